@@ -1,0 +1,84 @@
+// In-memory CIM repository of the stand-in host: the schema's classes and their committed
+// instances. It is the namespace handed to plug-ins with each data request.
+#pragma once
+
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/shared_ptr.hpp>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vyn/cim_interfaces.h"
+#include "vyn/cim_schema.h"
+
+namespace NZORVYN20 {
+
+struct TSchemaViolation {
+    std::string className;
+    std::string property;
+    std::string problem;
+};
+
+class TCIMRepository;
+
+// An instance created through a repository class. Properties keep the order they were set in.
+class TCIMRepositoryInstance : public ICIMInstance {
+public:
+    TCIMRepositoryInstance(TCIMRepository* repository, const TSchemaClass* schemaClass);
+
+    void Commit(TCIMContext context) override;
+    TCIMReference GetReference(TCIMContext context) override;
+    boost::shared_ptr<ICIMProperty> GetProperty(const std::string& name,
+                                                TCIMContext context) override;
+    // Refuses (does not store, logs and records a violation) an undeclared property or a value
+    // whose type differs from the declared one.
+    void SetProperty(const std::string& name, const TCIMValue& value,
+                     TCIMContext context) override;
+
+    const std::string& GetClassName() const;
+    const std::vector<std::pair<std::string, TCIMValue> >& GetProperties() const;
+    bool IsCommitted() const;
+
+private:
+    TCIMRepository* fRepository;
+    const TSchemaClass* fClass;
+    std::vector<std::pair<std::string, TCIMValue> > fProperties;
+    bool fCommitted;
+};
+
+class TCIMRepository : public ICIMNamespace, public boost::enable_shared_from_this<TCIMRepository> {
+public:
+    static boost::shared_ptr<TCIMRepository> Create(const TCIMSchema& schema);
+
+    boost::shared_ptr<ICIMClass> GetClass(const std::string& name, TCIMContext context) override;
+
+    // Starts a request naming these classes: their earlier instances are dropped, so repeated
+    // requests do not pile up.
+    void BeginRequest(const std::vector<std::string>& classNames);
+
+    struct TCommitted {
+        std::string className;
+        boost::shared_ptr<TCIMRepositoryInstance> instance;
+    };
+    // Every commit since the repository was created, in commit order; CommitCount() marks a point.
+    size_t CommitCount() const;
+    std::vector<TCommitted> CommittedSince(size_t mark) const;
+    // Committed instances of one class that are still held.
+    std::vector<boost::shared_ptr<TCIMRepositoryInstance> > GetInstances(
+        const std::string& className) const;
+
+    const std::vector<TSchemaViolation>& GetViolations() const;
+    const TCIMSchema& GetSchema() const;
+
+    // Internal, used by the repository's instances.
+    void RecordViolation(const TSchemaViolation& violation);
+    void CommitInstance(TCIMRepositoryInstance* instance);
+
+private:
+    explicit TCIMRepository(const TCIMSchema& schema);
+    struct TImpl;
+    boost::shared_ptr<TImpl> fImpl;
+};
+
+}  // namespace NZORVYN20

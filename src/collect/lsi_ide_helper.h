@@ -1,0 +1,42 @@
+// The MegaIDE utility runner: starts hyperlin through a pipe of its own, reads what it prints,
+// and decodes its hexadecimal dump of the drives' identification data.
+#pragma once
+
+#include <boost/function.hpp>
+#include <string>
+#include <vector>
+
+class LSIIDEHelper {
+public:
+    // The runner pauses before every read; the pause and the run bound are seams for tests.
+    typedef boost::function<void(unsigned int seconds)> TPause;
+
+    LSIIDEHelper();
+    ~LSIIDEHelper();
+
+    // Runs hyperlin in mode 0 ("/L"), 1 ("/Ia" "/Wv"), 2 ("/Ia"), 3 ("/V") or 4 ("/R" extra) and
+    // returns its standard output and standard error in the order received.
+    std::string SpawnProcess(int mode, std::string extra);
+    // The reading loop of SpawnProcess; the mode chooses the pause.
+    std::string readLinuxPipe(int mode);
+
+    // Decodes up to blocks identification blocks of the dump and appends them to hexData.
+    void parseHex(std::string dump, int blocks);
+    // Bytes first to last of a decoded block, blanks left out; "" beyond the decoded blocks.
+    std::string getValuefromHex(int first, int last, int block);
+    static int axtoi(const char* text);
+
+    void findEndChar(std::string& dump);
+    void checkLine(std::string& dump);
+    void chopStart(std::string& dump);
+
+    // Process-wide seams, used by every runner: the pause before a read (default: sleep) and
+    // the bound of one run in seconds (default 300).
+    static void SetPause(TPause pause);
+    static void SetRunBoundSeconds(unsigned int seconds);
+    static void ResetSeams();
+
+    std::string hexBytes[512];
+    std::vector<std::string> hexData;
+    int linePos = 0;
+};

@@ -1,0 +1,136 @@
+// One collection run for one controller family: discovery, the utility runs, the reports they
+// print, raw-output capture and the parse pass into the inventory store. The members are defined
+// by subsystem: discovery, report splitting and raw capture in collect/, text scanning,
+// classifiers and the section parsers in parse/.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "inventory/lsi_enumerations.h"
+#include "inventory/lsi_information.h"
+#include "parse/working_text.h"
+
+class LSIIDEHelper;
+
+class TLSIOutputParser {
+public:
+    // Performs the whole run: the VMware check, discovery, raw capture and parsing into the
+    // current store. count and found1030 are the caller's, passed as 0 and false.
+    TLSIOutputParser(eLsiType type, unsigned int& count, bool& found1030);
+
+    // Sets up the fields only, without running anything; tests fill the report store by hand
+    // and then call the operations they exercise.
+    struct TPrepareOnly {};
+    TLSIOutputParser(eLsiType type, unsigned int& count, bool& found1030, TPrepareOnly);
+
+    ~TLSIOutputParser();
+    TLSIOutputParser(const TLSIOutputParser&) = delete;
+    TLSIOutputParser& operator=(const TLSIOutputParser&) = delete;
+
+    // ---- Discovery and utility runs (collect/) ----
+
+    // Discovery for lsiType; returns controllerCount, 0 for another family or no controller.
+    unsigned int TLSICallSpawnProcess();
+    // cfg1030 discovery from controller index first, then the section runs of every controller.
+    unsigned int recover1030(unsigned int first);
+    // Cuts one cfggen DISPLAY report into its four sections.
+    void TLSISort1064(std::string report);
+    // Keeps the data rows of the cfggen LIST table and the "Dev ID" column; consumes list.
+    void TLSISort1064ListOpt(std::string& list);
+    void TLSIFillRawData();
+    void TLSIParseMeSomeData();
+    // Boot-sector read check of one MegaIDE drive through ideHelper.
+    bool TLSIIDECheckBootSector(unsigned int drive);
+
+    // ---- Text scanning (parse/); no member state is used ----
+
+    static std::string RemoveSpaces(std::string text);
+    static std::string TLSIParseColonValue(TLSIWorkingText& text, const std::string& marker);
+    static std::string TLSIParseValue(TLSIWorkingText& text, const std::string& marker);
+    static bool TLSICheckColonProp(std::string_view text, const std::string& marker);
+    static unsigned int TLSICountPhrase(std::string_view text, const std::string& phrase);
+    static std::string TLSIParseListOpt(const std::string& line, unsigned int start,
+                                        unsigned int length);
+    static void TLSIIDERemoveRightPastSomthing(TLSIWorkingText& text, const std::string& marker);
+    static void TLSIIDEParseBusDevice(TLSIWorkingText& text, std::string (&pair)[2]);
+    static void TLSIParseInitID(TLSIWorkingText& text, std::string (&pair)[2]);
+
+    // ---- Value classifiers (parse/); no member state is used ----
+
+    static std::string TLSIGetPhysicalDeviceType(std::string value);
+    static std::string TLSIGetLogicalDeviceStatus(std::string value);
+    static std::string TLSIGetRAIDLevel(std::string value);
+    static std::string TLSIGetPhysicalDeviceState(std::string value);
+    static std::string TLSIIDEGetPIONumber(std::string value);
+    static std::string TLSIIDEGetMDMANumber(std::string value);
+    static std::string TLSIIDEGetUDMANumber(std::string value);
+    static std::string TLSIIDEGetYNumber(std::string value);
+    static std::string TLSIIDEGetRaidNumber(std::string value);
+
+    // Per-controller raw capture (collect/) and section parsing (parse/).
+    class TLSIControllerParser {
+    public:
+        explicit TLSIControllerParser(TLSIOutputParser& owner);
+        ~TLSIControllerParser();
+
+        void TLSIGetControllerDeviceRawData(unsigned int index);
+        void TLSIGetControllerStatusRawData(unsigned int index);
+        void TLSIGetLogicalDeviceRawData(unsigned int index);
+        void TLSIGetPhysicalDeviceRawData(unsigned int index);
+        void TLSIGetEnclosureInformationRawData(unsigned int index);
+
+        void TLSIGetControllerDevice(unsigned int index, TLSIController& controller);
+        void TLSIGetControllerStatus(unsigned int index, TLSIController& controller);
+        void TLSIGetLogicalDevice(unsigned int index, TLSIController& controller);
+        void TLSIGetPhysicalDevice(unsigned int index, TLSIController& controller);
+        void TLSIGetEnclosureInformation(unsigned int index, TLSIController& controller);
+
+    private:
+        // The section of list at index, or null when there is none. An empty entry counts as
+        // missing: it stands for a controller whose report lacked its marker.
+        static const std::string* sectionAt(const std::vector<std::string>& list,
+                                            unsigned int index);
+        void addRawRecord(const std::vector<std::string>& list, unsigned int index,
+                          const std::string& program, const std::string& argument1,
+                          const std::string& argument2);
+
+        TLSIOutputParser& sectionOwner;
+        unsigned int volumeCount = 0;
+        unsigned int deviceCount = 0;
+        std::string channelText;
+        std::string initiatorText;
+    };
+
+    // ---- The run's state and report store ----
+    // Filled by discovery, read by raw capture and the section parsers. Every per-controller
+    // list is aligned with the controller indexes: position k belongs to controller index k, and
+    // an empty entry stands for a report that lacked its marker.
+
+    eLsiType lsiType;
+    unsigned int& controllerCount;
+    bool& found1030;
+    std::unique_ptr<LSIIDEHelper> ideHelper;
+    bool sasScanDone = false;
+    bool scsiScanDone = false;
+    std::vector<std::string> controllerSections;
+    std::vector<std::string> listRows;
+    unsigned int listDevIdColumn = 0;
+    unsigned int listDevIdWidth = 0;
+    std::vector<std::string> statusReports;
+    std::vector<std::string> logicalSections;
+    std::vector<std::string> physicalSections;
+    std::vector<std::string> enclosureSections;
+    std::string ideArrayReport;
+    std::string ideDriveReport;
+    std::string ideIdentifyReport;
+    std::string ideBiosReport;
+    std::string ideBootReport;
+
+private:
+    unsigned int TLSIDiscover1064();
+    unsigned int TLSIDiscoverIDE();
+    void run(eLsiType type);
+};

@@ -1,0 +1,122 @@
+#include "inventory/lsi_information.h"
+
+#include <utility>
+
+namespace {
+
+template <typename Key>
+std::string valueOf(const std::map<Key, std::string>& table, Key key) {
+    typename std::map<Key, std::string>::const_iterator found = table.find(key);
+    return found == table.end() ? std::string() : found->second;
+}
+
+// Family reported by a store whose run recorded none: it matches no family, so such a store
+// publishes nothing for either group.
+const eLsiType kNoFamily = static_cast<eLsiType>(2);
+
+// An index beyond the table reads as a missing key rather than past the end.
+template <typename Key>
+std::string itemValue(const std::vector<std::map<Key, std::string> >& items, unsigned int index,
+                      Key key) {
+    return index < items.size() ? valueOf(items[index], key) : std::string();
+}
+
+}  // namespace
+
+TLSIController::TLSIController() {}
+
+std::string TLSIController::getControllerInformation(eLsiControllerInformation key) {
+    return valueOf(fControllerInformation, key);
+}
+
+void TLSIController::setControllerInformation(eLsiControllerInformation key, std::string value) {
+    fControllerInformation.insert(std::make_pair(key, std::move(value)));
+}
+
+std::string TLSIController::getLogicalInformation(unsigned int index, eLsiLogicalInformation key) {
+    return itemValue(fLogicalInformation, index, key);
+}
+
+std::string TLSIController::getPhysicalInformation(unsigned int index,
+                                                   eLsiPhysicalInformation key) {
+    return itemValue(fPhysicalInformation, index, key);
+}
+
+std::string TLSIController::getEnclosureInformation(unsigned int index,
+                                                    eLsiEnclosureInformation key) {
+    return itemValue(fEnclosureInformation, index, key);
+}
+
+void TLSIController::setLogicalInformation(std::map<eLsiLogicalInformation, std::string> item) {
+    fLogicalInformation.push_back(std::move(item));
+}
+
+void TLSIController::setPhysicalInformation(std::map<eLsiPhysicalInformation, std::string> item) {
+    fPhysicalInformation.push_back(std::move(item));
+}
+
+void TLSIController::setEnclosureInformation(
+    std::map<eLsiEnclosureInformation, std::string> item) {
+    fEnclosureInformation.push_back(std::move(item));
+}
+
+unsigned int TLSIController::getLogicalVectorSize() {
+    return static_cast<unsigned int>(fLogicalInformation.size());
+}
+
+unsigned int TLSIController::getPhysicalVectorSize() {
+    return static_cast<unsigned int>(fPhysicalInformation.size());
+}
+
+unsigned int TLSIController::getEnclosureVectorSize() {
+    return static_cast<unsigned int>(fEnclosureInformation.size());
+}
+
+TLSIAssociations::TLSIAssociations(int controller, std::string name)
+    : fController(controller), fName(std::move(name)) {}
+
+int TLSIAssociations::getAssociationsController() { return fController; }
+
+std::string TLSIAssociations::getAssociationsName() { return fName; }
+
+TLSIInformation* TLSIInformation::fgInstance = nullptr;
+
+TLSIInformation::TLSIInformation() : fControllerTypeSet(false), fControllerType(kNoFamily) {}
+
+void TLSIInformation::Initialize() {
+    delete fgInstance;
+    fgInstance = new TLSIInformation();
+}
+
+TLSIInformation* TLSIInformation::GetInstance() { return fgInstance; }
+
+void TLSIInformation::ClearInstance() {
+    delete fgInstance;
+    fgInstance = nullptr;
+}
+
+void TLSIInformation::SetControllerType(eLsiType type) {
+    if (fgInstance == nullptr) return;
+    fgInstance->fControllerType = type;
+    fgInstance->fControllerTypeSet = true;
+}
+
+eLsiType TLSIInformation::GetControllerType() {
+    return fgInstance == nullptr ? kNoFamily : fgInstance->fControllerType;
+}
+
+std::vector<TLSIController> TLSIInformation::getControllers() { return fControllers; }
+
+std::vector<LSIRawData> TLSIInformation::getRawData() { return fRawData; }
+
+std::vector<TLSIAssociations> TLSIInformation::getAssociations() { return fAssociations; }
+
+void TLSIInformation::setControllers(TLSIController* controller) {
+    fControllers.push_back(*controller);
+}
+
+void TLSIInformation::setRawData(LSIRawData* record) { fRawData.push_back(*record); }
+
+void TLSIInformation::setAssociations(int controller, std::string name) {
+    fAssociations.push_back(TLSIAssociations(controller, std::move(name)));
+}

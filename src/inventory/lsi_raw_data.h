@@ -1,0 +1,28 @@
+// One captured report section: the command line that produced it and its lines.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vyn/cim_value.h"
+
+class LSIRawData {
+public:
+    LSIRawData();
+    // The SAS form ("program index argument1 argument2") when program is one of the cfggen paths,
+    // the SCSI form ("program argument1 index+1 argument2") otherwise.
+    LSIRawData(std::string program, std::string argument1, std::string argument2,
+               int controllerIndex, std::string output);
+    LSIRawData(const LSIRawData&) = default;
+    LSIRawData& operator=(const LSIRawData&) = default;
+    virtual ~LSIRawData();
+
+    std::string GetCommand();
+    // The lines as a text array; a null value when there is no line.
+    NZORVYN20::TCIMValue GetRawData();
+    const std::vector<std::string>& GetOutputLines() const { return fOutputLines; }
+
+private:
+    std::string fCommand;
+    std::vector<std::string> fOutputLines;
+};

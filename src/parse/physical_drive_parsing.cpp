@@ -1,0 +1,4 @@
+// Placeholder: to be written.
+#include "collect/lsi_output_parser.h"
+
+void TLSIOutputParser::TLSIControllerParser::TLSIGetPhysicalDevice(unsigned int, TLSIController&) {}

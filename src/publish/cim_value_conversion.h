@@ -1,0 +1,26 @@
+// Conversion of inventory texts into the integers of typed CIM properties.
+#pragma once
+
+#include <string>
+
+enum eLsiValueTypes {
+    eLsiValueUint16 = 0,
+    eLsiValueUint64 = 1,
+    eLsiValueUint32 = 2,
+    eLsiValueSint32 = 3,
+};
+
+// Reads text as a decimal number of the kind's width (leading blanks skipped, an optional sign,
+// then digits up to the first other character) and converts it to T; dflt when the text does not
+// read as a number or is out of range for the kind. A minus sign is refused for unsigned kinds.
+template <typename T>
+T createCIMValue(std::string text, T dflt, eLsiValueTypes kind);
+
+extern template unsigned char createCIMValue<unsigned char>(std::string, unsigned char,
+                                                            eLsiValueTypes);
+extern template unsigned int createCIMValue<unsigned int>(std::string, unsigned int,
+                                                          eLsiValueTypes);
+extern template unsigned long long createCIMValue<unsigned long long>(std::string,
+                                                                      unsigned long long,
+                                                                      eLsiValueTypes);
+extern template int createCIMValue<int>(std::string, int, eLsiValueTypes);
