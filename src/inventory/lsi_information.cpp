@@ -55,8 +55,7 @@ void TLSIController::setPhysicalInformation(std::map<eLsiPhysicalInformation, st
     fPhysicalInformation.push_back(std::move(item));
 }
 
-void TLSIController::setEnclosureInformation(
-    std::map<eLsiEnclosureInformation, std::string> item) {
+void TLSIController::setEnclosureInformation(std::map<eLsiEnclosureInformation, std::string> item) {
     fEnclosureInformation.push_back(std::move(item));
 }
 

@@ -10,7 +10,7 @@
 
 // One controller: its own values and its logical drives, physical devices and enclosures.
 class TLSIController {
-public:
+  public:
     TLSIController();
 
     // "" when the key was never stored.
@@ -31,7 +31,7 @@ public:
     unsigned int getPhysicalVectorSize();
     unsigned int getEnclosureVectorSize();
 
-private:
+  private:
     std::map<eLsiControllerInformation, std::string> fControllerInformation;
     std::vector<std::map<eLsiLogicalInformation, std::string> > fLogicalInformation;
     std::vector<std::map<eLsiPhysicalInformation, std::string> > fPhysicalInformation;
@@ -41,18 +41,18 @@ private:
 // One association record: a controller number as the family's utility counts it, and the
 // identifier of something that belongs to that controller.
 class TLSIAssociations {
-public:
+  public:
     TLSIAssociations(int controller, std::string name);
     int getAssociationsController();
     std::string getAssociationsName();
 
-private:
+  private:
     int fController;
     std::string fName;
 };
 
 class TLSIInformation {
-public:
+  public:
     // Creates a new, empty store and makes it the current one.
     static void Initialize();
     // The current store, or null.
@@ -72,7 +72,7 @@ public:
     void setRawData(LSIRawData* record);
     void setAssociations(int controller, std::string name);
 
-private:
+  private:
     TLSIInformation();
 
     std::vector<TLSIController> fControllers;

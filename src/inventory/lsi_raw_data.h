@@ -7,7 +7,7 @@
 #include "vyn/cim_value.h"
 
 class LSIRawData {
-public:
+  public:
     LSIRawData();
     // The SAS form ("program index argument1 argument2") when program is one of the cfggen paths,
     // the SCSI form ("program argument1 index+1 argument2") otherwise.
@@ -22,7 +22,7 @@ public:
     NZORVYN20::TCIMValue GetRawData();
     const std::vector<std::string>& GetOutputLines() const { return fOutputLines; }
 
-private:
+  private:
     std::string fCommand;
     std::vector<std::string> fOutputLines;
 };
