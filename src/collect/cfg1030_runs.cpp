@@ -1,4 +1,50 @@
-// Placeholder: to be written.
-#include "collect/lsi_output_parser.h"
+// The cfg1030 runs of the LSI53C1020/1030 family: discovery, then the logical-drive,
+// physical-device and status report of every controller found.
+#include <string>
 
-unsigned int TLSIOutputParser::recover1030(unsigned int) { return controllerCount; }
+#include "collect/aligned_report_list.h"
+#include "collect/lsi_output_parser.h"
+#include "collect/utility_runs.h"
+#include "inventory/lsi_vocabulary.h"
+#include "vyn/core.h"
+
+using namespace NZORVYN20;
+
+namespace {
+
+// The output when it holds its marker, else the empty entry of a missing report.
+std::string kept(const std::string& output, const std::string& marker) {
+    return reportHolds(output, marker) ? output : std::string();
+}
+
+}  // namespace
+
+unsigned int TLSIOutputParser::recover1030(unsigned int first) {
+    // cfg1030 numbers its controllers from 1: store index k is cfg1030 controller k + 1.
+    for (unsigned int index = first; index <= kLastControllerIndex && !scsiScanDone; ++index) {
+        const std::string output =
+            runUtility(cfg1030Linux, {getConfig, std::to_string(index + 1), getControllerOnly});
+        if (reportHolds(output, controllerInfo)) {
+            storeReportAt(controllerSections, index, output);
+            controllerCount = index + 1;
+        } else {
+            scsiScanDone = true;
+        }
+    }
+
+    for (unsigned int index = 0; index < controllerCount; ++index) {
+        const std::string number = std::to_string(index + 1);
+
+        const std::string logical = runUtility(cfg1030Linux, {getConfig, number, getLogicalOnly});
+        storeReportAt(logicalSections, index, kept(logical, logicalDeviceInfo));
+
+        const std::string physical = runUtility(cfg1030Linux, {getConfig, number, getPhysicalOnly});
+        storeReportAt(physicalSections, index, kept(physical, physDeviceInfo));
+        // This family has no enclosure report.
+        storeReportAt(enclosureSections, index, std::string());
+
+        const std::string status = runUtility(cfg1030Linux, {getStatus, number});
+        storeReportAt(statusReports, index, kept(status, controllerStatusInfo));
+    }
+    return controllerCount;
+}

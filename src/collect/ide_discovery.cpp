@@ -1,7 +1,39 @@
-// Placeholder: to be written.
+// MegaIDE discovery and the per-drive boot-sector check, both through the hyperlin runner.
 #include "collect/lsi_ide_helper.h"
 #include "collect/lsi_output_parser.h"
+#include "inventory/lsi_vocabulary.h"
+#include "plugin/host_log.h"
+#include "vyn/core.h"
 
-unsigned int TLSIOutputParser::TLSIDiscoverIDE() { return 0; }
+using namespace NZORVYN20;
 
-bool TLSIOutputParser::TLSIIDECheckBootSector(unsigned int) { return true; }
+unsigned int TLSIOutputParser::TLSIDiscoverIDE() {
+    if (!ideHelper) ideHelper = std::make_unique<LSIIDEHelper>();
+
+    // The array list names the controller's PCI location; without it there is no controller.
+    const std::string arrays = ideHelper->SpawnProcess(0, "");
+    if (arrays.find(idePhysBusInfo) == std::string::npos) return 0;
+    ideArrayReport = arrays;
+    controllerCount = 1;  // one MegaIDE controller at most
+
+    std::string report = ideHelper->SpawnProcess(1, "");
+    if (report.find(idePhysBusInfo) != std::string::npos) ideDriveReport = report;
+    report = ideHelper->SpawnProcess(2, "");
+    if (report.find(idePhysBusInfo) != std::string::npos) ideIdentifyReport = report;
+    report = ideHelper->SpawnProcess(3, "");
+    if (report.find(idePhysBusInfo) != std::string::npos) ideBiosReport = report;
+    return controllerCount;
+}
+
+bool TLSIOutputParser::TLSIIDECheckBootSector(unsigned int drive) {
+    if (drive == 255) return true;  // an empty slot: nothing to read
+    logToHost(3, "Checking for read capability");
+    if (!ideHelper) ideHelper = std::make_unique<LSIIDEHelper>();
+    ideBootReport = ideHelper->SpawnProcess(4, ideBootDataLin + std::to_string(drive));
+    if (TLSICountPhrase(ideBootReport, ideControllerSuccess) == 0) {
+        logToHost(3, "LSIIDE Disk read failed");
+        return false;
+    }
+    logToHost(3, "LSIIDE Disk read successfully");
+    return true;
+}

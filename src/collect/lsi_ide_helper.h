@@ -7,7 +7,7 @@
 #include <vector>
 
 class LSIIDEHelper {
-public:
+  public:
     // The runner pauses before every read; the pause and the run bound are seams for tests.
     typedef boost::function<void(unsigned int seconds)> TPause;
 

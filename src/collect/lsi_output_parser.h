@@ -16,7 +16,7 @@
 class LSIIDEHelper;
 
 class TLSIOutputParser {
-public:
+  public:
     // Performs the whole run: the VMware check, discovery, raw capture and parsing into the
     // current store. count and found1030 are the caller's, passed as 0 and false.
     TLSIOutputParser(eLsiType type, unsigned int& count, bool& found1030);
@@ -72,7 +72,7 @@ public:
 
     // Per-controller raw capture (collect/) and section parsing (parse/).
     class TLSIControllerParser {
-    public:
+      public:
         explicit TLSIControllerParser(TLSIOutputParser& owner);
         ~TLSIControllerParser();
 
@@ -88,7 +88,7 @@ public:
         void TLSIGetPhysicalDevice(unsigned int index, TLSIController& controller);
         void TLSIGetEnclosureInformation(unsigned int index, TLSIController& controller);
 
-    private:
+      private:
         // The section of list at index, or null when there is none. An empty entry counts as
         // missing: it stands for a controller whose report lacked its marker.
         static const std::string* sectionAt(const std::vector<std::string>& list,
@@ -129,7 +129,7 @@ public:
     std::string ideBiosReport;
     std::string ideBootReport;
 
-private:
+  private:
     unsigned int TLSIDiscover1064();
     unsigned int TLSIDiscoverIDE();
     void run(eLsiType type);

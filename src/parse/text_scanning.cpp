@@ -1,20 +1,151 @@
-// Placeholder: to be written.
+// The scanning operations the report parsers read through. Most of them consume the working text
+// from the front, so a parser walks a report from top to bottom by asking for its markers in the
+// order the utility prints them; a marker above the point already read is no longer found.
+#include <cctype>
+
 #include "collect/lsi_output_parser.h"
+#include "inventory/lsi_vocabulary.h"
+#include "plugin/host_log.h"
+#include "vyn/core.h"
 
-std::string TLSIOutputParser::RemoveSpaces(std::string text) { return text; }
+namespace {
 
-std::string TLSIOutputParser::TLSIParseColonValue(TLSIWorkingText&, const std::string&) { return ""; }
+// The four counters whose missing value reads as "0" rather than "".
+bool isCounterMarker(const std::string& marker) {
+    return marker == physDeviceSize || marker == controllerStatLogicalDeviceSize ||
+           marker == controllerStatRemainingSect || marker == controllerStatPercentComp;
+}
 
-std::string TLSIOutputParser::TLSIParseValue(TLSIWorkingText&, const std::string&) { return ""; }
+bool isPrintableOrSpace(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    // Bytes of 0x80 and above are refused explicitly, whatever the locale says of them.
+    if (u >= 0x80) return false;
+    return std::isalnum(u) || std::isspace(u) || std::ispunct(u);
+}
 
-bool TLSIOutputParser::TLSICheckColonProp(std::string_view, const std::string&) { return false; }
+}  // namespace
 
-unsigned int TLSIOutputParser::TLSICountPhrase(std::string_view, const std::string&) { return 0; }
+std::string TLSIOutputParser::RemoveSpaces(std::string text) {
+    if (text.empty()) return text;
 
-std::string TLSIOutputParser::TLSIParseListOpt(const std::string&, unsigned int, unsigned int) { return ""; }
+    size_t cut = text.find('\n');
+    if (cut != std::string::npos) text.erase(cut);
+    cut = text.find('\r');
+    if (cut != std::string::npos) text.erase(cut);
 
-void TLSIOutputParser::TLSIIDERemoveRightPastSomthing(TLSIWorkingText&, const std::string&) {}
+    const size_t last = text.find_last_not_of(' ');
+    if (last == std::string::npos) return std::string();
+    text.erase(last + 1);
+    text.erase(0, text.find_first_not_of(' '));
 
-void TLSIOutputParser::TLSIIDEParseBusDevice(TLSIWorkingText&, std::string (&)[2]) {}
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!isPrintableOrSpace(text[i])) {
+            logToHost(3, "RemoveSpaces inString encounter not alpha numeric :" + text);
+            text.erase(i);
+            break;
+        }
+    }
+    return text;
+}
 
-void TLSIOutputParser::TLSIParseInitID(TLSIWorkingText&, std::string (&)[2]) {}
+std::string TLSIOutputParser::TLSIParseColonValue(TLSIWorkingText& text,
+                                                  const std::string& marker) {
+    const size_t at = text.find(marker);
+    if (at != TLSIWorkingText::npos) {
+        text.consume(at + marker.size());
+        const size_t colon = text.find(":");
+        if (colon != TLSIWorkingText::npos) {
+            text.consume(colon + 1);
+            const size_t end = text.find(endLine);
+            // A last line without a line end is handed back as it stands.
+            if (end == TLSIWorkingText::npos) return text.str();
+            std::string raw(text.view().substr(0, end + 1));
+            text.consume(end + 1);
+            return RemoveSpaces(raw);
+        }
+    }
+    return isCounterMarker(marker) ? "0" : "";
+}
+
+std::string TLSIOutputParser::TLSIParseValue(TLSIWorkingText& text, const std::string& marker) {
+    const size_t at = text.find(marker);
+    if (at == TLSIWorkingText::npos) return "";
+    text.consume(at + marker.size());
+    const size_t end = text.find(endLine);
+    if (end == TLSIWorkingText::npos) return "";
+    std::string raw(text.view().substr(0, end + 1));
+    text.consume(end + 1);
+    return RemoveSpaces(raw);
+}
+
+bool TLSIOutputParser::TLSICheckColonProp(std::string_view text, const std::string& marker) {
+    return text.find(marker) != std::string_view::npos;
+}
+
+unsigned int TLSIOutputParser::TLSICountPhrase(std::string_view text, const std::string& phrase) {
+    if (phrase.empty()) return 0;
+    unsigned int count = 0;
+    for (size_t at = text.find(phrase); at != std::string_view::npos;
+         at = text.find(phrase, at + phrase.size())) {
+        ++count;
+    }
+    return count;
+}
+
+std::string TLSIOutputParser::TLSIParseListOpt(const std::string& line, unsigned int start,
+                                               unsigned int length) {
+    if (line.empty()) return "";
+    // Parallel-SCSI controllers have no subsystem device ID in the LIST table.
+    if (line.find("53C1030") != std::string::npos || line.find("53C1020") != std::string::npos) {
+        return "";
+    }
+    // A row that ends before the column holds no field.
+    if (start >= line.size()) return "";
+    return RemoveSpaces(line.substr(start, length));
+}
+
+void TLSIOutputParser::TLSIIDERemoveRightPastSomthing(TLSIWorkingText& text,
+                                                      const std::string& marker) {
+    const size_t at = text.find(marker);
+    if (at == TLSIWorkingText::npos) return;
+    text.consume(at + marker.size());
+    const size_t colon = text.find(":");
+    if (colon == TLSIWorkingText::npos) return;
+    // The colon and the blank after it; a line end right after the colon belongs to this line
+    // and is left for the search below, so an empty value does not swallow the next line.
+    size_t skip = colon + 1;
+    if (skip < text.size() && text.view()[skip] != '\n') ++skip;
+    text.consume(skip);
+    const size_t end = text.find(endLine);
+    if (end == TLSIWorkingText::npos) return;
+    text.consume(end + 1);
+}
+
+void TLSIOutputParser::TLSIIDEParseBusDevice(TLSIWorkingText& text, std::string (&pair)[2]) {
+    if (text.find(idePhysBusInfo) == TLSIWorkingText::npos) return;
+    const size_t colon = text.find(":");
+    if (colon == TLSIWorkingText::npos) return;
+    text.consume(colon + 2);
+
+    const size_t device = text.find(idePhysTargetID);
+    std::string bus =
+        device == TLSIWorkingText::npos ? text.str() : std::string(text.view().substr(0, device));
+    text.consume(device == TLSIWorkingText::npos ? text.size() : device);
+
+    const size_t deviceColon = text.find(":");
+    if (deviceColon != TLSIWorkingText::npos) text.consume(deviceColon + 1);
+    std::string number(text.view().substr(0, 2));
+    text.consume(number.size());
+
+    pair[0] = bus;
+    pair[1] = number;
+}
+
+void TLSIOutputParser::TLSIParseInitID(TLSIWorkingText& text, std::string (&pair)[2]) {
+    const size_t slash = text.find("/");
+    if (slash == TLSIWorkingText::npos) return;
+    pair[0] = std::string(text.view().substr(0, slash));
+    text.consume(slash + 1);
+    const size_t end = text.find(endLine);
+    if (end != TLSIWorkingText::npos) pair[1] = std::string(text.view().substr(0, end));
+}

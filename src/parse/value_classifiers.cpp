@@ -1,20 +1,104 @@
-// Placeholder: to be written.
+// Classifiers that turn report words into the small codes kept in the inventory. Each tests its
+// words in a fixed order as case-sensitive substrings; the first one found decides.
+#include <initializer_list>
+#include <utility>
+
 #include "collect/lsi_output_parser.h"
+#include "inventory/lsi_vocabulary.h"
 
-std::string TLSIOutputParser::TLSIGetPhysicalDeviceType(std::string) { return ""; }
+namespace {
 
-std::string TLSIOutputParser::TLSIGetLogicalDeviceStatus(std::string) { return ""; }
+typedef std::pair<const char*, const char*> TTest;
 
-std::string TLSIOutputParser::TLSIGetRAIDLevel(std::string) { return ""; }
+std::string classify(const std::string& value, std::initializer_list<TTest> tests,
+                     const char* dflt) {
+    for (const TTest& test : tests) {
+        if (value.find(test.first) != std::string::npos) return test.second;
+    }
+    return dflt;
+}
 
-std::string TLSIOutputParser::TLSIGetPhysicalDeviceState(std::string) { return ""; }
+}  // namespace
 
-std::string TLSIOutputParser::TLSIIDEGetPIONumber(std::string) { return ""; }
+std::string TLSIOutputParser::TLSIGetPhysicalDeviceType(std::string value) {
+    // "Simplified hard disk" must win over "Hard disk"; the codes are the positions of the device
+    // kinds in the list of type names.
+    if (value.find("Simplified") != std::string::npos) return "1";
+    if (value.find("Hard") != std::string::npos) return "14";
+    if (value.find("Optical") != std::string::npos) {
+        return value.find(physDeviceTypeOPTMD) != std::string::npos ? "7" : "0";
+    }
+    return classify(value,
+                    {{"Processor", "11"},
+                     {"Enclosure", "2"},
+                     {"Storage", "3"},
+                     {"Graphics", "4"},
+                     {"Communications", "5"},
+                     {"Medium", "6"},
+                     {"Scanner", "8"},
+                     {"CD-ROM", "9"},
+                     {"Write-once", "10"},
+                     {"Printer", "12"},
+                     {"Sequential", "13"}},
+                    "15");
+}
 
-std::string TLSIOutputParser::TLSIIDEGetMDMANumber(std::string) { return ""; }
+std::string TLSIOutputParser::TLSIGetLogicalDeviceStatus(std::string value) {
+    return classify(value, {{"Okay", "0"}, {"Degraded", "1"}, {"Failed", "2"}}, "3");
+}
 
-std::string TLSIOutputParser::TLSIIDEGetUDMANumber(std::string) { return ""; }
+std::string TLSIOutputParser::TLSIGetRAIDLevel(std::string value) {
+    // "1E" before "1"; any 0 in the value decides first.
+    return classify(value, {{"0", "0"}, {"1E", "2"}, {"1", "1"}}, "");
+}
 
-std::string TLSIOutputParser::TLSIIDEGetYNumber(std::string) { return ""; }
+std::string TLSIOutputParser::TLSIGetPhysicalDeviceState(std::string value) {
+    return classify(value,
+                    {{"ONL", "1"},
+                     {"HSP", "2"},
+                     {"RDY", "3"},
+                     {"AVL", "4"},
+                     {"FLD", "5"},
+                     {"SBY", "6"},
+                     {"MIS", "7"}},
+                    "0");
+}
 
-std::string TLSIOutputParser::TLSIIDEGetRaidNumber(std::string) { return ""; }
+std::string TLSIOutputParser::TLSIIDEGetPIONumber(std::string value) {
+    return classify(value,
+                    {{"PIO Mode 0", "0"},
+                     {"PIO Mode 1", "1"},
+                     {"PIO Mode 2", "2"},
+                     {"PIO Mode 3", "3"},
+                     {"PIO Mode 4", "4"}},
+                    "");
+}
+
+std::string TLSIOutputParser::TLSIIDEGetMDMANumber(std::string value) {
+    return classify(
+        value,
+        {{"MDMA Mode 0", "0"}, {"MDMA Mode 1", "1"}, {"MDMA Mode 2", "2"}, {"Not Supported", "3"}},
+        "");
+}
+
+std::string TLSIOutputParser::TLSIIDEGetUDMANumber(std::string value) {
+    return classify(value,
+                    {{"UDMA Mode 0", "0"},
+                     {"UDMA Mode 1", "1"},
+                     {"UDMA Mode 2", "2"},
+                     {"UDMA Mode 3", "3"},
+                     {"UDMA Mode 4", "4"},
+                     {"UDMA Mode 5", "5"},
+                     {"UDMA Mode 6", "6"},
+                     {"Not Supported", "7"}},
+                    "");
+}
+
+std::string TLSIOutputParser::TLSIIDEGetYNumber(std::string value) {
+    // Yes is 0, no is 1.
+    return classify(value, {{"YES", "0"}, {"NO", "1"}}, "");
+}
+
+std::string TLSIOutputParser::TLSIIDEGetRaidNumber(std::string value) {
+    return classify(value, {{"STRIPE", "0"}, {"MIRROR", "1"}, {"RAID10", "2"}, {"SPARE", "3"}}, "");
+}

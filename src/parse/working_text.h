@@ -7,7 +7,7 @@
 #include <string_view>
 
 class TLSIWorkingText {
-public:
+  public:
     static constexpr size_t npos = std::string::npos;
 
     TLSIWorkingText() = default;
@@ -28,7 +28,7 @@ public:
     void consume(size_t count) { fPos = count >= size() ? fText.size() : fPos + count; }
     void clear() { fPos = fText.size(); }
 
-private:
+  private:
     std::string fText;
     size_t fPos = 0;
 };

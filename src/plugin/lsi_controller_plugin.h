@@ -10,7 +10,7 @@
 
 class TLSIControllerPluginCallbacks : public NZORVYN20::IPluginCallbacks,
                                       public NZORVYN20::IPluginBasicQueryCallbacks {
-public:
+  public:
     typedef std::vector<boost::shared_ptr<NZORVYN20::ICIMClass> > TClassList;
 
     // Registers the object with the host's plugin manager.
@@ -49,7 +49,7 @@ public:
 
     unsigned int GetControllerCount() const { return fControllerCount; }
 
-private:
+  private:
     unsigned int fControllerCount;
 };
 

@@ -1,4 +1,268 @@
-// Placeholder: to be written.
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "inventory/lsi_information.h"
+#include "inventory/lsi_vocabulary.h"
 #include "plugin/lsi_controller_plugin.h"
 
-int TLSIControllerPluginCallbacks::buildCIMReferences(TClassList&, boost::shared_ptr<NZORVYN20::ICIMNamespace>, std::string) { return 0; }
+using namespace NZORVYN20;
+
+namespace {
+
+typedef boost::shared_ptr<ICIMInstance> TInstance;
+typedef std::vector<TInstance> TInstanceList;
+
+// The association records by identifier. A search for an identifier looks only at its first
+// record: a pair is accepted when that record carries the controller's number.
+class TRecordIndex {
+  public:
+    explicit TRecordIndex(std::vector<TLSIAssociations> records) {
+        fFirst.reserve(records.size());
+        for (TLSIAssociations& record : records)
+            fFirst.emplace(record.getAssociationsName(), record.getAssociationsController());
+    }
+    // The controller number of the first record named so; false when there is none.
+    bool FirstNumber(const std::string& name, unsigned int& controllerNum) const {
+        if (name.empty()) return false;
+        std::unordered_map<std::string, int>::const_iterator found = fFirst.find(name);
+        if (found == fFirst.end()) return false;
+        controllerNum = static_cast<unsigned int>(found->second);
+        return true;
+    }
+    bool Matches(const std::string& name, unsigned int controllerNum) const {
+        unsigned int recorded = 0;
+        return FirstNumber(name, recorded) && recorded == controllerNum;
+    }
+
+  private:
+    std::unordered_map<std::string, int> fFirst;
+};
+
+TInstanceList enumerate(ICIMNamespace& ns, const std::string& className,
+                        const TCIMContext& classContext) {
+    TInstanceList instances;
+    boost::shared_ptr<ICIMClass> cimClass = ns.GetClass(className, classContext);
+    if (cimClass)
+        cimClass->EnumerateInstances(TAddToVectorCallback<ICIMInstance>(instances), 1,
+                                     TCIMContext());
+    return instances;
+}
+
+bool readText(ICIMInstance& instance, const std::string& name, std::string& text) {
+    boost::shared_ptr<ICIMProperty> property = instance.GetProperty(name, TCIMContext());
+    if (!property) return false;
+    text = static_cast<std::string>(property->GetValue(TCIMContext()));
+    return true;
+}
+
+bool readNumber(ICIMInstance& instance, const std::string& name, unsigned int& number) {
+    boost::shared_ptr<ICIMProperty> property = instance.GetProperty(name, TCIMContext());
+    if (!property) return false;
+    number = static_cast<unsigned int>(property->GetValue(TCIMContext()));
+    return true;
+}
+
+std::string textOf(ICIMInstance& instance, const std::string& name) {
+    std::string text;
+    readText(instance, name, text);
+    return text;
+}
+
+// Reads "<prefix>N<infix>M" with N and M decimal numbers and nothing else.
+bool readNumberPair(const std::string& text, const std::string& prefix, const std::string& infix,
+                    std::pair<std::string, std::string>& numbers) {
+    if (text.compare(0, prefix.size(), prefix) != 0) return false;
+    std::string::size_type pos = prefix.size();
+    const std::string::size_type nStart = pos;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
+    if (pos == nStart || text.compare(pos, infix.size(), infix) != 0) return false;
+    const std::string n = text.substr(nStart, pos - nStart);
+    pos += infix.size();
+    const std::string::size_type mStart = pos;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
+    if (pos == mStart || pos != text.size()) return false;
+    numbers = std::make_pair(n, text.substr(mStart));
+    return true;
+}
+
+// Creates and publishes association instances through one class of the request.
+class TAssociationPublisher {
+  public:
+    TAssociationPublisher(TLSIControllerPluginCallbacks::TClassList& classes,
+                          const std::string& className, bool antecedentFirst)
+        : fAntecedentFirst(antecedentFirst) {
+        // The last class of the list with the association's name makes the instances.
+        for (boost::shared_ptr<ICIMClass>& cimClass : classes)
+            if (cimClass && cimClass->GetName(TCIMContext()) == className) fClass = cimClass;
+    }
+
+    void Publish(ICIMInstance& antecedent, ICIMInstance& dependent) {
+        if (!fClass) return;
+        TInstance association = fClass->CreateInstance(TCIMContext());
+        if (!association) return;
+        TCIMReference antecedentRef = antecedent.GetReference(TCIMContext());
+        TCIMReference dependentRef = dependent.GetReference(TCIMContext());
+        if (fAntecedentFirst) {
+            association->SetProperty("Antecedent", TCIMValue(antecedentRef), TCIMContext());
+            association->SetProperty("Dependent", TCIMValue(dependentRef), TCIMContext());
+        } else {
+            association->SetProperty("Dependent", TCIMValue(dependentRef), TCIMContext());
+            association->SetProperty("Antecedent", TCIMValue(antecedentRef), TCIMContext());
+        }
+        association->Commit(TCIMContext());
+    }
+
+  private:
+    boost::shared_ptr<ICIMClass> fClass;
+    bool fAntecedentFirst;
+};
+
+struct TMatchingClass {
+    const char* association;
+    const char* partner;
+    const char* partnerKey;
+    bool controllerIsAntecedent;
+    bool antecedentFirst;
+};
+
+const TMatchingClass kMatchingClasses[] = {
+    {"ZORSG_LSIProtocolControllerForUnit", "ZORSG_LSILogicalDisk", "DeviceID", true, false},
+    {"ZORSG_LSIProtocolControllerForPhysicalDisk", "ZORSG_LSIDiskDrive", "DeviceID", true, true},
+    {"ZORSG_LSIControllerFirmwareElement", "ZORSG_LSIFirmwareElement", "Name", false, false},
+    {"ZORSG_LSIControllerBIOSElement", "ZORSG_LSIBIOSElement", "Name", false, false},
+    {"ZORSG_LSIIDEProtocolControllerForUnit", "ZORSG_LSIIDELogicalDisk", "DeviceID", true, false},
+    {"ZORSG_LSIIDEProtocolControllerForPhysicalDisk", "ZORSG_LSIIDEDiskDrive", "DeviceID", true,
+     false},
+    {"ZORSG_LSIIDEControllerBIOSElement", "ZORSG_LSIIDEBIOSElement", "SoftwareElementID", false,
+     false},
+};
+
+// How the drives, their firmware elements and their controller name one another.
+struct TFirmwarePairingClass {
+    const char* association;
+    const char* firmware;
+    const char* drive;
+    std::string controllerPrefix;  // controller DeviceID: prefix N
+    std::string driveInfix;        // drive DeviceID: controller prefix N infix M
+    std::string firmwarePrefix;    // firmware Name: prefix N infix M
+    std::string firmwareInfix;
+};
+
+const TFirmwarePairingClass kFirmwarePairingClasses[] = {
+    {"ZORSG_LSIDiskFirmware", "ZORSG_LSIDiskFirmwareElement", "ZORSG_LSIDiskDrive",
+     lsiControllerDevice, lsiControllerPhysicalDevice, lsiControllerDevice,
+     " " + lsiControllerPhysicalDevice},
+    {"ZORSG_LSIIDEControllerFirmwareElement", "ZORSG_LSIIDEFirmwareElement",
+     "ZORSG_LSIIDEDiskDrive", lsiideScsiController, lsiScsiPhysical, lsiideControllerDevice,
+     lsiControllerPhysicalDevice},
+};
+
+// Every controller with every partner whose identifier is recorded under the controller's
+// number, controllers and partners in enumeration order. Each partner is looked up once, so the
+// work grows with the number of instances rather than with their product.
+int publishMatching(const TMatchingClass& entry, ICIMNamespace& ns, const TCIMContext& classContext,
+                    TInstanceList& controllers, const TRecordIndex& records,
+                    TLSIControllerPluginCallbacks::TClassList& classes) {
+    TInstanceList partners = enumerate(ns, entry.partner, classContext);
+    if (controllers.empty() || partners.empty()) return 0;
+
+    std::unordered_map<unsigned int, std::vector<ICIMInstance*> > partnersByNumber;
+    for (TInstance& partner : partners) {
+        unsigned int number = 0;
+        if (partner && records.FirstNumber(textOf(*partner, entry.partnerKey), number))
+            partnersByNumber[number].push_back(partner.get());
+    }
+
+    TAssociationPublisher publisher(classes, entry.association, entry.antecedentFirst);
+    for (TInstance& controller : controllers) {
+        unsigned int controllerNum = 0;
+        if (!controller || !readNumber(*controller, "ControllerNum", controllerNum)) continue;
+        std::unordered_map<unsigned int, std::vector<ICIMInstance*> >::iterator group =
+            partnersByNumber.find(controllerNum);
+        if (group == partnersByNumber.end()) continue;
+        for (ICIMInstance* partner : group->second) {
+            if (entry.controllerIsAntecedent)
+                publisher.Publish(*controller, *partner);
+            else
+                publisher.Publish(*partner, *controller);
+        }
+    }
+    return 1;
+}
+
+// Each drive with the firmware element of the same controller and drive number, published when
+// the element's SoftwareElementID is recorded under the controller's number.
+int publishFirmwarePairs(const TFirmwarePairingClass& entry, ICIMNamespace& ns,
+                         const TCIMContext& classContext, TInstanceList& controllers,
+                         const TRecordIndex& records,
+                         TLSIControllerPluginCallbacks::TClassList& classes) {
+    TInstanceList firmware = enumerate(ns, entry.firmware, classContext);
+    TInstanceList drives = enumerate(ns, entry.drive, classContext);
+    if (controllers.empty() || firmware.empty() || drives.empty()) return 0;
+
+    typedef std::pair<std::string, std::string> TNumbers;  // controller N, drive M
+    std::map<TNumbers, ICIMInstance*> firmwareByNumbers;
+    for (TInstance& element : firmware) {
+        TNumbers numbers;
+        if (element && readNumberPair(textOf(*element, "Name"), entry.firmwarePrefix,
+                                      entry.firmwareInfix, numbers))
+            firmwareByNumbers.emplace(numbers, element.get());  // the first element stays
+    }
+    std::unordered_map<std::string, std::vector<std::pair<ICIMInstance*, ICIMInstance*> > >
+        pairsByController;
+    for (TInstance& drive : drives) {
+        TNumbers numbers;
+        if (!drive || !readNumberPair(textOf(*drive, "DeviceID"), entry.controllerPrefix,
+                                      entry.driveInfix, numbers))
+            continue;
+        std::map<TNumbers, ICIMInstance*>::iterator element = firmwareByNumbers.find(numbers);
+        if (element != firmwareByNumbers.end())
+            pairsByController[numbers.first].push_back(
+                std::make_pair(element->second, drive.get()));
+    }
+
+    TAssociationPublisher publisher(classes, entry.association, false);
+    for (TInstance& controller : controllers) {
+        unsigned int controllerNum = 0;
+        std::string deviceID;
+        if (!controller || !readNumber(*controller, "ControllerNum", controllerNum) ||
+            !readText(*controller, "DeviceID", deviceID) ||
+            deviceID.compare(0, entry.controllerPrefix.size(), entry.controllerPrefix) != 0)
+            continue;
+        std::unordered_map<std::string,
+                           std::vector<std::pair<ICIMInstance*, ICIMInstance*> > >::iterator group =
+            pairsByController.find(deviceID.substr(entry.controllerPrefix.size()));
+        if (group == pairsByController.end()) continue;
+        for (std::pair<ICIMInstance*, ICIMInstance*>& pair : group->second)
+            if (records.Matches(textOf(*pair.first, "SoftwareElementID"), controllerNum))
+                publisher.Publish(*pair.first, *pair.second);
+    }
+    return 1;
+}
+
+}  // namespace
+
+int TLSIControllerPluginCallbacks::buildCIMReferences(TClassList& classes,
+                                                      boost::shared_ptr<ICIMNamespace> ns,
+                                                      std::string className) {
+    if (!TLSIInformation::GetInstance() || !ns) return 0;
+
+    TCIMContext classContext;
+    classContext[TCIMSchemaHelper::kContextName] = TCIMValue(TCIMSchemaHelper::kPluginNSPName);
+    const TRecordIndex records(TLSIInformation::GetInstance()->getAssociations());
+    const std::string controllerClass = TLSIInformation::GetControllerType() == eLsiIDE
+                                            ? "ZORSG_LSIIDEProtocolController"
+                                            : "ZORSG_LSISCSIProtocolController";
+    TInstanceList controllers = enumerate(*ns, controllerClass, classContext);
+
+    for (const TMatchingClass& entry : kMatchingClasses)
+        if (className == entry.association)
+            return publishMatching(entry, *ns, classContext, controllers, records, classes);
+    for (const TFirmwarePairingClass& entry : kFirmwarePairingClasses)
+        if (className == entry.association)
+            return publishFirmwarePairs(entry, *ns, classContext, controllers, records, classes);
+    return 1;
+}

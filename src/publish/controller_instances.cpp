@@ -1,4 +1,186 @@
-// Placeholder: to be written.
-#include "plugin/lsi_controller_plugin.h"
+#include <string>
+#include <vector>
 
-void TLSIControllerPluginCallbacks::buildCIMInstances(TClassList::iterator, boost::shared_ptr<NZORVYN20::ICIMNamespace>, TClassList&) {}
+#include "inventory/lsi_vocabulary.h"
+#include "plugin/host_log.h"
+#include "publish/instance_builders.h"
+#include "vyn/core.h"
+
+using namespace NZORVYN20;
+
+namespace lsipublish {
+
+void buildRawData(TBuildContext& context, std::vector<LSIRawData>& records) {
+    if (records.empty()) {
+        logToHost(3, "LSIRawDataVector is empty: inside LSIPluginCallback");
+        return;
+    }
+    ICIMClass& cimClass = *context.target.front();
+    for (LSIRawData& record : records) {
+        boost::shared_ptr<ICIMInstance> instance = cimClass.CreateInstance(TCIMContext());
+        if (!instance) continue;
+        setProperty(*instance, "Command", textValue(record.GetCommand()));
+        // A section without any line has no array to publish: the property stays unset.
+        const TCIMValue lines = record.GetRawData();
+        if (!lines.IsNull()) setProperty(*instance, "RawResults", lines);
+        commit(*instance);
+    }
+}
+
+void buildProtocolControllers(TBuildContext& context) {
+    for (unsigned int i = 0; i < context.controllers.size(); ++i) {
+        TLSIController& controller = context.controllers[i];
+        boost::shared_ptr<ICIMInstance> instance = prepareInstance(context, i + 1, 0, "", "");
+        if (!instance) continue;
+        ICIMInstance& out = *instance;
+
+        const bool scsiFamily = context.family == eLsi1030;
+        // The number under which the family's utility knows the controller.
+        const unsigned int utilityNumber = scsiFamily ? i + 1 : i;
+        setProperty(out, "LSIType", TCIMValue(static_cast<unsigned char>(scsiFamily ? 0 : 3)));
+        setProperty(out, "OtherIdentifyingInfo",
+                    textArrayValue({controller.getControllerInformation(eCtrlType),
+                                    " Controller:" + std::to_string(utilityNumber)}));
+        setProperty(out, "ControllerNum",
+                    uint32Value(controller.getControllerInformation(eCtrlNum)));
+        setProperty(out, "ControllerType",
+                    textValue(controller.getControllerInformation(eCtrlType)));
+        const std::string subSysDevID = controller.getControllerInformation(eCtrlSubSysDevID);
+        if (!subSysDevID.empty()) setProperty(out, "SubSysDevID", textValue(subSysDevID));
+        setProperty(out, "SCSIChannelDescription",
+                    textValue(controller.getControllerInformation(eCtrlSCSIChannelDescription)));
+        setProperty(out, "InitiatorIDs",
+                    uint32Value(controller.getControllerInformation(eCtrlInitiatorIDsFirst)));
+
+        // Background-operation status, only while an operation is reported.
+        const std::string operation = controller.getControllerInformation(eCtrlCurrentOperation);
+        if (!operation.empty()) {
+            if (context.family == eLsi1064)
+                setProperty(out, "VolumeID",
+                            uint8Value(controller.getControllerInformation(eCtrlVolumeID)));
+            setProperty(out, "CurrentOperation", textValue(operation));
+            setProperty(
+                out, "LogicalDriveInProgress",
+                uint8Value(controller.getControllerInformation(eCtrlLogicalDriveInProgress)));
+            setProperty(out, "VolumeStatus",
+                        textValue(controller.getControllerInformation(eCtrlVolumeStatus)));
+            setProperty(out, "VolumeState",
+                        textValue(controller.getControllerInformation(eCtrlVolumeState)));
+            setProperty(out, "LogicalDriveSize",
+                        uint64Value(controller.getControllerInformation(eCtrlLogicalDriveSize)));
+            setProperty(out, "NumRemainingSectors",
+                        uint64Value(controller.getControllerInformation(eCtrlNumRemainingSectors)));
+            setProperty(out, "PercentComplete",
+                        uint32Value(controller.getControllerInformation(eCtrlPercentComplete)));
+        }
+        commit(out);
+    }
+}
+
+void buildFirmwareElements(TBuildContext& context) {
+    for (unsigned int i = 0; i < context.controllers.size(); ++i) {
+        TLSIController& controller = context.controllers[i];
+        boost::shared_ptr<ICIMInstance> instance = prepareInstance(
+            context, i + 1, 0, controller.getControllerInformation(eCtrlFirmwareVersion), "");
+        if (!instance) continue;
+        setProperty(*instance, "Manufacturer", textValue(lsiManufacturer));
+        setProperty(*instance, "ProductID",
+                    textValue(controller.getControllerInformation(eCtrlType)));
+        commit(*instance);
+    }
+}
+
+void buildBIOSElements(TBuildContext& context) {
+    for (unsigned int i = 0; i < context.controllers.size(); ++i) {
+        TLSIController& controller = context.controllers[i];
+        const std::string productID = controller.getControllerInformation(eCtrlType);
+
+        boost::shared_ptr<ICIMInstance> bios = prepareInstance(
+            context, i + 1, 0, controller.getControllerInformation(eCtrlBiosVersion), " BIOS");
+        if (bios) {
+            setProperty(*bios, "Manufacturer", textValue(lsiManufacturer));
+            setProperty(*bios, "ProductID", textValue(productID));
+            commit(*bios);
+        }
+
+        const std::string efiVersion = controller.getControllerInformation(eCtrlEfiBsdVersion);
+        if (efiVersion.empty() || efiVersion.find("N/A") != std::string::npos) continue;
+        boost::shared_ptr<ICIMInstance> driver =
+            prepareInstance(context, i + 1, 0, efiVersion, " uEFI Driver");
+        if (!driver) continue;
+        setProperty(*driver, "Manufacturer", textValue(lsiManufacturer));
+        setProperty(*driver, "ProductID", textValue(productID));
+        commit(*driver);
+    }
+}
+
+void buildEnclosures(TBuildContext& context) {
+    if (context.family != eLsi1064) return;
+    ICIMClass& cimClass = *context.target.front();
+    for (TLSIController& controller : context.controllers) {
+        for (unsigned int j = 0; j < controller.getEnclosureVectorSize(); ++j) {
+            boost::shared_ptr<ICIMInstance> instance = cimClass.CreateInstance(TCIMContext());
+            if (!instance) continue;
+            ICIMInstance& out = *instance;
+            setProperty(out, "EnclosureNum",
+                        uint8Value(controller.getEnclosureInformation(j, eEnclNum)));
+            setProperty(out, "LogicalID",
+                        textValue(controller.getEnclosureInformation(j, eEnclLogicalID)));
+            setProperty(out, "Numslots",
+                        uint8Value(controller.getEnclosureInformation(j, eEnclNumSlots)));
+            setProperty(out, "StartSlot",
+                        uint8Value(controller.getEnclosureInformation(j, eEnclStartSlot)));
+            setProperty(out, "StartTargetID",
+                        uint8Value(controller.getEnclosureInformation(j, eEnclStartTargetID)));
+            setProperty(out, "StartBus",
+                        uint8Value(controller.getEnclosureInformation(j, eEnclStartBus)));
+            commit(out);
+        }
+    }
+}
+
+}  // namespace lsipublish
+
+void TLSIControllerPluginCallbacks::buildCIMInstances(TClassList::iterator it,
+                                                      boost::shared_ptr<ICIMNamespace> /*ns*/,
+                                                      TClassList& classes) {
+    if (it == classes.end() || !*it) return;
+    TLSIInformation* store = TLSIInformation::GetInstance();
+    if (!store) return;
+
+    const std::string className = (*it)->GetName(TCIMContext());
+    lsipublish::TControllerTable controllers = store->getControllers();
+    std::vector<LSIRawData> records = store->getRawData();
+    // The builders create instances through a list that starts with the class being filled.
+    TClassList target(1, *it);
+    lsipublish::TBuildContext context = {*this, target, controllers,
+                                         TLSIInformation::GetControllerType()};
+
+    using namespace lsipublish;
+    if (className == "ZORSG_lsiRawData")
+        buildRawData(context, records);
+    else if (className == "ZORSG_LSISCSIProtocolController")
+        buildProtocolControllers(context);
+    else if (className == "ZORSG_LSIFirmwareElement")
+        buildFirmwareElements(context);
+    else if (className == "ZORSG_LSIBIOSElement")
+        buildBIOSElements(context);
+    else if (className == enclosureInfoClass)
+        buildEnclosures(context);
+    else if (className == "ZORSG_LSILogicalDisk")
+        buildLogicalDisks(context);
+    else if (className == "ZORSG_LSIDiskDrive")
+        buildDiskDrives(context);
+    else if (className == "ZORSG_LSIDiskFirmwareElement")
+        buildDiskFirmwareElements(context);
+    else if (className == "ZORSG_LSIIDEProtocolController")
+        buildIDEProtocolControllers(context);
+    else if (className == "ZORSG_LSIIDEDiskDrive")
+        buildIDEDiskDrives(context);
+    else if (className == "ZORSG_LSIIDELogicalDisk")
+        buildIDELogicalDisks(context);
+    else if (className == "ZORSG_LSIIDEFirmwareElement")
+        buildIDEFirmwareElements(context);
+    else if (className == "ZORSG_LSIIDEBIOSElement")
+        buildIDEBIOSElements(context);
+}

@@ -9,7 +9,7 @@
 #include "vyn/core.h"
 
 class TSpawnRecorder {
-public:
+  public:
     TSpawnRecorder() {
         NZORVYN20::TOSSpecific::SetSpawnHook(
             [this](const std::string& program, const std::vector<std::string>& arguments,
@@ -32,7 +32,7 @@ public:
         fTimeouts.clear();
     }
 
-private:
+  private:
     std::string answer(const std::string& program, const std::vector<std::string>& arguments,
                        int timeout) {
         std::string line = program;

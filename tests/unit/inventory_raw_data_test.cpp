@@ -15,9 +15,13 @@ TEST(RawDataRecord, SplitsOutputIntoLinesKeepingTextAfterTheLastLineEnd) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"a\nb\n", {"a", "b"}}, {"a\nb", {"a", "b"}},  // the unterminated end is still part of the
-                                                       // report
-        {"a", {"a"}},           {"\n\n", {"", ""}},   {"", {}}, {"x\r\n", {"x\r"}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\nb", {"a", "b"}},  // the unterminated end is still part of the
+                               // report
+        {"a", {"a"}},
+        {"\n\n", {"", ""}},
+        {"", {}},
+        {"x\r\n", {"x\r"}},
     };
     for (const Case& c : cases) EXPECT_EQ(c.lines, linesOf(c.output)) << c.output;
 }

@@ -11,13 +11,13 @@
 namespace NZORVYN20 {
 
 class ICIMProperty {
-public:
+  public:
     virtual ~ICIMProperty() {}
     virtual const TCIMValue& GetValue(TCIMContext context) = 0;
 };
 
 class ICIMInstance {
-public:
+  public:
     virtual ~ICIMInstance() {}
     // Hands the instance to the host: it joins the answer of the current request.
     virtual void Commit(TCIMContext context) = 0;
@@ -32,7 +32,7 @@ public:
 typedef boost::function<bool(boost::shared_ptr<ICIMInstance>)> TInstanceCallback;
 
 class ICIMClass {
-public:
+  public:
     virtual ~ICIMClass() {}
     virtual const std::string& GetName(TCIMContext context) = 0;
     virtual boost::shared_ptr<ICIMInstance> CreateInstance(TCIMContext context) = 0;
@@ -41,24 +41,23 @@ public:
 };
 
 class ICIMNamespace {
-public:
+  public:
     virtual ~ICIMNamespace() {}
     // Null when the namespace holds no such class.
-    virtual boost::shared_ptr<ICIMClass> GetClass(const std::string& name,
-                                                  TCIMContext context) = 0;
+    virtual boost::shared_ptr<ICIMClass> GetClass(const std::string& name, TCIMContext context) = 0;
 };
 
 // Enumeration callback that appends every instance to a vector.
 template <class T>
 class TAddToVectorCallback {
-public:
+  public:
     explicit TAddToVectorCallback(std::vector<boost::shared_ptr<T> >& target) : fTarget(&target) {}
     bool operator()(boost::shared_ptr<T> item) {
         fTarget->push_back(item);
         return true;
     }
 
-private:
+  private:
     std::vector<boost::shared_ptr<T> >* fTarget;
 };
 

@@ -23,8 +23,9 @@ struct TSchemaViolation {
 class TCIMRepository;
 
 // An instance created through a repository class. Properties keep the order they were set in.
-class TCIMRepositoryInstance : public ICIMInstance {
-public:
+class TCIMRepositoryInstance : public ICIMInstance,
+                               public boost::enable_shared_from_this<TCIMRepositoryInstance> {
+  public:
     TCIMRepositoryInstance(TCIMRepository* repository, const TSchemaClass* schemaClass);
 
     void Commit(TCIMContext context) override;
@@ -33,14 +34,17 @@ public:
                                                 TCIMContext context) override;
     // Refuses (does not store, logs and records a violation) an undeclared property or a value
     // whose type differs from the declared one.
-    void SetProperty(const std::string& name, const TCIMValue& value,
-                     TCIMContext context) override;
+    void SetProperty(const std::string& name, const TCIMValue& value, TCIMContext context) override;
 
     const std::string& GetClassName() const;
+    const TSchemaClass& GetSchemaClass() const;
+    // The object path of the instance: its class and the key properties it has; the class name
+    // alone for a class without keys.
+    std::string GetObjectPath() const;
     const std::vector<std::pair<std::string, TCIMValue> >& GetProperties() const;
     bool IsCommitted() const;
 
-private:
+  private:
     TCIMRepository* fRepository;
     const TSchemaClass* fClass;
     std::vector<std::pair<std::string, TCIMValue> > fProperties;
@@ -48,7 +52,7 @@ private:
 };
 
 class TCIMRepository : public ICIMNamespace, public boost::enable_shared_from_this<TCIMRepository> {
-public:
+  public:
     static boost::shared_ptr<TCIMRepository> Create(const TCIMSchema& schema);
 
     boost::shared_ptr<ICIMClass> GetClass(const std::string& name, TCIMContext context) override;
@@ -71,11 +75,11 @@ public:
     const std::vector<TSchemaViolation>& GetViolations() const;
     const TCIMSchema& GetSchema() const;
 
-    // Internal, used by the repository's instances.
+    // Internal, used by the repository's instances: a violation is also logged at level 2.
     void RecordViolation(const TSchemaViolation& violation);
     void CommitInstance(TCIMRepositoryInstance* instance);
 
-private:
+  private:
     explicit TCIMRepository(const TCIMSchema& schema);
     struct TImpl;
     boost::shared_ptr<TImpl> fImpl;

@@ -10,7 +10,7 @@ namespace NZORVYN20 {
 
 struct TSchemaProperty {
     std::string name;
-    ECIMType type;         // element type for arrays; eCIMTypeReference for REF properties
+    ECIMType type;  // element type for arrays; eCIMTypeReference for REF properties
     bool isArray;
     bool isKey;
     std::string refClass;  // class named by a REF property
@@ -26,7 +26,7 @@ struct TSchemaClass {
 };
 
 class TCIMSchema {
-public:
+  public:
     // Throws std::runtime_error naming the line of the first syntax error.
     static TCIMSchema ParseMOF(const std::string& text);
     static TCIMSchema LoadFile(const std::string& path);
@@ -34,7 +34,7 @@ public:
     const TSchemaClass* FindClass(const std::string& name) const;
     const std::vector<TSchemaClass>& GetClasses() const;
 
-private:
+  private:
     std::vector<TSchemaClass> fClasses;
 };
 

@@ -31,25 +31,32 @@ enum ECIMType {
     eCIMTypeReference = 15,
 };
 
+// Name of a type as the schema writes it: "string", "uint8", ..., "reference"; "[]" appended
+// for arrays.
+std::string CIMTypeName(ECIMType type, bool isArray);
+
 // Key properties of an instance, by name.
 typedef std::map<std::string, TCIMValue> TCIMKeyMap;
 
 // A reference to an instance: the class name and its key properties, printable as an object path.
 class TCIMReference {
-public:
+  public:
     TCIMReference();
+    // Without a class name, the class is taken from a "CreationClassName" text key when present.
     TCIMReference(boost::shared_ptr<ICIMNamespace> ns, const TCIMKeyMap& keys);
     TCIMReference(boost::shared_ptr<ICIMNamespace> ns, const std::string& className,
                   const TCIMKeyMap& keys);
 
     const std::string& GetClassName() const;
     const TCIMKeyMap& GetKeys() const;
-    // ZORSG_X.Key1="v1",Key2=5 with keys in name order; strings quoted with '"' and '\' escaped.
+    // ZORSG_X.Key1="v1",Key2=5 with keys in name order; strings quoted with '"' and '\' escaped,
+    // a reference key quoted as its own object path. Without keys, the class name alone.
     std::string ToObjectPath() const;
+    const boost::shared_ptr<ICIMNamespace>& GetNamespace() const;
 
     bool operator==(const TCIMReference& other) const;
 
-private:
+  private:
     boost::shared_ptr<ICIMNamespace> fNamespace;
     std::string fClassName;
     boost::shared_ptr<TCIMKeyMap> fKeys;  // shared so that TCIMValue stays cheap to copy
@@ -57,15 +64,15 @@ private:
 
 // A typed CIM value: empty, a scalar, a reference or an array of scalars.
 class TCIMValue {
-public:
+  public:
     // Array element type selector, made from an ECIMType.
     class TCIMType {
-    public:
+      public:
         TCIMType(ECIMType type = eCIMTypeNull) : fType(type) {}
         ECIMType GetType() const { return fType; }
         bool operator==(const TCIMType& other) const { return fType == other.fType; }
 
-    private:
+      private:
         ECIMType fType;
     };
 
@@ -104,7 +111,7 @@ public:
     bool operator==(const TCIMValue& other) const;
     bool operator!=(const TCIMValue& other) const { return !(*this == other); }
 
-private:
+  private:
     ECIMType fType;
     bool fIsArray;
     std::string fString;

@@ -12,35 +12,35 @@ namespace NZORVYN20 {
 class ICIMNamespace;
 
 class ICoreLogger {
-public:
+  public:
     virtual ~ICoreLogger() {}
     virtual void Log(int level, const std::string& message) = 0;
 };
 
 class TVYNStatusCode {
-public:
+  public:
     enum { kOK = 0, kFailed = 1, kNotSupported = 2, kInvalidArgument = 3, kNotFound = 4 };
     explicit TVYNStatusCode(int code = kOK) : fCode(code) {}
     int GetCode() const { return fCode; }
     std::string TranslateStatusCode() const;
 
-private:
+  private:
     int fCode;
 };
 
 class TVYNException : public std::exception {
-public:
+  public:
     explicit TVYNException(const TVYNStatusCode& status);
     const TVYNStatusCode& GetStatusCode() const { return fStatus; }
     const char* what() const noexcept override;
 
-private:
+  private:
     TVYNStatusCode fStatus;
     std::string fText;
 };
 
 class TRootObject {
-public:
+  public:
     // The plugin manager, a TPluginManagerNamespace; null before the manager library is loaded.
     static boost::shared_ptr<ICIMNamespace> GetPluginManager();
     static void SetPluginManager(boost::shared_ptr<ICIMNamespace> manager);
@@ -48,7 +48,7 @@ public:
 };
 
 class TOSSpecific {
-public:
+  public:
     // Runs a program with its argument vector (no shell; a bare name is looked up in PATH) and
     // returns what it printed on standard output and standard error, in the order received; ""
     // when it cannot start. Past timeoutSeconds the child's process group is killed and what was
@@ -59,9 +59,8 @@ public:
     static std::string SpawnProcess(const std::string& commandLine, int timeoutSeconds);
 
     // Test seam: when set, every spawn goes to the hook instead of a real process.
-    typedef boost::function<std::string(const std::string& program,
-                                        const std::vector<std::string>& arguments,
-                                        int timeoutSeconds)>
+    typedef boost::function<std::string(
+        const std::string& program, const std::vector<std::string>& arguments, int timeoutSeconds)>
         TSpawnHook;
     static void SetSpawnHook(TSpawnHook hook);
     static void ClearSpawnHook();

@@ -14,7 +14,7 @@ struct TLogEntry {
 };
 
 class TRecordingLogger : public ICoreLogger {
-public:
+  public:
     // The logger that TRootObject::GetCoreLogger() hands out.
     static TRecordingLogger& Instance();
 
@@ -23,7 +23,7 @@ public:
     void Clear();
     void SetEcho(bool echo);
 
-private:
+  private:
     std::vector<TLogEntry> fEntries;
     bool fEcho = false;
 };

@@ -10,7 +10,7 @@
 namespace NZORVYN20 {
 
 class IPluginCallbacks {
-public:
+  public:
     virtual ~IPluginCallbacks() {}
     virtual int GetType() = 0;
     virtual std::string GetName() = 0;
@@ -22,7 +22,7 @@ public:
 };
 
 class IPluginBasicQueryCallbacks {
-public:
+  public:
     virtual ~IPluginBasicQueryCallbacks() {}
     virtual void GetData(boost::shared_ptr<ICIMNamespace> ns,
                          std::vector<boost::shared_ptr<ICIMClass> >& classes) = 0;
@@ -30,7 +30,7 @@ public:
 
 // The namespace through which plug-ins register themselves.
 class TPluginManagerNamespace : public ICIMNamespace {
-public:
+  public:
     TPluginManagerNamespace();
     ~TPluginManagerNamespace() override;
 
@@ -41,7 +41,7 @@ public:
     const std::vector<IPluginCallbacks*>& GetPlugins() const;
     void ForgetPlugins();
 
-private:
+  private:
     std::vector<IPluginCallbacks*> fPlugins;
 };
 

@@ -8,7 +8,7 @@
 namespace NZORVYN20 {
 
 class TPluginLoader {
-public:
+  public:
     // Loads the library and returns the plug-in it registered. On failure returns null and puts
     // a clear message into error: the file is missing, is not a shared object, or registered no
     // plug-in.

@@ -1,0 +1,126 @@
+// Reading inventory-host's command line.
+#include "command_line.h"
+
+namespace {
+
+bool SplitClassList(const std::string& list, std::vector<std::string>& classes) {
+    std::string name;
+    for (size_t i = 0; i <= list.size(); ++i) {
+        if (i == list.size() || list[i] == ',') {
+            if (name.empty()) return false;
+            classes.push_back(name);
+            name.clear();
+        } else {
+            name += list[i];
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& options,
+                      std::string& error) {
+    bool optionsEnded = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        std::string argument = arguments[i];
+        if (optionsEnded || argument.empty() || argument[0] != '-') {
+            if (argument.empty()) {
+                error = "an empty class name was given";
+                return false;
+            }
+            options.requests.push_back(std::vector<std::string>(1, argument));
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "-v" || argument == "--verbose") {
+            options.verbose = true;
+            continue;
+        }
+        if (argument == "-h" || argument == "--help") {
+            options.help = true;
+            continue;
+        }
+
+        std::string name = argument;
+        std::string value;
+        bool hasValue = false;
+        const size_t equals = argument.find('=');
+        if (argument.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+            name = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
+            hasValue = true;
+        }
+        if (name != "--plugin" && name != "--schema" && name != "--workdir" && name != "--format" &&
+            name != "--request") {
+            error = "unknown option " + argument;
+            return false;
+        }
+        if (!hasValue) {
+            if (i + 1 >= arguments.size()) {
+                error = "option " + name + " needs a value";
+                return false;
+            }
+            value = arguments[++i];
+        }
+        if (value.empty()) {
+            error = "option " + name + " needs a non-empty value";
+            return false;
+        }
+
+        if (name == "--plugin") {
+            options.pluginPath = value;
+        } else if (name == "--schema") {
+            options.schemaPath = value;
+        } else if (name == "--workdir") {
+            options.workdir = value;
+        } else if (name == "--format") {
+            if (value == "mof") {
+                options.format = eFormatMOF;
+            } else if (value == "json") {
+                options.format = eFormatJSON;
+            } else {
+                error = "unknown format " + value + " (use mof or json)";
+                return false;
+            }
+        } else {
+            std::vector<std::string> classes;
+            if (!SplitClassList(value, classes)) {
+                error = "--request " + value + " holds an empty class name";
+                return false;
+            }
+            options.requests.push_back(classes);
+        }
+    }
+    return true;
+}
+
+std::string UsageText() {
+    return "Usage: inventory-host [--plugin PATH] [--schema PATH] [--workdir DIR]\n"
+           "                      [--format mof|json] [-v] [--request CLASS[,CLASS...]]...\n"
+           "                      [CLASS...]\n"
+           "\n"
+           "Loads an inventory plug-in, asks it for CIM classes and prints the instances it\n"
+           "published.\n"
+           "\n"
+           "  --plugin PATH    the plug-in library\n"
+           "                   (default: ../lib/liblsicontroller.pi.so beside the tool)\n"
+           "  --schema PATH    the MOF class schema\n"
+           "                   (default: ../share/inventory-host/zorsg.mof beside the tool)\n"
+           "  --workdir DIR    change into DIR before loading the plug-in; the plug-in looks\n"
+           "                   for its utilities in ./lsicontroller/ there\n"
+           "  --format FORMAT  mof (default) or json\n"
+           "  -v, --verbose    echo the core log to standard error\n"
+           "  --request LIST   one data request for the comma-separated classes, in order;\n"
+           "                   may be repeated\n"
+           "  CLASS            one data request for that class alone\n"
+           "  -h, --help       print this text\n"
+           "\n"
+           "Without any class, the full inventory is requested, one class per request.\n"
+           "\n"
+           "Exit status: 0 all requests answered; 3 a request failed; 1 the plug-in, its\n"
+           "schema or the work directory could not be set up; 2 a usage error.\n";
+}

@@ -1,0 +1,24 @@
+// Options of inventory-host.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum EOutputFormat { eFormatMOF, eFormatJSON };
+
+struct TToolOptions {
+    std::string pluginPath;  // empty: the default beside the tool
+    std::string schemaPath;  // empty: the default beside the tool
+    std::string workdir;     // empty: stay where started
+    EOutputFormat format = eFormatMOF;
+    bool verbose = false;
+    bool help = false;
+    // One entry per data request, each the class names in order; empty: the full inventory.
+    std::vector<std::vector<std::string> > requests;
+};
+
+// Fills options from the arguments; false with a message in error on a usage error.
+bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& options,
+                      std::string& error);
+
+std::string UsageText();

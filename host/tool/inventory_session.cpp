@@ -1,0 +1,101 @@
+// Driving the plug-in through its lifecycle and data requests.
+#include "inventory_session.h"
+
+#include <exception>
+
+#include "vyn/core.h"
+#include "vyn/core_logger.h"
+
+using namespace NZORVYN20;
+
+namespace {
+
+// Runs one plug-in call; an exception becomes a message in errors.
+template <typename TCall>
+bool Guarded(const char* what, TCall call, std::vector<std::string>& errors) {
+    try {
+        call();
+        return true;
+    } catch (const TVYNException& exception) {
+        errors.push_back(std::string(what) + " threw status " +
+                         std::to_string(exception.GetStatusCode().GetCode()) + ": " +
+                         exception.what());
+    } catch (const std::exception& exception) {
+        errors.push_back(std::string(what) + " threw: " + exception.what());
+    } catch (...) {
+        errors.push_back(std::string(what) + " threw an unknown exception");
+    }
+    return false;
+}
+
+void RunRequest(IPluginBasicQueryCallbacks* query,
+                const boost::shared_ptr<TCIMRepository>& repository, TRequestReport& request) {
+    repository->BeginRequest(request.classes);
+    std::vector<boost::shared_ptr<ICIMClass> > classes;
+    for (const std::string& name : request.classes) {
+        boost::shared_ptr<ICIMClass> found = repository->GetClass(name, TCIMContext());
+        if (found) classes.push_back(found);
+    }
+    const size_t mark = repository->CommitCount();
+    try {
+        query->GetData(repository, classes);
+    } catch (const TVYNException& exception) {
+        request.failed = true;
+        request.statusCode = exception.GetStatusCode().GetCode();
+        request.message = exception.what();
+    } catch (const std::exception& exception) {
+        request.failed = true;
+        request.statusCode = TVYNStatusCode::kFailed;
+        request.message = std::string("unexpected exception: ") + exception.what();
+    } catch (...) {
+        request.failed = true;
+        request.statusCode = TVYNStatusCode::kFailed;
+        request.message = "unexpected exception of unknown type";
+    }
+    for (const TCIMRepository::TCommitted& committed : repository->CommittedSince(mark))
+        request.instances.push_back(committed.instance);
+}
+
+}  // namespace
+
+void RunInventorySession(IPluginCallbacks* plugin,
+                         const boost::shared_ptr<TCIMRepository>& repository,
+                         const std::vector<std::vector<std::string> >& requests,
+                         TInventoryReport& report, std::vector<std::string>& lifecycleErrors) {
+    Guarded(
+        "GetName", [&] { report.pluginName = plugin->GetName(); }, lifecycleErrors);
+    Guarded(
+        "GetVersion", [&] { report.pluginVersion = plugin->GetVersion(); }, lifecycleErrors);
+    Guarded(
+        "GetInterfaceVersion", [&] { report.interfaceVersion = plugin->GetInterfaceVersion(); },
+        lifecycleErrors);
+    Guarded(
+        "GetType", [&] { report.pluginType = plugin->GetType(); }, lifecycleErrors);
+
+    if (Guarded(
+            "Init", [&] { plugin->Init(); }, lifecycleErrors)) {
+        IPluginBasicQueryCallbacks* query = dynamic_cast<IPluginBasicQueryCallbacks*>(plugin);
+        if (!query && !requests.empty())
+            lifecycleErrors.push_back("the plug-in does not answer data requests");
+        for (const std::vector<std::string>& classes : requests) {
+            TRequestReport request;
+            request.classes = classes;
+            if (query) RunRequest(query, repository, request);
+            report.requests.push_back(request);
+        }
+    }
+
+    Guarded(
+        "DeInit", [&] { plugin->DeInit(); }, lifecycleErrors);
+    Guarded(
+        "PrepareForUnload", [&] { plugin->PrepareForUnload(); }, lifecycleErrors);
+
+    report.log = TRecordingLogger::Instance().Entries();
+    report.violations = repository->GetViolations();
+}
+
+bool AnyRequestFailed(const TInventoryReport& report) {
+    for (const TRequestReport& request : report.requests)
+        if (request.failed) return true;
+    return false;
+}

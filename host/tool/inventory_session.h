@@ -1,0 +1,21 @@
+// One session with a loaded plug-in: identity, Init, the data requests, DeInit, unload.
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+#include <string>
+#include <vector>
+
+#include "inventory_report.h"
+#include "vyn/cim_repository.h"
+#include "vyn/plugin.h"
+
+// Runs the session and fills report (log and violations included). A request that throws is
+// recorded in its report and the next request goes on. Failures outside the requests (identity,
+// Init, DeInit, unload) are put into lifecycleErrors. The plug-in object is gone afterwards.
+void RunInventorySession(NZORVYN20::IPluginCallbacks* plugin,
+                         const boost::shared_ptr<NZORVYN20::TCIMRepository>& repository,
+                         const std::vector<std::vector<std::string> >& requests,
+                         TInventoryReport& report, std::vector<std::string>& lifecycleErrors);
+
+// True when any request of the report failed.
+bool AnyRequestFailed(const TInventoryReport& report);

@@ -1,0 +1,47 @@
+#include "publish/cim_value_conversion.h"
+#include "publish/instance_builders.h"
+
+using namespace NZORVYN20;
+
+namespace lsipublish {
+
+TCIMValue textValue(const std::string& text) { return TCIMValue(text); }
+
+TCIMValue uint8Value(const std::string& text) {
+    return TCIMValue(createCIMValue<unsigned char>(text, 0, eLsiValueUint16));
+}
+
+TCIMValue uint32Value(const std::string& text) {
+    return TCIMValue(createCIMValue<unsigned int>(text, 0, eLsiValueUint32));
+}
+
+TCIMValue uint64Value(const std::string& text) {
+    return TCIMValue(createCIMValue<unsigned long long>(text, 0, eLsiValueUint64));
+}
+
+int sint32Of(const std::string& text) { return createCIMValue<int>(text, 0, eLsiValueSint32); }
+
+TCIMValue textArrayValue(const std::vector<std::string>& texts) {
+    std::vector<TCIMValue> elements;
+    elements.reserve(texts.size());
+    for (const std::string& text : texts) elements.push_back(TCIMValue(text));
+    return TCIMValue(TCIMValue::TCIMType(eCIMTypeString), 0, elements);
+}
+
+void setProperty(ICIMInstance& instance, const std::string& name, const TCIMValue& value) {
+    instance.SetProperty(name, value, TCIMContext());
+}
+
+void commit(ICIMInstance& instance) { instance.Commit(TCIMContext()); }
+
+boost::shared_ptr<ICIMInstance> prepareInstance(TBuildContext& context, unsigned int controllerNum,
+                                                unsigned int itemIndex,
+                                                const std::string& versionText,
+                                                const std::string& nameSuffix) {
+    boost::shared_ptr<ICIMInstance> instance;
+    context.plugin.prepareCIMInstances(context.target, instance, controllerNum, itemIndex,
+                                       versionText, nameSuffix);
+    return instance;
+}
+
+}  // namespace lsipublish

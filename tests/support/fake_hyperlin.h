@@ -1,0 +1,89 @@
+// A scratch working directory with a scripted ./lsicontroller/hyperlin for tests of the MegaIDE
+// runner. While it lives the process works in that directory and the runner's pause is recorded
+// instead of slept; the destructor restores the directory and the runner's seams.
+#pragma once
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "collect/lsi_ide_helper.h"
+
+class TFakeHyperlin {
+  public:
+    TFakeHyperlin() {
+        char pattern[] = "/tmp/lsi-hyperlin-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+        fDir = pattern;
+        fPrevious = std::filesystem::current_path();
+        std::filesystem::current_path(fDir);
+        LSIIDEHelper::SetPause([this](unsigned int seconds) { fPauses.push_back(seconds); });
+    }
+    ~TFakeHyperlin() {
+        LSIIDEHelper::ResetSeams();
+        std::error_code ignored;
+        std::filesystem::current_path(fPrevious, ignored);
+        std::filesystem::remove_all(fDir, ignored);
+    }
+    TFakeHyperlin(const TFakeHyperlin&) = delete;
+    TFakeHyperlin& operator=(const TFakeHyperlin&) = delete;
+
+    // Installs a hyperlin whose body (bash) is given; it also records its arguments.
+    void Script(const std::string& body) {
+        std::filesystem::create_directories(fDir + "/lsicontroller");
+        const std::string path = fDir + "/lsicontroller/hyperlin";
+        std::ofstream(path) << "#!/bin/bash\nprintf '%s\\n' \"$*\" >> '" << fDir << "/calls'\n"
+                            << body << "\n";
+        ::chmod(path.c_str(), 0755);
+    }
+    // Installs a hyperlin that prints the report stored for its argument list and exits 0, or
+    // prints nothing and exits 1 when there is none.
+    void ReportScript() {
+        Script(
+            "key=hyperlin\nfor a in \"$@\"; do key=\"${key}_${a//\\//%}\"; done\n"
+            "[ -f \"" +
+            fDir +
+            "/reports/$key\" ] || exit 1\n"
+            "cat \"" +
+            fDir + "/reports/$key\"");
+    }
+    // The report for an argument list such as "/R /D3".
+    void Report(const std::string& arguments, const std::string& text) {
+        std::filesystem::create_directories(fDir + "/reports");
+        std::string key = "hyperlin";
+        std::istringstream words(arguments);
+        for (std::string word; words >> word;) {
+            for (char& c : word) {
+                if (c == '/') c = '%';
+            }
+            key += "_" + word;
+        }
+        std::ofstream(fDir + "/reports/" + key, std::ios::binary) << text;
+    }
+    // Writes a file in the scratch directory, e.g. output for a script to cat.
+    void File(const std::string& name, const std::string& content) {
+        std::ofstream(fDir + "/" + name, std::ios::binary) << content;
+    }
+
+    // Argument lists hyperlin was started with, in order.
+    std::vector<std::string> Calls() const {
+        std::vector<std::string> calls;
+        std::ifstream in(fDir + "/calls");
+        for (std::string line; std::getline(in, line);) calls.push_back(line);
+        return calls;
+    }
+    const std::vector<unsigned int>& Pauses() const { return fPauses; }
+    const std::string& Dir() const { return fDir; }
+
+  private:
+    std::string fDir;
+    std::filesystem::path fPrevious;
+    std::vector<unsigned int> fPauses;
+};

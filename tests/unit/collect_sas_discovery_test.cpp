@@ -1,0 +1,294 @@
+// Run sequences of the cfggen scan: which utilities run for which answers, and what the report
+// store holds afterwards.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "collect/lsi_output_parser.h"
+#include "support/spawn_recorder.h"
+#include "vyn/core_logger.h"
+
+using ::testing::Each;
+using ::testing::ElementsAre;
+using ::testing::Eq;
+
+namespace {
+
+const char kCat[] = "cat /proc/scsi/scsi";
+const char kLspci[] = "lspci -b";
+const char kList[] = "./lsicontroller/cfggen LIST";
+
+std::string Display(unsigned int index) {
+    return "./lsicontroller/cfggen " + std::to_string(index) + " DISPLAY zorfru";
+}
+std::string Status(unsigned int index) {
+    return "./lsicontroller/cfggen " + std::to_string(index) + " STATUS";
+}
+std::string Cfg1030(const std::string& arguments) { return "./lsicontroller/cfg1030 " + arguments; }
+
+// A complete DISPLAY report of one SAS1064 controller, tagged so that its sections can be told
+// apart from another controller's.
+std::string SasDisplay(const std::string& tag) {
+    return "LSI Logic SAS Configuration Utility.\n"
+           "Read configuration has been initiated for controller 0\n"
+           "Controller information\n"
+           "  Controller type : SAS1064 " +
+           tag +
+           "\n"
+           "IR Volume information\n"
+           "  IR volume 1 " +
+           tag +
+           "\n"
+           "Physical device information\n"
+           "  Target on ID #0 " +
+           tag +
+           "\n"
+           "Enclosure information\n"
+           "  Enclosure# : 1 " +
+           tag + "\n";
+}
+
+const char kNotFound[] =
+    "LSI Logic SAS Configuration Utility.\n"
+    "Read configuration has been initiated for controller 2\n"
+    "controller not found\n";
+
+const char kList2[] =
+    " Ioc#  Type   FW Version  Dev ID\n"
+    " ----  -----  ----------  ------\n"
+    "   0   1064   1.10.00.00  0x0050\n"
+    "   1   1064   1.10.00.00  0x0050\n";
+
+std::string StatusReport(const std::string& tag) {
+    return "Background command progress status for controller " + tag +
+           "...\n"
+           "Current operation : Synchronize\n";
+}
+
+// Without a background operation cfggen prints no progress status.
+const char kIdleStatus[] = "No background command is in progress on controller 1.\n";
+
+// Answers like the spawn recorder but gives up with an exception after a bound, so that a scan
+// that would never end fails the test instead of hanging it.
+class TBoundedSpawn {
+  public:
+    explicit TBoundedSpawn(size_t bound) : fBound(bound) {
+        NZORVYN20::TOSSpecific::SetSpawnHook(
+            [this](const std::string& program, const std::vector<std::string>& arguments, int) {
+                std::string line = program;
+                for (const std::string& argument : arguments) line += " " + argument;
+                if (commands.size() >= fBound) throw std::runtime_error("runaway scan");
+                commands.push_back(line);
+                std::map<std::string, std::string>::const_iterator found = answers.find(line);
+                return found == answers.end() ? std::string() : found->second;
+            });
+    }
+    ~TBoundedSpawn() { NZORVYN20::TOSSpecific::ClearSpawnHook(); }
+
+    std::map<std::string, std::string> answers;
+    std::vector<std::string> commands;
+
+  private:
+    size_t fBound;
+};
+
+class SasDiscoveryTest : public ::testing::Test {
+  protected:
+    void SetUp() override { NZORVYN20::TRecordingLogger::Instance().Clear(); }
+
+    // Discovery alone, on a parser that runs nothing in its constructor.
+    unsigned int Discover() { return parser.TLSICallSpawnProcess(); }
+
+    TSpawnRecorder spawn;
+    unsigned int count = 0;
+    bool found1030 = false;
+    TLSIOutputParser parser{eLsi1064, count, found1030, TLSIOutputParser::TPrepareOnly()};
+};
+
+TEST_F(SasDiscoveryTest, TwoControllersMakeThreeDisplayRunsWithListAndStatusTwice) {
+    spawn.Answer(Display(0), SasDisplay("zero"));
+    spawn.Answer(Display(1), SasDisplay("one"));
+    spawn.Answer(Display(2), kNotFound);
+    spawn.Answer(kList, kList2);
+    spawn.Answer(Status(0), StatusReport("zero"));
+    spawn.Answer(Status(1), kIdleStatus);
+
+    EXPECT_EQ(Discover(), 2u);
+    EXPECT_EQ(count, 2u);
+    EXPECT_FALSE(found1030);
+    EXPECT_EQ(parser.lsiType, eLsi1064);
+    EXPECT_TRUE(parser.sasScanDone);
+    EXPECT_THAT(spawn.Commands(), ElementsAre(Display(0), kLspci, kList, Status(0), Display(1),
+                                              kLspci, kList, Status(1), Display(2), kLspci));
+    EXPECT_THAT(spawn.Timeouts(), Each(Eq(300)));
+
+    ASSERT_EQ(parser.controllerSections.size(), 2u);
+    EXPECT_NE(parser.controllerSections[0].find("zero"), std::string::npos);
+    EXPECT_NE(parser.controllerSections[1].find("one"), std::string::npos);
+    EXPECT_EQ(parser.logicalSections.size(), 2u);
+    EXPECT_EQ(parser.physicalSections.size(), 2u);
+    EXPECT_EQ(parser.enclosureSections.size(), 2u);
+    // Both LIST runs keep their rows; the first two rows are the first run's.
+    EXPECT_EQ(parser.listRows.size(), 4u);
+    // Controller 1 runs no background operation: its position stays empty.
+    EXPECT_THAT(parser.statusReports, ElementsAre(StatusReport("zero"), ""));
+}
+
+TEST_F(SasDiscoveryTest, NoControllersFoundAtIndexZeroEndsBeforeThePciScan) {
+    spawn.Answer(Display(0), "LSI Logic SAS Configuration Utility.\nno controllers found\n");
+
+    EXPECT_EQ(Discover(), 0u);
+    EXPECT_THAT(spawn.Commands(), ElementsAre(Display(0)));
+}
+
+TEST_F(SasDiscoveryTest, IndexZeroWithoutControllerInformationKeepsAnEmptyPosition) {
+    spawn.Answer(Display(0),
+                 "Read configuration has been initiated for controller 0\ncontroller not found\n");
+    spawn.Answer(Display(1), SasDisplay("one"));
+    spawn.Answer(Display(2), kNotFound);
+    spawn.Answer(Status(1), StatusReport("one"));
+
+    EXPECT_EQ(Discover(), 2u);
+    EXPECT_THAT(spawn.Commands(), ElementsAre(Display(0), kLspci, Display(1), kLspci, kList,
+                                              Status(1), Display(2), kLspci));
+    // Controller 1's report stays at position 1; position 0 has no report.
+    for (const std::vector<std::string>* list :
+         {&parser.controllerSections, &parser.logicalSections, &parser.physicalSections,
+          &parser.enclosureSections, &parser.statusReports}) {
+        ASSERT_EQ(list->size(), 2u);
+        EXPECT_EQ((*list)[0], "");
+        EXPECT_NE((*list)[1].find("one"), std::string::npos);
+    }
+}
+
+TEST_F(SasDiscoveryTest, ParallelScsiDisplayHandsOverToCfg1030AndResumesAtTheCount) {
+    const std::string scsiDisplay =
+        "Read configuration has been initiated for controller 0\n"
+        "Controller type : LSI53C1020/1030\n";
+    spawn.Answer(Display(0), scsiDisplay);
+    spawn.Answer(Display(2), kNotFound);
+    spawn.Answer(Cfg1030("GETCONFIG 1 AD"), "Controller information\n  Controller type : 1030\n");
+    spawn.Answer(Cfg1030("GETCONFIG 2 AD"), "Controller information\n  Controller type : 1030\n");
+
+    EXPECT_EQ(Discover(), 2u);
+    EXPECT_TRUE(found1030);
+    EXPECT_EQ(parser.lsiType, eLsi1030);
+    EXPECT_THAT(
+        spawn.Commands(),
+        ElementsAre(Display(0), Cfg1030("GETCONFIG 1 AD"), Cfg1030("GETCONFIG 2 AD"),
+                    Cfg1030("GETCONFIG 3 AD"), Cfg1030("GETCONFIG 1 LD"), Cfg1030("GETCONFIG 1 PD"),
+                    Cfg1030("GETSTATUS 1"), Cfg1030("GETCONFIG 2 LD"), Cfg1030("GETCONFIG 2 PD"),
+                    Cfg1030("GETSTATUS 2"), Display(2), kLspci));
+}
+
+TEST_F(SasDiscoveryTest, EmptyDisplayOutputFallsBackToCfg1030AtIndexZero) {
+    spawn.Answer(Cfg1030("GETCONFIG 1 AD"), "Controller information\n");
+
+    EXPECT_EQ(Discover(), 1u);
+    EXPECT_TRUE(found1030);
+    EXPECT_EQ(parser.lsiType, eLsi1030);
+    // The scan returns at once: no further cfggen display run.
+    EXPECT_THAT(spawn.Commands(), ElementsAre(Display(0), kLspci, Cfg1030("GETCONFIG 1 AD"),
+                                              Cfg1030("GETCONFIG 2 AD"), Cfg1030("GETCONFIG 1 LD"),
+                                              Cfg1030("GETCONFIG 1 PD"), Cfg1030("GETSTATUS 1")));
+}
+
+TEST_F(SasDiscoveryTest, MissingManagementDriverEndsTheScanAndLogsOnlyWithAnLsiDevice) {
+    struct Case {
+        const char* pciScan;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {"00:03.0 SCSI storage controller: LSI Logic / Symbios Logic SAS1064\n",
+         {"LSIController: Couldn't open /dev/mptctl",
+          "LSIController: Make sure the mptctl driver is loaded",
+          "LSIController: Unable to determine LSIController Informtion"}},
+        {"00:02.0 VGA compatible controller: ATI Technologies Inc ES1000\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pciScan);
+        NZORVYN20::TRecordingLogger::Instance().Clear();
+        spawn.Clear();
+        unsigned int runCount = 0;
+        bool runFound = false;
+        TLSIOutputParser run(eLsi1064, runCount, runFound, TLSIOutputParser::TPrepareOnly());
+        spawn.Answer(Display(0),
+                     "LSI Logic SAS Configuration Utility.\n"
+                     "couldn't open /dev/mptctl!\n");
+        spawn.Answer(kLspci, c.pciScan);
+
+        EXPECT_EQ(run.TLSICallSpawnProcess(), 0u);
+        EXPECT_THAT(spawn.Commands(), ElementsAre(Display(0), kLspci));
+        std::vector<std::string> logged;
+        for (const NZORVYN20::TLogEntry& entry :
+             NZORVYN20::TRecordingLogger::Instance().Entries()) {
+            EXPECT_EQ(entry.level, 1);
+            logged.push_back(entry.message);
+        }
+        EXPECT_EQ(logged, c.messages);
+    }
+}
+
+TEST_F(SasDiscoveryTest, MissingManagementDriverKeepsTheControllersFoundBefore) {
+    spawn.Answer(Display(0), SasDisplay("zero"));
+    spawn.Answer(Display(1), "couldn't open /dev/mptctl!\n");
+
+    EXPECT_EQ(Discover(), 1u);
+    EXPECT_EQ(parser.controllerSections.size(), 1u);
+}
+
+// cfggen names a parallel-SCSI controller at every index while cfg1030 finds none: the scan
+// must still end, after the last index.
+TEST_F(SasDiscoveryTest, ParallelScsiNamedAtEveryIndexWithoutCfg1030Ends) {
+    TBoundedSpawn bounded(1000);
+    for (unsigned int index = 0; index <= 255; ++index)
+        bounded.answers[Display(index)] = "Controller type : LSI53C1020/1030\n";
+
+    EXPECT_EQ(Discover(), 0u);
+    ASSERT_EQ(bounded.commands.size(), 256u);
+    EXPECT_EQ(bounded.commands[1], Cfg1030("GETCONFIG 1 AD"));
+    EXPECT_EQ(bounded.commands.back(), Display(254));
+}
+
+// A machine with a SAS1064 controller at cfggen index 0 and a parallel-SCSI one at index 1,
+// cfg1030 knowing its controller as number 1. The whole run switches to the cfg1030 family; the
+// cfg1030 reports of its controller 1 cannot take position 0, which holds the SAS controller.
+TEST_F(SasDiscoveryTest, MixedMachineKeepsTheSasReportsAtTheirPosition) {
+    TBoundedSpawn bounded(100);
+    bounded.answers = {
+        {Display(0), SasDisplay("zero")},
+        {Status(0), StatusReport("zero")},
+        {Display(1),
+         "Read configuration has been initiated for controller 1\n"
+         "Controller type : LSI53C1020/1030\n"},
+        {Display(2), kNotFound},
+        {Cfg1030("GETCONFIG 1 AD"), "Controller information\n"},
+        {Cfg1030("GETCONFIG 1 LD"), "Logical drive information\n"},
+        {Cfg1030("GETCONFIG 1 PD"), "Physical device information\n"},
+    };
+
+    EXPECT_EQ(Discover(), 1u);
+    EXPECT_EQ(parser.lsiType, eLsi1030);
+    EXPECT_TRUE(found1030);
+    EXPECT_THAT(bounded.commands,
+                ElementsAre(Display(0), kLspci, kList, Status(0), Display(1),
+                            Cfg1030("GETCONFIG 2 AD"), Cfg1030("GETCONFIG 1 LD"),
+                            Cfg1030("GETCONFIG 1 PD"), Cfg1030("GETSTATUS 1"), Display(2), kLspci));
+    ASSERT_EQ(parser.logicalSections.size(), 1u);
+    EXPECT_NE(parser.logicalSections[0].find("IR volume 1 zero"), std::string::npos);
+    EXPECT_THAT(parser.statusReports, ElementsAre(StatusReport("zero")));
+}
+
+TEST_F(SasDiscoveryTest, OtherFamiliesDiscoverNothing) {
+    unsigned int otherCount = 0;
+    bool otherFound = false;
+    TLSIOutputParser other(eLsi1030, otherCount, otherFound, TLSIOutputParser::TPrepareOnly());
+    EXPECT_EQ(other.TLSICallSpawnProcess(), 0u);
+    EXPECT_TRUE(spawn.Commands().empty());
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// inventory-host's command line and its MOF and JSON printers.
+#include <gtest/gtest.h>
+
+#include "command_line.h"
+#include "inventory_classes.h"
+#include "json_printer.h"
+#include "mof_printer.h"
+#include "vyn/cim_schema.h"
+
+using namespace NZORVYN20;
+
+namespace {
+
+const char* const kSchema = R"MOF(
+class Drive {
+    [Key] string CreationClassName;
+    [Key] string DeviceID;
+    uint8 State;
+    uint64 MaxMediaSize;
+    sint32 Members[];
+    string Info[];
+    string Model;
+};
+class Controller {
+    [Key] string DeviceID;
+};
+[Association]
+class Link {
+    [Key] Controller REF Antecedent;
+    [Key] Drive REF Dependent;
+};
+)MOF";
+
+struct TSampleReport {
+    TSampleReport() : repository(TCIMRepository::Create(TCIMSchema::ParseMOF(kSchema))) {
+        report.pluginName = "LSIController";
+        report.pluginVersion = "1.0";
+        report.interfaceVersion = "1.0";
+
+        boost::shared_ptr<ICIMInstance> drive = Create("Drive");
+        drive->SetProperty("CreationClassName", TCIMValue("Drive"), TCIMContext());
+        drive->SetProperty("DeviceID", TCIMValue("say \"x\"\\y"), TCIMContext());
+        drive->SetProperty("State", TCIMValue(static_cast<unsigned char>(4)), TCIMContext());
+        drive->SetProperty("MaxMediaSize", TCIMValue(18446744073709551615ull), TCIMContext());
+        drive->SetProperty(
+            "Members",
+            TCIMValue(TCIMValue::TCIMType(eCIMTypeSInt32), 0, {TCIMValue(0), TCIMValue(-1)}),
+            TCIMContext());
+        drive->SetProperty("Info",
+                           TCIMValue(TCIMValue::TCIMType(eCIMTypeString), 0,
+                                     {TCIMValue("line\tone\n"), TCIMValue("bad \xff byte")}),
+                           TCIMContext());
+        drive->SetProperty("Model", TCIMValue(), TCIMContext());
+        drive->SetProperty("Colour", TCIMValue("red"), TCIMContext());  // refused
+        drive->Commit(TCIMContext());
+
+        boost::shared_ptr<ICIMInstance> controller = Create("Controller");
+        controller->SetProperty("DeviceID", TCIMValue("c1"), TCIMContext());
+        controller->Commit(TCIMContext());
+
+        boost::shared_ptr<ICIMInstance> link = Create("Link");
+        TCIMReference antecedent = controller->GetReference(TCIMContext());
+        TCIMReference dependent = drive->GetReference(TCIMContext());
+        link->SetProperty("Antecedent", TCIMValue(antecedent), TCIMContext());
+        link->SetProperty("Dependent", TCIMValue(dependent), TCIMContext());
+        link->Commit(TCIMContext());
+
+        TRequestReport drives;
+        drives.classes = {"Drive", "Controller"};
+        for (const TCIMRepository::TCommitted& committed : repository->CommittedSince(0))
+            if (committed.className != "Link") drives.instances.push_back(committed.instance);
+        TRequestReport links;
+        links.classes = {"Link"};
+        links.failed = true;
+        links.statusCode = 2;
+        links.message = "Not supported";
+        links.instances = repository->GetInstances("Link");
+        report.requests = {drives, links};
+        report.log = {TLogEntry{3, "a message"}};
+        report.violations = repository->GetViolations();
+    }
+
+    boost::shared_ptr<ICIMInstance> Create(const std::string& name) {
+        return repository->GetClass(name, TCIMContext())->CreateInstance(TCIMContext());
+    }
+
+    boost::shared_ptr<TCIMRepository> repository;
+    TInventoryReport report;
+};
+
+}  // namespace
+
+TEST(HostCommandLine, OptionsAndRequests) {
+    struct TCase {
+        std::vector<std::string> arguments;
+        std::vector<std::vector<std::string> > requests;
+        EOutputFormat format;
+    };
+    const TCase cases[] = {
+        {{}, {}, eFormatMOF},
+        {{"--format", "json", "A", "B"}, {{"A"}, {"B"}}, eFormatJSON},
+        {{"--request", "A,B", "C", "--request=D", "--format=mof"},
+         {{"A", "B"}, {"C"}, {"D"}},
+         eFormatMOF},
+        {{"--", "-odd"}, {{"-odd"}}, eFormatMOF},
+    };
+    for (const TCase& c : cases) {
+        TToolOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseCommandLine(c.arguments, options, error)) << error;
+        EXPECT_EQ(options.requests, c.requests);
+        EXPECT_EQ(options.format, c.format);
+    }
+
+    TToolOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({"--plugin", "p.so", "--schema", "s.mof", "--workdir", "/m", "-v"},
+                                 options, error));
+    EXPECT_EQ(options.pluginPath, "p.so");
+    EXPECT_EQ(options.schemaPath, "s.mof");
+    EXPECT_EQ(options.workdir, "/m");
+    EXPECT_TRUE(options.verbose);
+}
+
+TEST(HostCommandLine, UsageErrors) {
+    const std::vector<std::vector<std::string> > cases = {
+        {"--format", "xml"}, {"--format"},  {"--bogus"}, {"--request", "A,,B"},
+        {"--request", ","},  {"--plugin="}, {"-x", "A"}, {""},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        TToolOptions options;
+        std::string error;
+        EXPECT_FALSE(ParseCommandLine(arguments, options, error)) << arguments[0];
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(HostInventoryClasses, FullInventoryIsEveryClassOnceInGroupOrder) {
+    const std::vector<std::string>& classes = FullInventoryClasses();
+    ASSERT_EQ(classes.size(), 22u);
+    EXPECT_EQ(classes.front(), "ZORSG_lsiRawData");
+    EXPECT_EQ(classes[8], "ZORSG_LSIProtocolControllerForUnit");
+    EXPECT_EQ(classes[13], "ZORSG_LSIIDEProtocolController");
+    EXPECT_EQ(classes.back(), "ZORSG_LSIIDEControllerBIOSElement");
+    TCIMSchema schema = TCIMSchema::LoadFile(LSI_SCHEMA_PATH);
+    for (const std::string& name : classes) EXPECT_NE(schema.FindClass(name), nullptr) << name;
+}
+
+TEST(HostMOFPrinter, InstancesWithEscapedStringsArraysAndReferences) {
+    TSampleReport sample;
+    const std::string mof = FormatMOF(sample.report);
+    const char* const expected[] = {
+        "// Plug-in LSIController 1.0, interface 1.0, type 0\n",
+        "// Request 1: Drive, Controller\n",
+        "// Drive.CreationClassName=\"Drive\",DeviceID=\"say \\\"x\\\"\\\\y\"\n"
+        "instance of Drive\n{\n"
+        "    CreationClassName = \"Drive\";\n"
+        "    DeviceID = \"say \\\"x\\\"\\\\y\";\n"
+        "    State = 4;\n"
+        "    MaxMediaSize = 18446744073709551615;\n"
+        "    Members = {0, -1};\n"
+        "    Info = {\"line\\tone\\n\", \"bad \xff byte\"};\n"
+        "    Model = NULL;\n"
+        "};\n",
+        "// Request 2: Link\n// Request failed with status 2: Not supported\n",
+        "    Antecedent = \"Controller.DeviceID=\\\"c1\\\"\";\n",
+        "// Schema violation: Drive.Colour: property is not declared by the class\n",
+    };
+    for (const char* part : expected) EXPECT_NE(mof.find(part), std::string::npos) << part;
+    EXPECT_EQ(mof.find("Colour ="), std::string::npos);
+}
+
+TEST(HostJSONPrinter, StableShapeWithTypedValues) {
+    TSampleReport sample;
+    const nlohmann::json output = nlohmann::json::parse(FormatJSON(sample.report));
+
+    EXPECT_EQ(output["plugin"], nlohmann::json::parse(R"({"name":"LSIController","version":"1.0",
+        "interfaceVersion":"1.0","type":0})"));
+    ASSERT_EQ(output["requests"].size(), 2u);
+    const nlohmann::json& first = output["requests"][0];
+    EXPECT_EQ(first["classes"], nlohmann::json::parse(R"(["Drive","Controller"])"));
+    EXPECT_TRUE(first["error"].is_null());
+    ASSERT_EQ(first["instances"].size(), 2u);
+    const nlohmann::json& drive = first["instances"][0];
+    EXPECT_EQ(drive["class"], "Drive");
+    const nlohmann::json& properties = drive["properties"];
+    ASSERT_EQ(properties.size(), 7u);
+    struct TCase {
+        size_t index;
+        const char* json;
+    };
+    const TCase cases[] = {
+        {0, R"({"name":"CreationClassName","type":"string","value":"Drive"})"},
+        {2, R"({"name":"State","type":"uint8","value":4})"},
+        {3, R"({"name":"MaxMediaSize","type":"uint64","value":18446744073709551615})"},
+        {4, R"({"name":"Members","type":"sint32[]","value":[0,-1]})"},
+        {6, R"({"name":"Model","type":"string","value":null})"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(properties[c.index], nlohmann::json::parse(c.json));
+    EXPECT_EQ(properties[5]["type"], "string[]");
+    EXPECT_EQ(properties[5]["value"][0], "line\tone\n");
+
+    const nlohmann::json& second = output["requests"][1];
+    EXPECT_EQ(second["error"],
+              nlohmann::json::parse(R"({"statusCode":2,"message":"Not supported"})"));
+    const nlohmann::json& dependent = second["instances"][0]["properties"][1];
+    EXPECT_EQ(dependent["type"], "reference");
+    EXPECT_EQ(dependent["value"], drive["path"]);  // a reference is the path of its target
+    EXPECT_EQ(second["instances"][0]["properties"][0]["value"], first["instances"][1]["path"]);
+
+    EXPECT_EQ(output["log"], nlohmann::json::parse(R"([{"level":3,"message":"a message"}])"));
+    EXPECT_EQ(output["schemaViolations"],
+              nlohmann::json::parse(R"([{"class":"Drive","property":"Colour",
+                  "problem":"property is not declared by the class"}])"));
+}

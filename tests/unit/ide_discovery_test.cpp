@@ -1,0 +1,111 @@
+// MegaIDE discovery (the four hyperlin runs and what is kept of them) and the per-drive
+// boot-sector check, against a scripted hyperlin.
+#include <string>
+#include <vector>
+
+#include "collect/lsi_ide_helper.h"
+#include "collect/lsi_output_parser.h"
+#include "gtest/gtest.h"
+#include "support/fake_hyperlin.h"
+#include "vyn/core_logger.h"
+
+using NZORVYN20::TLogEntry;
+using NZORVYN20::TRecordingLogger;
+
+namespace {
+
+class IdeDiscoveryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TRecordingLogger::Instance().Clear();
+        fake.ReportScript();
+    }
+    void TearDown() override { TRecordingLogger::Instance().Clear(); }
+
+    static std::vector<std::string> Messages() {
+        std::vector<std::string> messages;
+        for (const TLogEntry& entry : TRecordingLogger::Instance().Entries()) {
+            messages.push_back(std::to_string(entry.level) + " " + entry.message);
+        }
+        return messages;
+    }
+
+    TFakeHyperlin fake;
+    unsigned int count = 0;
+    bool found1030 = false;
+    TLSIOutputParser parser{eLsiIDE, count, found1030, TLSIOutputParser::TPrepareOnly()};
+};
+
+TEST_F(IdeDiscoveryTest, KeepsTheFourReportsOfAController) {
+    fake.Report("/L", "PCI Bus : 0, Device : 0F\nTOTAL_LOGICAL_ARRAYS : 1\n");
+    fake.Report("/Ia /Wv", "PCI Bus : 0, Device : 0F\nPHYSICAL_DRIVE : 0\n");
+    fake.Report("/Ia", "PCI Bus : 0, Device : 0F\n00 40\n");
+    fake.Report("/V", "PCI Bus : 0, Device : 0F\nBIOS Version : 2.1\n");
+
+    EXPECT_EQ(1u, parser.TLSICallSpawnProcess());
+    EXPECT_EQ(1u, count);
+    EXPECT_EQ((std::vector<std::string>{"/L", "/Ia /Wv", "/Ia", "/V"}), fake.Calls());
+    EXPECT_EQ("PCI Bus : 0, Device : 0F\nTOTAL_LOGICAL_ARRAYS : 1\n", parser.ideArrayReport);
+    EXPECT_EQ("PCI Bus : 0, Device : 0F\nPHYSICAL_DRIVE : 0\n", parser.ideDriveReport);
+    EXPECT_EQ("PCI Bus : 0, Device : 0F\n00 40\n", parser.ideIdentifyReport);
+    EXPECT_EQ("PCI Bus : 0, Device : 0F\nBIOS Version : 2.1\n", parser.ideBiosReport);
+    EXPECT_FALSE(found1030);
+}
+
+TEST_F(IdeDiscoveryTest, NoControllerWithoutPciLocation) {
+    // hyperlin printing nothing, then a listing without a controller.
+    EXPECT_EQ(0u, parser.TLSICallSpawnProcess());
+    fake.Report("/L", "No MegaIDE adapter found\n");
+    fake.Report("/Ia /Wv", "PCI Bus : 0, Device : 0F\n");
+
+    EXPECT_EQ(0u, parser.TLSICallSpawnProcess());
+    EXPECT_EQ(0u, count);
+    EXPECT_EQ((std::vector<std::string>{"/L", "/L"}), fake.Calls());
+    EXPECT_EQ("", parser.ideArrayReport);
+    EXPECT_EQ("", parser.ideDriveReport);
+}
+
+TEST_F(IdeDiscoveryTest, LaterReportWithoutPciLocationStaysEmpty) {
+    fake.Report("/L", "PCI Bus : 0, Device : 0F\n");
+    fake.Report("/Ia /Wv", "PCI Bus : 0, Device : 0F\nPHYSICAL_DRIVE : 0\n");
+    fake.Report("/Ia", "Identify failed\n");
+    fake.Report("/V", "PCI Bus : 0, Device : 0F\nBIOS Version : 2.1\n");
+
+    EXPECT_EQ(1u, parser.TLSICallSpawnProcess());
+    EXPECT_EQ("", parser.ideIdentifyReport);
+    EXPECT_NE("", parser.ideDriveReport);
+    EXPECT_NE("", parser.ideBiosReport);
+}
+
+TEST_F(IdeDiscoveryTest, BootSectorCheckOfEachDrive) {
+    fake.Report("/R /D3", "Reading boot sector of drive 3 ... Success\n");
+    fake.Report("/R /D0", "Reading boot sector of drive 0 ... Read error\n");
+
+    EXPECT_TRUE(parser.TLSIIDECheckBootSector(3));
+    EXPECT_EQ("Reading boot sector of drive 3 ... Success\n", parser.ideBootReport);
+    EXPECT_EQ((std::vector<std::string>{"3 Checking for read capability",
+                                        "3 LSIIDE Disk read successfully"}),
+              Messages());
+
+    TRecordingLogger::Instance().Clear();
+    EXPECT_FALSE(parser.TLSIIDECheckBootSector(0));
+    EXPECT_EQ("Reading boot sector of drive 0 ... Read error\n", parser.ideBootReport);
+    EXPECT_EQ(
+        (std::vector<std::string>{"3 Checking for read capability", "3 LSIIDE Disk read failed"}),
+        Messages());
+
+    // No report for drive 7: the utility prints nothing, which is a failed read.
+    EXPECT_FALSE(parser.TLSIIDECheckBootSector(7));
+    EXPECT_EQ("", parser.ideBootReport);
+    EXPECT_EQ((std::vector<std::string>{"/R /D3", "/R /D0", "/R /D7"}), fake.Calls());
+}
+
+TEST_F(IdeDiscoveryTest, EmptySlotIsNotChecked) {
+    parser.ideBootReport = "earlier check\n";
+    EXPECT_TRUE(parser.TLSIIDECheckBootSector(255));
+    EXPECT_TRUE(fake.Calls().empty());
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ("earlier check\n", parser.ideBootReport);
+}
+
+}  // namespace

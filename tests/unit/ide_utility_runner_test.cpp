@@ -1,0 +1,136 @@
+// The hyperlin runner against small scripts: arguments per mode, output order, the pause before
+// every read, a missing utility, interrupted waits and the bound on a child that never ends.
+#include <errno.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "collect/lsi_ide_helper.h"
+#include "gtest/gtest.h"
+#include "support/fake_hyperlin.h"
+#include "vyn/core_logger.h"
+
+using NZORVYN20::TLogEntry;
+using NZORVYN20::TRecordingLogger;
+
+namespace {
+
+class IdeUtilityRunnerTest : public ::testing::Test {
+  protected:
+    void SetUp() override { TRecordingLogger::Instance().Clear(); }
+    void TearDown() override { TRecordingLogger::Instance().Clear(); }
+
+    static std::vector<std::string> Messages() {
+        std::vector<std::string> messages;
+        for (const TLogEntry& entry : TRecordingLogger::Instance().Entries()) {
+            messages.push_back(std::to_string(entry.level) + " " + entry.message);
+        }
+        return messages;
+    }
+    // True when the runner left no child behind, finished or not.
+    static bool NoChildLeft() { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+
+    TFakeHyperlin fake;
+    LSIIDEHelper runner;
+};
+
+TEST_F(IdeUtilityRunnerTest, EachModeRunsHyperlinWithItsArguments) {
+    fake.Script("echo \"$#:$*\"");
+    const struct {
+        int mode;
+        std::string extra;
+        std::string expected;
+    } cases[] = {
+        {0, "", "1:/L\n"},        {1, "", "2:/Ia /Wv\n"},   {2, "", "1:/Ia\n"},
+        {3, "ignored", "1:/V\n"}, {4, "/D3", "2:/R /D3\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.expected, runner.SpawnProcess(c.mode, c.extra)) << "mode " << c.mode;
+    }
+    EXPECT_EQ(5u, fake.Calls().size());
+
+    // A mode outside the table starts no utility and yields nothing.
+    EXPECT_EQ("", runner.SpawnProcess(7, ""));
+    EXPECT_EQ(5u, fake.Calls().size());
+    EXPECT_TRUE(NoChildLeft());
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(IdeUtilityRunnerTest, StandardOutputAndErrorArriveInOrderWithoutInput) {
+    // The utility's prompt gets end-of-file at once instead of waiting.
+    fake.Script("echo one; echo two >&2; read -r answer; echo \"read $?\"; echo four >&2");
+    EXPECT_EQ("one\ntwo\nread 1\nfour\n", runner.SpawnProcess(0, ""));
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST_F(IdeUtilityRunnerTest, MissingHyperlinYieldsEmptyOutput) {
+    EXPECT_EQ("", runner.SpawnProcess(0, ""));
+    EXPECT_EQ(std::vector<unsigned int>{1}, fake.Pauses());
+    EXPECT_TRUE(NoChildLeft());
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(IdeUtilityRunnerTest, PausesOncePerReadOfAtMost512BytesAndOnceForTheEnd) {
+    // 1,200 bytes, zero bytes among them, are read as 512, 512 and 176 bytes and an end.
+    std::string output;
+    for (int i = 0; i < 1200; ++i) output += static_cast<char>(i % 7 == 0 ? 0 : 'a' + i % 26);
+    fake.File("output", output);
+    fake.Script("cat \"$(dirname \"$0\")/../output\"");
+
+    const struct {
+        int mode;
+        unsigned int pause;
+    } cases[] = {{2, 2}, {0, 1}, {4, 1}};
+    for (const auto& c : cases) {
+        const size_t before = fake.Pauses().size();
+        EXPECT_EQ(output, runner.SpawnProcess(c.mode, "/D0")) << "mode " << c.mode;
+        const std::vector<unsigned int> pauses(fake.Pauses().begin() + before, fake.Pauses().end());
+        EXPECT_EQ(std::vector<unsigned int>(4, c.pause), pauses) << "mode " << c.mode;
+    }
+}
+
+TEST_F(IdeUtilityRunnerTest, EmptyOutputTakesOnePause) {
+    fake.Script("exit 0");
+    EXPECT_EQ("", runner.SpawnProcess(2, ""));
+    EXPECT_EQ(std::vector<unsigned int>{2}, fake.Pauses());
+}
+
+void IgnoreSignal(int) {}
+
+TEST_F(IdeUtilityRunnerTest, WaitInterruptedBySignalIsResumed) {
+    struct sigaction handler = {};
+    handler.sa_handler = &IgnoreSignal;  // no SA_RESTART: a blocked wait fails with EINTR
+    sigemptyset(&handler.sa_mask);
+    struct sigaction previous = {};
+    ASSERT_EQ(0, ::sigaction(SIGUSR1, &handler, &previous));
+
+    // The signal reaches the runner while it waits for the output.
+    fake.Script("kill -USR1 $PPID; echo first; kill -USR1 $PPID; echo second");
+    const std::string output = runner.SpawnProcess(0, "");
+    ::sigaction(SIGUSR1, &previous, nullptr);
+
+    EXPECT_EQ("first\nsecond\n", output);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST_F(IdeUtilityRunnerTest, ChildThatNeverClosesItsOutputIsStoppedAtTheBound) {
+    LSIIDEHelper::SetRunBoundSeconds(1);
+    fake.Script("echo partial; sleep 30; echo never");
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::string output = runner.SpawnProcess(1, "");
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ("partial\n", output);
+    EXPECT_LT(took, std::chrono::seconds(20)) << "the run waited for the child instead";
+    EXPECT_EQ(std::vector<std::string>{"3 hyperlin did not finish within 1 seconds; stopped it "
+                                       "and kept the output read so far"},
+              Messages());
+    EXPECT_TRUE(NoChildLeft());
+}
+
+}  // namespace

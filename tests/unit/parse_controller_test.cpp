@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "collect/lsi_output_parser.h"
+#include "support/parse_fixture.h"
+
+namespace {
+
+const std::string kScsiSection =
+    "Controller information\n"
+    "    Controller type                    : LSI53C1030\n"
+    "    BIOS version                       : 5.10.02\n"
+    "    Firmware version                   : 1.03.23\n"
+    "    SCSI channel description           : Ultra320 SCSI\n"
+    "    Initiator IDs (Channel/SCSI ID)    : 0/7\n";
+
+const std::string kSasSection =
+    "Read configuration has been initiated for controller 0\n"
+    "Controller information\n"
+    "  Controller type                          : SAS1064\n"
+    "  BIOS version                             : 6.06.00.00\n"
+    "  Firmware version                         : 1.09.00.00\n"
+    "  Channel description                      : 1 Serial Attached SCSI\n"
+    "  Initiator IDs                            : 63\n";
+
+const std::string kListRow = "   0  SAS1064    1000h  50h  0054h  00h   00h   0000h   0\n";
+
+class ControllerParsing : public ParseTest {};
+
+TEST_F(ControllerParsing, ScsiControllerIdentity) {
+    TParseBench bench(eLsi1030);
+    bench.owner.controllerSections = {"", kScsiSection};
+    bench.parser.TLSIGetControllerDevice(1, bench.controller);
+    TLSIController& c = bench.controller;
+    EXPECT_EQ("2", c.getControllerInformation(eCtrlNum));  // cfg1030 counts from 1
+    EXPECT_EQ("LSI53C1030", c.getControllerInformation(eCtrlType));
+    EXPECT_EQ("5.10.02", c.getControllerInformation(eCtrlBiosVersion));
+    EXPECT_EQ("1.03.23", c.getControllerInformation(eCtrlFirmwareVersion));
+    EXPECT_EQ("Ultra320 SCSI", c.getControllerInformation(eCtrlSCSIChannelDescription));
+    EXPECT_EQ("0", c.getControllerInformation(eCtrlInitiatorIDsFirst));
+    EXPECT_EQ("7", c.getControllerInformation(eCtrlInitiatorIDsSecond));
+    EXPECT_EQ("0", c.getControllerInformation(eCtrlFamilyCode));
+    EXPECT_FALSE(IsStored(c, eCtrlSubSysDevID));  // no LIST row for this index
+    EXPECT_FALSE(IsStored(c, eCtrlVolumeID));
+}
+
+TEST_F(ControllerParsing, SasControllerIdentityWithListRow) {
+    TParseBench bench(eLsi1064);
+    bench.owner.controllerSections = {kSasSection};
+    bench.owner.listRows = {kListRow};
+    bench.owner.listDevIdColumn = 29;
+    bench.owner.listDevIdWidth = 6;
+    bench.parser.TLSIGetControllerDevice(0, bench.controller);
+    TLSIController& c = bench.controller;
+    EXPECT_EQ("0", c.getControllerInformation(eCtrlNum));  // cfggen counts from 0
+    EXPECT_EQ("SAS1064", c.getControllerInformation(eCtrlType));
+    EXPECT_EQ("6.06.00.00", c.getControllerInformation(eCtrlBiosVersion));
+    EXPECT_EQ("1.09.00.00", c.getControllerInformation(eCtrlFirmwareVersion));
+    EXPECT_EQ("1 Serial Attached SCSI", c.getControllerInformation(eCtrlSCSIChannelDescription));
+    EXPECT_EQ("3", c.getControllerInformation(eCtrlFamilyCode));
+    EXPECT_EQ("0054h", c.getControllerInformation(eCtrlSubSysDevID));
+    // cfggen's initiator ID comes from the physical section.
+    EXPECT_FALSE(IsStored(c, eCtrlInitiatorIDsFirst));
+    EXPECT_FALSE(IsStored(c, eCtrlInitiatorIDsSecond));
+}
+
+TEST_F(ControllerParsing, ChannelDescriptionMarkerBelongsToOneFamily) {
+    // The cfggen label does not match the cfg1030 line and the other way round.
+    TParseBench scsi(eLsi1030);
+    scsi.owner.controllerSections = {"Channel description : SAS\n"};
+    scsi.parser.TLSIGetControllerDevice(0, scsi.controller);
+    EXPECT_EQ("", scsi.controller.getControllerInformation(eCtrlSCSIChannelDescription));
+
+    TParseBench sas(eLsi1064);
+    sas.owner.controllerSections = {"SCSI channel description : Ultra320\n"};
+    sas.parser.TLSIGetControllerDevice(0, sas.controller);
+    EXPECT_EQ("", sas.controller.getControllerInformation(eCtrlSCSIChannelDescription));
+}
+
+TEST_F(ControllerParsing, BiosVersionFallsBackToTheOptionRomVersion) {
+    struct BiosCase {
+        std::string section;
+        std::string bios;
+        std::string firmware;
+    };
+    const std::vector<BiosCase> cases = {
+        {"Controller type : X\nOption ROM version : 2.0\nFirmware version : 9\n", "2.0", "9"},
+        {"BIOS version : 1.0\nOption ROM version : 2.0\nFirmware version : 9\n", "1.0", "9"},
+        // An empty BIOS value: the option-ROM search starts after the BIOS line.
+        {"BIOS version :\nOption ROM version : 2.0\nFirmware version : 9\n", "2.0", "9"},
+        {"Option ROM version : 2.0\nBIOS version :\nFirmware version : 9\n", "", "9"},
+        // Neither: the firmware line is still found from the top.
+        {"Firmware version : 9\n", "", "9"},
+    };
+    for (const BiosCase& bc : cases) {
+        TParseBench bench(eLsi1064);
+        bench.owner.controllerSections = {bc.section};
+        bench.parser.TLSIGetControllerDevice(0, bench.controller);
+        EXPECT_EQ(bc.bios, bench.controller.getControllerInformation(eCtrlBiosVersion))
+            << bc.section;
+        EXPECT_EQ(bc.firmware, bench.controller.getControllerInformation(eCtrlFirmwareVersion))
+            << bc.section;
+    }
+}
+
+TEST_F(ControllerParsing, InitiatorIdsSplitAtTheSlash) {
+    struct IdCase {
+        std::string value;
+        std::string first;
+        std::string second;
+    };
+    const std::vector<IdCase> cases = {
+        {"0/7", "0", "7"},
+        {"1/15  ", "1", "15"},
+        {"7", "", ""},  // no slash: both parts stay empty
+        {"", "", ""},
+    };
+    for (const IdCase& ic : cases) {
+        TParseBench bench(eLsi1030);
+        bench.owner.controllerSections = {"Initiator IDs (Channel/SCSI ID) : " + ic.value + "\n"};
+        bench.parser.TLSIGetControllerDevice(0, bench.controller);
+        EXPECT_EQ(ic.first, bench.controller.getControllerInformation(eCtrlInitiatorIDsFirst));
+        EXPECT_EQ(ic.second, bench.controller.getControllerInformation(eCtrlInitiatorIDsSecond));
+        EXPECT_TRUE(IsStored(bench.controller, eCtrlInitiatorIDsSecond));
+    }
+}
+
+TEST_F(ControllerParsing, ListRowsOfParallelScsiOrShortRowsStoreAnEmptyId) {
+    for (const std::string row : {"   0  53C1030    0030h  50h  0054h  00h\n", "   0  SAS1064\n"}) {
+        TParseBench bench(eLsi1064);
+        bench.owner.controllerSections = {kSasSection};
+        bench.owner.listRows = {row};
+        bench.owner.listDevIdColumn = 29;
+        bench.owner.listDevIdWidth = 6;
+        bench.parser.TLSIGetControllerDevice(0, bench.controller);
+        EXPECT_TRUE(IsStored(bench.controller, eCtrlSubSysDevID)) << row;
+        EXPECT_EQ("", bench.controller.getControllerInformation(eCtrlSubSysDevID)) << row;
+    }
+}
+
+TEST_F(ControllerParsing, MissingOrEmptySectionStoresNothing) {
+    for (const std::vector<std::string>& sections :
+         {std::vector<std::string>{}, std::vector<std::string>{""}}) {
+        TParseBench bench(eLsi1064);
+        bench.owner.controllerSections = sections;
+        bench.owner.listRows = {kListRow};
+        bench.owner.listDevIdColumn = 29;
+        bench.owner.listDevIdWidth = 6;
+        bench.parser.TLSIGetControllerDevice(0, bench.controller);
+        EXPECT_FALSE(IsStored(bench.controller, eCtrlNum));
+        EXPECT_FALSE(IsStored(bench.controller, eCtrlSubSysDevID));
+    }
+}
+
+const std::string kSasStatus =
+    "Background command progress status for controller 0...\n"
+    "IR Volume 1\n"
+    "  Volume ID                               : 0\n"
+    "  Current operation                       : Synchronize\n"
+    "  Volume status                           : Enabled\n"
+    "  Volume state                            : Degraded\n"
+    "  Physical disk I/Os                      : Not quiesced\n"
+    "  Volume size (in sectors)                : 142577664\n"
+    "  Number of remaining sectors             : 100000\n"
+    "  Percentage complete                     : 99.93%\n"
+    "IR Volume 2\n"
+    "  Volume ID                               : 1\n"
+    "  Current operation                       : None\n"
+    "  Percentage complete                     : 12%\n";
+
+TEST_F(ControllerParsing, SasStatusReadsTheFirstVolumeBlock) {
+    TParseBench bench(eLsi1064);
+    bench.owner.statusReports = {kSasStatus};
+    bench.parser.TLSIGetControllerStatus(0, bench.controller);
+    TLSIController& c = bench.controller;
+    EXPECT_EQ("0", c.getControllerInformation(eCtrlVolumeID));
+    EXPECT_EQ("Synchronize", c.getControllerInformation(eCtrlCurrentOperation));
+    EXPECT_EQ("", c.getControllerInformation(eCtrlLogicalDriveInProgress));
+    EXPECT_TRUE(IsStored(c, eCtrlLogicalDriveInProgress));
+    EXPECT_EQ("Enabled", c.getControllerInformation(eCtrlVolumeStatus));
+    EXPECT_EQ("Degraded", c.getControllerInformation(eCtrlVolumeState));
+    EXPECT_EQ("Not quiesced", c.getControllerInformation(eCtrlPhysicalDiskIOs));
+    EXPECT_EQ("142577664", c.getControllerInformation(eCtrlLogicalDriveSize));
+    EXPECT_EQ("100000", c.getControllerInformation(eCtrlNumRemainingSectors));
+    EXPECT_EQ("99.93%", c.getControllerInformation(eCtrlPercentComplete));
+}
+
+TEST_F(ControllerParsing, StatusDefaultsForMissingAndOutOfOrderLines) {
+    // cfg1030: state above status, no operation, no counters.
+    TParseBench scsi(eLsi1030);
+    scsi.owner.statusReports = {
+        "Background command progress status\nVolume state : Optimal\nVolume status : Ok\n"};
+    scsi.parser.TLSIGetControllerStatus(0, scsi.controller);
+    TLSIController& s = scsi.controller;
+    EXPECT_EQ("", s.getControllerInformation(eCtrlCurrentOperation));
+    EXPECT_EQ("Ok", s.getControllerInformation(eCtrlVolumeStatus));
+    EXPECT_EQ("", s.getControllerInformation(eCtrlVolumeState));
+    EXPECT_EQ("0", s.getControllerInformation(eCtrlLogicalDriveSize));
+    EXPECT_EQ("0", s.getControllerInformation(eCtrlNumRemainingSectors));
+    EXPECT_EQ("0", s.getControllerInformation(eCtrlPercentComplete));
+    EXPECT_FALSE(IsStored(s, eCtrlVolumeID));
+
+    // cfggen: a missing volume size is empty, not "0".
+    TParseBench sas(eLsi1064);
+    sas.owner.statusReports = {"Background command progress status\nCurrent operation : None\n"};
+    sas.parser.TLSIGetControllerStatus(0, sas.controller);
+    EXPECT_EQ("", sas.controller.getControllerInformation(eCtrlLogicalDriveSize));
+    EXPECT_EQ("0", sas.controller.getControllerInformation(eCtrlPercentComplete));
+    EXPECT_TRUE(IsStored(sas.controller, eCtrlVolumeID));
+
+    // No report for the index: nothing at all.
+    TParseBench none(eLsi1064);
+    none.owner.statusReports = {kSasStatus};
+    none.parser.TLSIGetControllerStatus(1, none.controller);
+    EXPECT_FALSE(IsStored(none.controller, eCtrlCurrentOperation));
+    EXPECT_FALSE(IsStored(none.controller, eCtrlPercentComplete));
+}
+
+TEST_F(ControllerParsing, MegaIdeControllerTakesThePciDeviceNumber) {
+    struct IdeCase {
+        std::string driveReport;
+        std::string device;
+    };
+    const std::vector<IdeCase> cases = {
+        {"PCI Bus: 02 Device:1F Function:0\nPHYSICAL_DRIVE: 0\n", "1F"},
+        {"PCI Bus: 0, Device: 0f\n", " 0"},  // the blank after the colon counts
+        {"", ""},
+    };
+    for (const IdeCase& ic : cases) {
+        TParseBench bench(eLsiIDE);
+        bench.owner.ideArrayReport = "PCI Bus: 02 Device:1F\nTOTAL_LOGICAL_ARRAYS: 0\n";
+        bench.owner.ideDriveReport = ic.driveReport;
+        bench.parser.TLSIGetControllerDevice(0, bench.controller);
+        TLSIController& c = bench.controller;
+        EXPECT_EQ("1", c.getControllerInformation(eCtrlNum));
+        EXPECT_EQ("LSI MegaIDE", c.getControllerInformation(eCtrlType));
+        EXPECT_EQ(ic.device, c.getControllerInformation(eCtrlInitiatorIDsFirst));
+        EXPECT_FALSE(IsStored(c, eCtrlBiosVersion));
+        EXPECT_FALSE(IsStored(c, eCtrlFirmwareVersion));
+        EXPECT_FALSE(IsStored(c, eCtrlFamilyCode));
+    }
+
+    TParseBench empty(eLsiIDE);
+    empty.owner.ideDriveReport = "PCI Bus: 02 Device:1F\n";
+    empty.parser.TLSIGetControllerDevice(0, empty.controller);
+    EXPECT_FALSE(IsStored(empty.controller, eCtrlNum));
+    EXPECT_FALSE(IsStored(empty.controller, eCtrlType));
+}
+
+}  // namespace
