@@ -184,8 +184,9 @@ std::string LSIIDEHelper::readLinuxPipe(int mode) {
 
         // Wait for output until the bound. Past the bound only a child that has closed its
         // output is still read to the end: what it printed is complete and finite.
+        // Without an open read end there is nothing to wait for; the read below reports it.
         bool overran = false;
-        for (;;) {
+        while (pipeout[0] >= 0) {
             const TClock::duration left = deadline - TClock::now();
             long long waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
             if (waitMs < 0) waitMs = 0;

@@ -7,7 +7,7 @@ using namespace NZORVYN20;
 
 namespace {
 
-// Software elements of the CIM schema: state 3 ("executable") on target OS 58 (Linux).
+// The fixed state and target operating system codes that every published element carries.
 const unsigned short kSoftwareElementState = 3;
 const unsigned short kTargetOperatingSystem = 58;
 

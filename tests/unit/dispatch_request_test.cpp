@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,37 @@ TEST_F(DispatchTest, MachineWithoutControllersRecordsNoFamilyAndPublishesNothing
     EXPECT_TRUE(family != eLsi1030 && family != eLsi1064 && family != eLsiIDE);
     EXPECT_EQ(repository->CommitCount(), 0u);
     EXPECT_TRUE(plugin.GetControllerCount() == 0);
+}
+
+// A collection run that fails half-way (here the probe of the second controller) must not reach
+// the host: it is logged, the controller found before still types the store, and later requests
+// are served from that store without a crash.
+TEST_F(DispatchTest, FailingCollectionRunIsLoggedAndNeverReachesTheHost) {
+    TOSSpecific::SetSpawnHook(
+        [](const std::string& program, const std::vector<std::string>& arguments, int) {
+            std::string line = program;
+            for (const std::string& argument : arguments) line += " " + argument;
+            if (line == "./lsicontroller/cfggen 1 DISPLAY zorfru")
+                throw std::runtime_error("spawn failed");
+            if (line == "./lsicontroller/cfggen 0 DISPLAY zorfru")
+                return std::string(
+                    "Read configuration has been initiated for controller 0\n"
+                    "Controller information\n  Controller type : SAS1064\n");
+            return std::string();
+        });
+
+    EXPECT_NO_THROW(Request({"ZORSG_LSIDiskDrive", "ZORSG_LSIDiskFirmware"}));
+    EXPECT_NO_THROW(Request({"ZORSG_LSISCSIProtocolController", "ZORSG_LSIControllerBIOSElement"}));
+
+    std::vector<std::string> logged;
+    for (const TLogEntry& entry : TRecordingLogger::Instance().Entries())
+        if (entry.level == 3) logged.push_back(entry.message);
+    EXPECT_THAT(logged,
+                ::testing::ElementsAre("LSIController: collection run failed: spawn failed"));
+    EXPECT_EQ(plugin.GetControllerCount(), 1u);
+    EXPECT_EQ(TLSIInformation::GetControllerType(), eLsi1064);
+    EXPECT_TRUE(TLSIInformation::GetInstance()->getControllers().empty());
+    EXPECT_EQ(repository->CommitCount(), 0u);
 }
 
 TEST_F(DispatchTest, RunThatSwitchedToCfg1030RecordsTheScsiFamily) {

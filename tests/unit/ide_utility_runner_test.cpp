@@ -92,6 +92,14 @@ TEST_F(IdeUtilityRunnerTest, PausesOncePerReadOfAtMost512BytesAndOnceForTheEnd) 
     }
 }
 
+TEST_F(IdeUtilityRunnerTest, ReadWithoutAnOpenPipeReportsTheReadError) {
+    // A bound of 1 second keeps a wrong wait for output on no pipe short.
+    LSIIDEHelper::SetRunBoundSeconds(1);
+    EXPECT_EQ("", runner.readLinuxPipe(2));
+    EXPECT_EQ(std::vector<std::string>{"3 length < 0"}, Messages());
+    EXPECT_EQ(std::vector<unsigned int>{2}, fake.Pauses());
+}
+
 TEST_F(IdeUtilityRunnerTest, EmptyOutputTakesOnePause) {
     fake.Script("exit 0");
     EXPECT_EQ("", runner.SpawnProcess(2, ""));
