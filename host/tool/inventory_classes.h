@@ -4,6 +4,11 @@
 #include <string>
 #include <vector>
 
-// SCSI and SAS instance classes, then their associations, then the MegaIDE instance classes and
-// their associations; each class is a request of its own.
+// SCSI and SAS instance classes, then their associations. ZORSG_lsiRawData comes first: it makes
+// the plug-in collect afresh, and the classes after it reuse that collection.
+const std::vector<std::string>& ScsiSasInventoryClasses();
+// MegaIDE instance classes, then their associations; ZORSG_LSIIDEProtocolController collects
+// afresh.
+const std::vector<std::string>& MegaIdeInventoryClasses();
+// Both groups, SCSI and SAS first; each class is a request of its own.
 const std::vector<std::string>& FullInventoryClasses();

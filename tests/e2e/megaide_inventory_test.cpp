@@ -6,23 +6,12 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "inventory_classes.h"
 #include "support/e2e_support.h"
 
 using nlohmann::json;
 
 namespace {
-
-const std::vector<std::string> kIdeClasses = {
-    "ZORSG_LSIIDEProtocolController",
-    "ZORSG_LSIIDELogicalDisk",
-    "ZORSG_LSIIDEDiskDrive",
-    "ZORSG_LSIIDEFirmwareElement",
-    "ZORSG_LSIIDEBIOSElement",
-    "ZORSG_LSIIDEProtocolControllerForUnit",
-    "ZORSG_LSIIDEProtocolControllerForPhysicalDisk",
-    "ZORSG_LSIIDEControllerFirmwareElement",
-    "ZORSG_LSIIDEControllerBIOSElement",
-};
 
 std::string Path(const json& instance) { return instance.value("path", ""); }
 
@@ -39,7 +28,8 @@ std::vector<std::pair<std::string, std::string>> Pairs(const json& output,
 
 TEST(MegaideInventoryTest, PublishesTheControllerItsMirrorAndDrivesWithTheirLinks) {
     std::string classList;
-    for (const std::string& name : kIdeClasses) classList += (classList.empty() ? "" : ",") + name;
+    for (const std::string& name : MegaIdeInventoryClasses())
+        classList += (classList.empty() ? "" : ",") + name;
     const TInventoryRun run = RunInventoryHost("megaide", {"--request", classList});
     ASSERT_EQ(0, run.exitCode) << run.stderrText;
     const json& output = run.output;

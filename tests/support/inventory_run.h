@@ -7,31 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "inventory_classes.h"
 #include "support/e2e_support.h"
-
-// The SCSI and SAS classes of a full inventory, each its own request, in the tool's order.
-inline std::vector<std::string> ScsiSasClasses() {
-    return {"ZORSG_lsiRawData",
-            "ZORSG_LSISCSIProtocolController",
-            "ZORSG_LSIFirmwareElement",
-            "ZORSG_LSIBIOSElement",
-            "ZORSG_LSIEnclosureInformation",
-            "ZORSG_LSILogicalDisk",
-            "ZORSG_LSIDiskDrive",
-            "ZORSG_LSIDiskFirmwareElement",
-            "ZORSG_LSIProtocolControllerForUnit",
-            "ZORSG_LSIProtocolControllerForPhysicalDisk",
-            "ZORSG_LSIControllerFirmwareElement",
-            "ZORSG_LSIControllerBIOSElement",
-            "ZORSG_LSIDiskFirmware"};
-}
 
 // The run of every SCSI and SAS class on a machine, made once per test program.
 inline const TInventoryRun& ScsiSasInventoryOf(const std::string& machine) {
     static std::map<std::string, TInventoryRun> runs;
     std::map<std::string, TInventoryRun>::iterator found = runs.find(machine);
     if (found == runs.end())
-        found = runs.emplace(machine, RunInventoryHost(machine, ScsiSasClasses())).first;
+        found = runs.emplace(machine, RunInventoryHost(machine, ScsiSasInventoryClasses())).first;
     return found->second;
 }
 
