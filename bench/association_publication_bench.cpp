@@ -14,44 +14,6 @@ namespace {
 
 using namespace NZORVYN20;
 
-// The classes involved, as the host's schema declares them.
-const char* const kSchema = R"MOF(
-[Abstract] class CIM_ManagedElement { };
-[Abstract] class CIM_LogicalDevice : CIM_ManagedElement {
-    [Key] string SystemCreationClassName; [Key] string SystemName;
-    [Key] string CreationClassName; [Key] string DeviceID;
-};
-[Abstract] class CIM_SoftwareElement : CIM_ManagedElement {
-    [Key] string Name; [Key] string Version; [Key] uint16 SoftwareElementState;
-    [Key] string SoftwareElementID; [Key] uint16 TargetOperatingSystem;
-};
-[Association, Abstract] class CIM_Dependency {
-    [Key] CIM_ManagedElement REF Antecedent; [Key] CIM_ManagedElement REF Dependent;
-};
-class ZORSG_LSISCSIProtocolController : CIM_LogicalDevice {
-    uint8 LSIType; string OtherIdentifyingInfo[]; uint32 ControllerNum; string ControllerType;
-    string SubSysDevID; string SCSIChannelDescription; uint32 InitiatorIDs; uint8 VolumeID;
-    string CurrentOperation; uint8 LogicalDriveInProgress; string VolumeStatus;
-    string VolumeState; uint64 LogicalDriveSize; uint64 NumRemainingSectors;
-    uint32 PercentComplete;
-};
-class ZORSG_LSIDiskDrive : CIM_LogicalDevice {
-    uint32 Bus; uint32 EnclosureNum; uint32 SlotID; uint32 ConnectorID; uint32 TargetID;
-    uint32 DeviceType; uint8 State; uint64 MaxMediaSize; string InquiryData;
-    string OtherIdentifyingInfo[]; string ModelNumber; string FirmwareRevision;
-    string ZORFruCru; string ZORPartNumber; string SerialNo; string DriveType; string Protocol;
-};
-class ZORSG_LSIDiskFirmwareElement : CIM_SoftwareElement {
-    string Manufacturer; string ProductID;
-};
-[Association] class ZORSG_LSIProtocolControllerForPhysicalDisk : CIM_Dependency {
-    [Key] ZORSG_LSISCSIProtocolController REF Antecedent; [Key] ZORSG_LSIDiskDrive REF Dependent;
-};
-[Association] class ZORSG_LSIDiskFirmware : CIM_Dependency {
-    [Key] ZORSG_LSIDiskFirmwareElement REF Antecedent; [Key] ZORSG_LSIDiskDrive REF Dependent;
-};
-)MOF";
-
 const unsigned int kControllers = 8;
 
 void fillStore(unsigned int drivesPerController) {
@@ -73,7 +35,7 @@ void fillStore(unsigned int drivesPerController) {
 }
 
 void publishAssociations(benchmark::State& state, const std::string& associationClass) {
-    static const TCIMSchema schema = TCIMSchema::ParseMOF(kSchema);
+    static const TCIMSchema schema = TCIMSchema::LoadFile(LSI_SCHEMA_PATH);
     const unsigned int drives = static_cast<unsigned int>(state.range(0));
     fillStore(drives);
     TLSIControllerPluginCallbacks plugin;

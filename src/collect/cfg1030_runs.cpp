@@ -6,19 +6,6 @@
 #include "collect/lsi_output_parser.h"
 #include "collect/utility_runs.h"
 #include "inventory/lsi_vocabulary.h"
-#include "vyn/core.h"
-
-using namespace NZORVYN20;
-
-namespace {
-
-// The output when it holds its marker, else the empty entry of a missing report.
-std::string kept(const std::string& output, const std::string& marker) {
-    return reportHolds(output, marker) ? output : std::string();
-}
-
-}  // namespace
-
 unsigned int TLSIOutputParser::recover1030(unsigned int first) {
     // cfg1030 numbers its controllers from 1: store index k is cfg1030 controller k + 1.
     for (unsigned int index = first; index <= kLastControllerIndex && !scsiScanDone; ++index) {
@@ -36,15 +23,15 @@ unsigned int TLSIOutputParser::recover1030(unsigned int first) {
         const std::string number = std::to_string(index + 1);
 
         const std::string logical = runUtility(cfg1030Linux, {getConfig, number, getLogicalOnly});
-        storeReportAt(logicalSections, index, kept(logical, logicalDeviceInfo));
+        storeReportAt(logicalSections, index, keptReport(logical, logicalDeviceInfo));
 
         const std::string physical = runUtility(cfg1030Linux, {getConfig, number, getPhysicalOnly});
-        storeReportAt(physicalSections, index, kept(physical, physDeviceInfo));
+        storeReportAt(physicalSections, index, keptReport(physical, physDeviceInfo));
         // This family has no enclosure report.
         storeReportAt(enclosureSections, index, std::string());
 
         const std::string status = runUtility(cfg1030Linux, {getStatus, number});
-        storeReportAt(statusReports, index, kept(status, controllerStatusInfo));
+        storeReportAt(statusReports, index, keptReport(status, controllerStatusInfo));
     }
     return controllerCount;
 }

@@ -5,9 +5,6 @@
 #include "collect/lsi_output_parser.h"
 #include "inventory/lsi_vocabulary.h"
 #include "plugin/host_log.h"
-#include "vyn/core.h"
-
-using namespace NZORVYN20;
 
 namespace {
 
@@ -49,9 +46,10 @@ void TLSIOutputParser::TLSISort1064ListOpt(std::string& list) {
     if (tableStart == std::string::npos) return;
     list.erase(0, tableStart);
 
-    listDevIdColumn = static_cast<unsigned int>(list.find(controllerListDevID));
+    const size_t devIdColumn = list.find(controllerListDevID);
+    listDevIdColumn = static_cast<unsigned int>(devIdColumn);
     listDevIdWidth = static_cast<unsigned int>(controllerListDevID.size());
-    if (list.find(controllerListDevID) == std::string::npos) {
+    if (devIdColumn == std::string::npos) {
         logToHost(3, kListUnexpected);
         return;
     }

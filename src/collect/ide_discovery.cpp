@@ -1,27 +1,24 @@
 // MegaIDE discovery and the per-drive boot-sector check, both through the hyperlin runner.
 #include "collect/lsi_ide_helper.h"
 #include "collect/lsi_output_parser.h"
+#include "collect/utility_runs.h"
 #include "inventory/lsi_vocabulary.h"
 #include "plugin/host_log.h"
-#include "vyn/core.h"
-
-using namespace NZORVYN20;
 
 unsigned int TLSIOutputParser::TLSIDiscoverIDE() {
     if (!ideHelper) ideHelper = std::make_unique<LSIIDEHelper>();
 
     // The array list names the controller's PCI location; without it there is no controller.
     const std::string arrays = ideHelper->SpawnProcess(0, "");
-    if (arrays.find(idePhysBusInfo) == std::string::npos) return 0;
+    if (!reportHolds(arrays, idePhysBusInfo)) return 0;
     ideArrayReport = arrays;
     controllerCount = 1;  // one MegaIDE controller at most
 
-    std::string report = ideHelper->SpawnProcess(1, "");
-    if (report.find(idePhysBusInfo) != std::string::npos) ideDriveReport = report;
-    report = ideHelper->SpawnProcess(2, "");
-    if (report.find(idePhysBusInfo) != std::string::npos) ideIdentifyReport = report;
-    report = ideHelper->SpawnProcess(3, "");
-    if (report.find(idePhysBusInfo) != std::string::npos) ideBiosReport = report;
+    // Drive details, the identification dump and the BIOS version; a report without the PCI
+    // location leaves its text empty.
+    ideDriveReport = keptReport(ideHelper->SpawnProcess(1, ""), idePhysBusInfo);
+    ideIdentifyReport = keptReport(ideHelper->SpawnProcess(2, ""), idePhysBusInfo);
+    ideBiosReport = keptReport(ideHelper->SpawnProcess(3, ""), idePhysBusInfo);
     return controllerCount;
 }
 

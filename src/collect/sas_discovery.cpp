@@ -6,11 +6,6 @@
 #include "collect/utility_runs.h"
 #include "inventory/lsi_vocabulary.h"
 #include "plugin/host_log.h"
-#include "vyn/core.h"
-
-using namespace NZORVYN20;
-
-namespace {}  // namespace
 
 unsigned int TLSIOutputParser::TLSICallSpawnProcess() {
     switch (lsiType) {
@@ -25,6 +20,12 @@ unsigned int TLSIOutputParser::TLSICallSpawnProcess() {
 
 unsigned int TLSIOutputParser::TLSIDiscover1064() {
     unsigned int index = 0;
+    // The LSI53C1020/1030 family takes over from the current index.
+    auto handOverTo1030 = [&] {
+        lsiType = eLsi1030;
+        found1030 = true;
+        recover1030(index);
+    };
     while (!sasScanDone && index <= kLastControllerIndex) {
         const std::string indexText = std::to_string(index);
         const std::string display =
@@ -33,10 +34,8 @@ unsigned int TLSIOutputParser::TLSIDiscover1064() {
         if (reportHolds(display, noLSIController)) break;
 
         if (reportHolds(display, lsi1030Device)) {
-            // A parallel-SCSI controller: cfg1030 takes over from this index.
-            lsiType = eLsi1030;
-            found1030 = true;
-            recover1030(index);
+            // A parallel-SCSI controller.
+            handOverTo1030();
             unsigned int next = controllerCount == 0 ? 1 : controllerCount;
             // Always move on: when cfg1030 found no controller beyond this index, probing the
             // same index again would repeat the same answer forever.
@@ -57,9 +56,7 @@ unsigned int TLSIOutputParser::TLSIDiscover1064() {
 
         if (!reportHolds(display, cfggenStop) && !reportHolds(display, cfggenNoFind)) {
             // No cfggen report at all (cfggen missing or failing): try the cfg1030 family.
-            lsiType = eLsi1030;
-            found1030 = true;
-            recover1030(index);
+            handOverTo1030();
             return controllerCount;
         }
 
@@ -77,8 +74,7 @@ unsigned int TLSIOutputParser::TLSIDiscover1064() {
             controllerCount = index + 1;
 
             const std::string status = runUtility(cfg1064Linux, {indexText, get1064Status});
-            storeReportAt(statusReports, index,
-                          reportHolds(status, controllerStatusInfo) ? status : std::string());
+            storeReportAt(statusReports, index, keptReport(status, controllerStatusInfo));
         } else if (index != 0) {
             sasScanDone = true;
         }

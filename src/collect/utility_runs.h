@@ -19,3 +19,8 @@ inline std::string runUtility(const std::string& program,
 inline bool reportHolds(const std::string& report, const std::string& marker) {
     return report.find(marker) != std::string::npos;
 }
+
+// The report when it holds its marker, else the empty entry that stands for a missing report.
+inline std::string keptReport(const std::string& report, const std::string& marker) {
+    return reportHolds(report, marker) ? report : std::string();
+}

@@ -20,6 +20,30 @@ void cutInquiryIdentification(const std::string& id, TDevice& device) {
     device[ePhysModelNumber] = size >= 12 ? id.substr(8, size - 12) : "";
 }
 
+// The drive report's lines of one drive, in report order, with the classifier of each coded value.
+struct TDriveRead {
+    eLsiPhysicalInformation key;
+    const std::string* marker;
+    std::string (*classify)(std::string);
+};
+
+const TDriveRead kDriveReads[] = {
+    {ePhysModelString, &idePhysModelStr, nullptr},
+    {ePhysSerialNumber, &idePhysSerialNum, nullptr},
+    {ePhysMaxAddSector, &idePhysMaxAddSec, nullptr},
+    {ePhysMaxPIOModeSupport, &idePhysMaxPIOModeSup, &P::TLSIIDEGetPIONumber},
+    {ePhysMaxMDMAModeSupport, &idePhysMaxMDMAModeSup, &P::TLSIIDEGetMDMANumber},
+    {ePhysMaxUDMAModeSupport, &idePhysMaxUDMAModeSup, &P::TLSIIDEGetUDMANumber},
+    {ePhysMDMAModeProgrammed, &idePhysMDMAModeProg, &P::TLSIIDEGetMDMANumber},
+    {ePhysUDMAModeProgrammed, &idePhysUDMAModeProg, &P::TLSIIDEGetUDMANumber},
+    {ePhysSMARTFeatureSupport, &idePhysSMARTFeatureSup, &P::TLSIIDEGetYNumber},
+    {ePhysHOSTFeatureSupport, &idePhysHOSTFeatureSup, &P::TLSIIDEGetYNumber},
+    {ePhysPwrFeatureSupport, &idePhysPwrFeatureSup, &P::TLSIIDEGetYNumber},
+    {ePhysSMARTFeatureEnable, &idePhysSMARTFeatureEn, &P::TLSIIDEGetYNumber},
+    {ePhysHOSTFeatureEnabled, &idePhysHOSTFeatureEn, &P::TLSIIDEGetYNumber},
+    {ePhysPwrFeatureEnable, &idePhysPwrFeatureEn, &P::TLSIIDEGetYNumber},
+};
+
 // Returns the number of drives added.
 unsigned int parseIDEPhysicalDevices(TLSIOutputParser& owner, TLSIController& controller) {
     if (owner.ideDriveReport.empty()) return 0;
@@ -60,31 +84,10 @@ unsigned int parseIDEPhysicalDevices(TLSIOutputParser& owner, TLSIController& co
         device[ePhysDriveStatus] = driveId == "255" ? "0" : "1";
         device[ePhysMaxMediaSize] = P::TLSIParseColonValue(arrays, ideLogPhysicalDiskSize);
 
-        device[ePhysModelString] = P::TLSIParseColonValue(drives, idePhysModelStr);
-        device[ePhysSerialNumber] = P::TLSIParseColonValue(drives, idePhysSerialNum);
-        device[ePhysMaxAddSector] = P::TLSIParseColonValue(drives, idePhysMaxAddSec);
-        device[ePhysMaxPIOModeSupport] =
-            P::TLSIIDEGetPIONumber(P::TLSIParseColonValue(drives, idePhysMaxPIOModeSup));
-        device[ePhysMaxMDMAModeSupport] =
-            P::TLSIIDEGetMDMANumber(P::TLSIParseColonValue(drives, idePhysMaxMDMAModeSup));
-        device[ePhysMaxUDMAModeSupport] =
-            P::TLSIIDEGetUDMANumber(P::TLSIParseColonValue(drives, idePhysMaxUDMAModeSup));
-        device[ePhysMDMAModeProgrammed] =
-            P::TLSIIDEGetMDMANumber(P::TLSIParseColonValue(drives, idePhysMDMAModeProg));
-        device[ePhysUDMAModeProgrammed] =
-            P::TLSIIDEGetUDMANumber(P::TLSIParseColonValue(drives, idePhysUDMAModeProg));
-        device[ePhysSMARTFeatureSupport] =
-            P::TLSIIDEGetYNumber(P::TLSIParseColonValue(drives, idePhysSMARTFeatureSup));
-        device[ePhysHOSTFeatureSupport] =
-            P::TLSIIDEGetYNumber(P::TLSIParseColonValue(drives, idePhysHOSTFeatureSup));
-        device[ePhysPwrFeatureSupport] =
-            P::TLSIIDEGetYNumber(P::TLSIParseColonValue(drives, idePhysPwrFeatureSup));
-        device[ePhysSMARTFeatureEnable] =
-            P::TLSIIDEGetYNumber(P::TLSIParseColonValue(drives, idePhysSMARTFeatureEn));
-        device[ePhysHOSTFeatureEnabled] =
-            P::TLSIIDEGetYNumber(P::TLSIParseColonValue(drives, idePhysHOSTFeatureEn));
-        device[ePhysPwrFeatureEnable] =
-            P::TLSIIDEGetYNumber(P::TLSIParseColonValue(drives, idePhysPwrFeatureEn));
+        for (const TDriveRead& read : kDriveReads) {
+            const std::string value = P::TLSIParseColonValue(drives, *read.marker);
+            device[read.key] = read.classify != nullptr ? read.classify(value) : value;
+        }
         controller.setPhysicalInformation(device);
     }
     return deviceCount;

@@ -4,6 +4,9 @@
 #include "inventory/lsi_information.h"
 #include "inventory/lsi_vocabulary.h"
 #include "plugin/lsi_controller_plugin.h"
+#include "publish/instance_identifiers.h"
+
+using namespace lsiidentifiers;
 
 // Records, for every controller, the identifiers of what belongs to it, under the controller
 // number that its family's utility uses (the ControllerNum it publishes). Association
@@ -24,28 +27,22 @@ void TLSIControllerPluginCallbacks::CreateAssociations() {
         if (ide) {
             store->setAssociations(number, lsiControllerDevice + n + lsiideControllerFirmware);
             // The MegaIDE BIOS element is matched by its SoftwareElementID.
-            store->setAssociations(number, lsiideControllerBios + n);
+            store->setAssociations(number, ideBiosID(n));
         } else {
-            store->setAssociations(number, lsiControllerDevice + n + " Firmware");
-            store->setAssociations(number, lsiControllerDevice + n + " BIOS");
+            store->setAssociations(number, scsiFirmwareName(n));
+            store->setAssociations(number, scsiBiosName(n, scsiBiosSuffix));
         }
 
         for (unsigned int j = 0; j < controller.getPhysicalVectorSize(); ++j) {
             const std::string m = std::to_string(j + 1);
-            if (ide) {
-                store->setAssociations(number, lsiideScsiController + n + lsiScsiPhysical + m);
-                store->setAssociations(number, lsiideDiskFirmware + n + lsiScsiPhysical + m);
-            } else {
-                store->setAssociations(number,
-                                       lsiControllerDevice + n + lsiControllerPhysicalDevice + m);
-                store->setAssociations(number, lsiDiskFirmware + n + lsiScsiPhysical + m);
-            }
+            store->setAssociations(number, ide ? ideDrive(n, m) : scsiDrive(n, m));
+            store->setAssociations(number,
+                                   ide ? ideDiskFirmwareID(n, m) : scsiDiskFirmwareID(n, m));
         }
 
         for (unsigned int k = 0; k < controller.getLogicalVectorSize(); ++k) {
             const std::string m = std::to_string(k + 1);
-            store->setAssociations(
-                number, (ide ? lsiideScsiController : lsiScsiController) + n + lsiScsiLogical + m);
+            store->setAssociations(number, ide ? ideVolume(n, m) : scsiVolume(n, m));
         }
     }
 }

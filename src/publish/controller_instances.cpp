@@ -4,6 +4,7 @@
 #include "inventory/lsi_vocabulary.h"
 #include "plugin/host_log.h"
 #include "publish/instance_builders.h"
+#include "publish/instance_identifiers.h"
 #include "vyn/core.h"
 
 using namespace NZORVYN20;
@@ -77,40 +78,36 @@ void buildProtocolControllers(TBuildContext& context) {
     }
 }
 
+namespace {
+
+// One firmware, BIOS or uEFI driver element of controller table index i.
+void publishControllerElement(TBuildContext& context, unsigned int i, const std::string& version,
+                              const std::string& nameSuffix) {
+    boost::shared_ptr<ICIMInstance> instance =
+        prepareInstance(context, i + 1, 0, version, nameSuffix);
+    if (!instance) return;
+    setProperty(*instance, "Manufacturer", textValue(lsiManufacturer));
+    setProperty(*instance, "ProductID",
+                textValue(context.controllers[i].getControllerInformation(eCtrlType)));
+    commit(*instance);
+}
+
+}  // namespace
+
 void buildFirmwareElements(TBuildContext& context) {
-    for (unsigned int i = 0; i < context.controllers.size(); ++i) {
-        TLSIController& controller = context.controllers[i];
-        boost::shared_ptr<ICIMInstance> instance = prepareInstance(
-            context, i + 1, 0, controller.getControllerInformation(eCtrlFirmwareVersion), "");
-        if (!instance) continue;
-        setProperty(*instance, "Manufacturer", textValue(lsiManufacturer));
-        setProperty(*instance, "ProductID",
-                    textValue(controller.getControllerInformation(eCtrlType)));
-        commit(*instance);
-    }
+    for (unsigned int i = 0; i < context.controllers.size(); ++i)
+        publishControllerElement(
+            context, i, context.controllers[i].getControllerInformation(eCtrlFirmwareVersion), "");
 }
 
 void buildBIOSElements(TBuildContext& context) {
     for (unsigned int i = 0; i < context.controllers.size(); ++i) {
         TLSIController& controller = context.controllers[i];
-        const std::string productID = controller.getControllerInformation(eCtrlType);
-
-        boost::shared_ptr<ICIMInstance> bios = prepareInstance(
-            context, i + 1, 0, controller.getControllerInformation(eCtrlBiosVersion), " BIOS");
-        if (bios) {
-            setProperty(*bios, "Manufacturer", textValue(lsiManufacturer));
-            setProperty(*bios, "ProductID", textValue(productID));
-            commit(*bios);
-        }
-
+        publishControllerElement(context, i, controller.getControllerInformation(eCtrlBiosVersion),
+                                 lsiidentifiers::scsiBiosSuffix);
         const std::string efiVersion = controller.getControllerInformation(eCtrlEfiBsdVersion);
-        if (efiVersion.empty() || efiVersion.find("N/A") != std::string::npos) continue;
-        boost::shared_ptr<ICIMInstance> driver =
-            prepareInstance(context, i + 1, 0, efiVersion, " uEFI Driver");
-        if (!driver) continue;
-        setProperty(*driver, "Manufacturer", textValue(lsiManufacturer));
-        setProperty(*driver, "ProductID", textValue(productID));
-        commit(*driver);
+        if (!efiVersion.empty() && efiVersion.find("N/A") == std::string::npos)
+            publishControllerElement(context, i, efiVersion, lsiidentifiers::scsiEfiDriverSuffix);
     }
 }
 

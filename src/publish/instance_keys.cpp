@@ -2,8 +2,10 @@
 
 #include "inventory/lsi_vocabulary.h"
 #include "plugin/lsi_controller_plugin.h"
+#include "publish/instance_identifiers.h"
 
 using namespace NZORVYN20;
+using namespace lsiidentifiers;
 
 namespace {
 
@@ -21,14 +23,12 @@ void setElementKeys(ICIMInstance& instance, const std::string& name, const std::
 }
 
 std::string deviceIDFor(const std::string& className, const std::string& n, const std::string& m) {
-    if (className == "ZORSG_LSISCSIProtocolController") return lsiControllerDevice + n;
-    if (className == "ZORSG_LSILogicalDisk") return lsiScsiController + n + lsiScsiLogical + m;
-    if (className == "ZORSG_LSIDiskDrive")
-        return lsiControllerDevice + n + lsiControllerPhysicalDevice + m;
-    if (className == "ZORSG_LSIIDEProtocolController") return lsiideScsiController + n;
-    if (className == "ZORSG_LSIIDELogicalDisk")
-        return lsiideScsiController + n + lsiScsiLogical + m;
-    if (className == "ZORSG_LSIIDEDiskDrive") return lsiideScsiController + n + lsiScsiPhysical + m;
+    if (className == "ZORSG_LSISCSIProtocolController") return scsiController(n);
+    if (className == "ZORSG_LSILogicalDisk") return scsiVolume(n, m);
+    if (className == "ZORSG_LSIDiskDrive") return scsiDrive(n, m);
+    if (className == "ZORSG_LSIIDEProtocolController") return ideController(n);
+    if (className == "ZORSG_LSIIDELogicalDisk") return ideVolume(n, m);
+    if (className == "ZORSG_LSIIDEDiskDrive") return ideDrive(n, m);
     return std::string();
 }
 
@@ -48,24 +48,20 @@ void TLSIControllerPluginCallbacks::prepareCIMInstances(
     const std::string m = std::to_string(itemIndex + 1);
 
     if (className == "ZORSG_LSIFirmwareElement") {
-        setElementKeys(*instance, lsiControllerDevice + n + " Firmware", versionText,
-                       lsiControllerFirmware + n);
-        instance->SetProperty("DeviceID", TCIMValue(lsiControllerDevice + n), TCIMContext());
+        setElementKeys(*instance, scsiFirmwareName(n), versionText, lsiControllerFirmware + n);
+        instance->SetProperty("DeviceID", TCIMValue(scsiController(n)), TCIMContext());
     } else if (className == "ZORSG_LSIBIOSElement") {
-        setElementKeys(*instance, lsiControllerDevice + n + nameSuffix, versionText,
-                       lsiControllerBios + n);
-        instance->SetProperty("DeviceID", TCIMValue(lsiControllerDevice + n), TCIMContext());
+        setElementKeys(*instance, scsiBiosName(n, nameSuffix), versionText, lsiControllerBios + n);
+        instance->SetProperty("DeviceID", TCIMValue(scsiController(n)), TCIMContext());
     } else if (className == "ZORSG_LSIDiskFirmwareElement") {
-        setElementKeys(*instance, lsiControllerDevice + n + " " + lsiControllerPhysicalDevice + m,
-                       versionText, lsiDiskFirmware + n + lsiScsiPhysical + m);
+        setElementKeys(*instance, scsiDiskFirmwareName(n, m), versionText,
+                       scsiDiskFirmwareID(n, m));
     } else if (className == "ZORSG_LSIIDEFirmwareElement") {
-        setElementKeys(*instance, lsiideControllerDevice + n + lsiControllerPhysicalDevice + m,
-                       versionText, lsiideDiskFirmware + n + lsiScsiPhysical + m);
-        instance->SetProperty("DeviceID", TCIMValue(lsiideScsiController + n), TCIMContext());
+        setElementKeys(*instance, ideDiskFirmwareName(n, m), versionText, ideDiskFirmwareID(n, m));
+        instance->SetProperty("DeviceID", TCIMValue(ideController(n)), TCIMContext());
     } else if (className == "ZORSG_LSIIDEBIOSElement") {
-        setElementKeys(*instance, lsiideControllerDevice + n + lsiideControllerBios, versionText,
-                       lsiideControllerBios + n);
-        instance->SetProperty("DeviceID", TCIMValue(lsiideScsiController + n), TCIMContext());
+        setElementKeys(*instance, ideBiosName(n), versionText, ideBiosID(n));
+        instance->SetProperty("DeviceID", TCIMValue(ideController(n)), TCIMContext());
     } else {
         instance->SetProperty("SystemCreationClassName", TCIMValue("ZOR"), TCIMContext());
         instance->SetProperty("SystemName", TCIMValue("LOCALHOST"), TCIMContext());
