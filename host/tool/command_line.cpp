@@ -17,6 +17,51 @@ bool SplitClassList(const std::string& list, std::vector<std::string>& classes) 
     return true;
 }
 
+bool IsServeOption(const std::string& name) {
+    return name == "--serve" || name == "--auth-file" || name == "--tls-cert" ||
+           name == "--tls-key" || name == "--cache-seconds";
+}
+
+bool SetServeOption(const std::string& name, const std::string& value, TToolOptions& options,
+                    std::string& error) {
+    if (name == "--serve") {
+        options.serve = value;
+    } else if (name == "--auth-file") {
+        options.authFile = value;
+    } else if (name == "--tls-cert") {
+        options.tlsCertificate = value;
+    } else if (name == "--tls-key") {
+        options.tlsKey = value;
+    } else {
+        if (value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) {
+            error = "--cache-seconds " + value + " is not a number of seconds";
+            return false;
+        }
+        options.cacheSeconds = std::stoi(value);
+    }
+    return true;
+}
+
+// The server's options go with --serve alone, and TLS needs both files.
+bool CheckServeOptions(const TToolOptions& options, std::string& error) {
+    const bool serverOptions = !options.authFile.empty() || !options.tlsCertificate.empty() ||
+                               !options.tlsKey.empty() || options.cacheSeconds != 60;
+    if (options.serve.empty()) {
+        if (!serverOptions) return true;
+        error = "--auth-file, --tls-cert, --tls-key and --cache-seconds need --serve";
+        return false;
+    }
+    if (options.tlsCertificate.empty() != options.tlsKey.empty()) {
+        error = "--tls-cert and --tls-key go together";
+        return false;
+    }
+    if (!options.requests.empty()) {
+        error = "--serve takes no classes: clients ask for them";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& options,
@@ -55,7 +100,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
             hasValue = true;
         }
         if (name != "--plugin" && name != "--schema" && name != "--workdir" && name != "--format" &&
-            name != "--request") {
+            name != "--request" && !IsServeOption(name)) {
             error = "unknown option " + argument;
             return false;
         }
@@ -86,6 +131,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
                 error = "unknown format " + value + " (use mof or json)";
                 return false;
             }
+        } else if (IsServeOption(name)) {
+            if (!SetServeOption(name, value, options, error)) return false;
         } else {
             std::vector<std::string> classes;
             if (!SplitClassList(value, classes)) {
@@ -95,13 +142,16 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
             options.requests.push_back(classes);
         }
     }
-    return true;
+    return CheckServeOptions(options, error);
 }
 
 std::string UsageText() {
     return "Usage: inventory-host [--plugin PATH] [--schema PATH] [--workdir DIR]\n"
            "                      [--format mof|json] [-v] [--request CLASS[,CLASS...]]...\n"
            "                      [CLASS...]\n"
+           "       inventory-host [--plugin PATH] [--schema PATH] [--workdir DIR] [-v]\n"
+           "                      --serve [HOST:]PORT [--auth-file FILE]\n"
+           "                      [--tls-cert FILE --tls-key FILE] [--cache-seconds N]\n"
            "\n"
            "Loads an inventory plug-in, asks it for CIM classes and prints the instances it\n"
            "published.\n"
@@ -117,6 +167,14 @@ std::string UsageText() {
            "  --request LIST   one data request for the comma-separated classes, in order;\n"
            "                   may be repeated\n"
            "  CLASS            one data request for that class alone\n"
+           "  --serve [HOST:]PORT  serve the inventory read-only over CIM-XML (WBEM) on\n"
+           "                   HOST (default 127.0.0.1), namespace root/cimv2, until SIGINT\n"
+           "                   or SIGTERM\n"
+           "  --auth-file FILE lines user:hash (crypt(3) hashes, as openssl passwd -6 makes\n"
+           "                   them); every request then needs HTTP Basic credentials\n"
+           "  --tls-cert FILE, --tls-key FILE  serve HTTPS with this PEM certificate and key\n"
+           "                   (a non-loopback HOST needs both TLS and --auth-file)\n"
+           "  --cache-seconds N  keep collected inventory for N seconds (default 60)\n"
            "  -h, --help       print this text\n"
            "\n"
            "Without any class, the full inventory is requested, one class per request.\n"

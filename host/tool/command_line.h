@@ -15,6 +15,12 @@ struct TToolOptions {
     bool help = false;
     // One entry per data request, each the class names in order; empty: the full inventory.
     std::vector<std::vector<std::string> > requests;
+    // --serve [HOST:]PORT and its options; serve empty: no server.
+    std::string serve;
+    std::string authFile;
+    std::string tlsCertificate;
+    std::string tlsKey;
+    int cacheSeconds = 60;
 };
 
 // Fills options from the arguments; false with a message in error on a usage error.

@@ -10,6 +10,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "cim_server.h"
 #include "command_line.h"
 #include "inventory_classes.h"
 #include "inventory_session.h"
@@ -102,6 +103,9 @@ int main(int argc, char** argv) {
                 return kExitUsage;
             }
 
+    // The server's files, named from where the tool was started.
+    const std::string serveFiles[] = {Absolute(options.authFile), Absolute(options.tlsCertificate),
+                                      Absolute(options.tlsKey)};
     if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0)
         return Fail(kExitSetup, "cannot change into " + options.workdir + ": " + strerror(errno));
 
@@ -113,6 +117,12 @@ int main(int argc, char** argv) {
         return Fail(kExitSetup, std::string("cannot set up the output: ") + strerror(errno));
 
     TRecordingLogger::Instance().SetEcho(options.verbose);
+    if (!options.serve.empty()) {
+        TServeSettings serve{options.serve,       pluginPath,    schema,
+                             serveFiles[0],       serveFiles[1], serveFiles[2],
+                             options.cacheSeconds};
+        return ServeInventory(serve, reportOutput);
+    }
     boost::shared_ptr<TCIMRepository> repository = TCIMRepository::Create(schema);
 
     IPluginCallbacks* plugin = TPluginLoader::Load(pluginPath, error);
