@@ -25,6 +25,15 @@ struct TWiped {
     }
 };
 
+// A complete hash is one that crypt(3) reproduces in full length from its own setting; a bare
+// setting such as "$6$" or a text in clear is not.
+bool IsCompleteHash(const std::string& hash) {
+    if (hash[0] != '$' || crypt_checksalt(hash.c_str()) == CRYPT_SALT_INVALID) return false;
+    std::unique_ptr<crypt_data> data(new crypt_data());
+    const char* computed = crypt_rn("", hash.c_str(), data.get(), sizeof *data);
+    return computed && computed[0] == '$' && std::string(computed).size() == hash.size();
+}
+
 bool DecodeBase64(const std::string& encoded, std::string& decoded) {
     if (encoded.empty() || encoded.size() % 4 != 0) return false;
     decoded.assign(encoded.size() / 4 * 3, '\0');
@@ -71,7 +80,7 @@ bool TAuthFile::Parse(const std::string& text, std::string& error) {
             return false;
         }
         const std::string hash = line.substr(colon + 1);
-        if (hash[0] != '$' || crypt_checksalt(hash.c_str()) == CRYPT_SALT_INVALID) {
+        if (!IsCompleteHash(hash)) {
             error = where + "the hash is not in crypt(3) form (make one with openssl passwd -6)";
             return false;
         }

@@ -42,9 +42,8 @@ TServedInstance Instance(const TCIMReference& path,
 }
 
 TServedInstance Link(const TCIMReference& firmware, const TCIMReference& drive) {
-    const TCIMReference path =
-        Path("ZORSG_LSIDiskFirmware", {{"Antecedent", TCIMValue(firmware)},
-                                       {"Dependent", TCIMValue(drive)}});
+    const TCIMReference path = Path("ZORSG_LSIDiskFirmware", {{"Antecedent", TCIMValue(firmware)},
+                                                              {"Dependent", TCIMValue(drive)}});
     return Instance(path);
 }
 
@@ -53,11 +52,11 @@ class ServerOperations : public ::testing::Test {
     ServerOperations() : fSchema(TCIMSchema::LoadFile(LSI_SCHEMA_PATH)) {
         TGroupInventory scsi;
         scsi.instances = {
-            Instance(Drive("D1"), {{"Bus", TCIMValue(0u)},
-                                   {"ModelNumber", TCIMValue("M & <1>")},
-                                   {"OtherIdentifyingInfo",
-                                    TCIMValue(TCIMValue::TCIMType(eCIMTypeString), 0,
-                                              {TCIMValue("a"), TCIMValue("b")})}}),
+            Instance(Drive("D1"),
+                     {{"Bus", TCIMValue(0u)},
+                      {"ModelNumber", TCIMValue("M & <1>")},
+                      {"OtherIdentifyingInfo", TCIMValue(TCIMValue::TCIMType(eCIMTypeString), 0,
+                                                         {TCIMValue("a"), TCIMValue("b")})}}),
             Instance(Drive("D2"), {{"Bus", TCIMValue()}}),
             Instance(Firmware("B512")),
             Instance(Firmware("C1")),
@@ -85,9 +84,9 @@ class ServerOperations : public ::testing::Test {
         }
         fText = AnswerCimRequest(
             "<?xml version=\"1.0\"?><CIM CIMVERSION=\"2.0\" DTDVERSION=\"2.0\"><MESSAGE ID=\"9\" "
-            "PROTOCOLVERSION=\"1.0\"><SIMPLEREQ><IMETHODCALL NAME=\"" + method +
-                "\"><LOCALNAMESPACEPATH>" + namespaces + "</LOCALNAMESPACEPATH>" + parameters +
-                "</IMETHODCALL></SIMPLEREQ></MESSAGE></CIM>",
+            "PROTOCOLVERSION=\"1.0\"><SIMPLEREQ><IMETHODCALL NAME=\"" +
+                method + "\"><LOCALNAMESPACEPATH>" + namespaces + "</LOCALNAMESPACEPATH>" +
+                parameters + "</IMETHODCALL></SIMPLEREQ></MESSAGE></CIM>",
             TOperationContext{&fSchema,
                               [this](EInventoryGroup group) {
                                   fFetched.push_back(group);
@@ -145,7 +144,8 @@ std::string FirmwareName(const std::string& version, const std::string& state) {
 std::string Reference(const std::string& name) {
     return "<VALUE.REFERENCE><INSTANCEPATH><NAMESPACEPATH><HOST>elsewhere</HOST>"
            "<LOCALNAMESPACEPATH><NAMESPACE NAME=\"root\"/><NAMESPACE NAME=\"cimv2\"/>"
-           "</LOCALNAMESPACEPATH></NAMESPACEPATH>" + name + "</INSTANCEPATH></VALUE.REFERENCE>";
+           "</LOCALNAMESPACEPATH></NAMESPACEPATH>" +
+           name + "</INSTANCEPATH></VALUE.REFERENCE>";
 }
 
 std::string Parameter(const std::string& name, const std::string& content) {
@@ -170,8 +170,8 @@ TEST_F(ServerOperations, GetInstanceMatchesNamesWhateverTheirOrderCaseAndHost) {
         {FirmwareName("B512", "4"), false},
         {"<INSTANCENAME CLASSNAME=\"ZORSG_LSIDiskFirmware\"><KEYBINDING NAME=\"dependent\">" +
              Reference(DriveName("ZORSG_LSIDiskDrive", "D1")) +
-             "</KEYBINDING><KEYBINDING NAME=\"Antecedent\">" +
-             Reference(FirmwareName("C1", "3")) + "</KEYBINDING></INSTANCENAME>",
+             "</KEYBINDING><KEYBINDING NAME=\"Antecedent\">" + Reference(FirmwareName("C1", "3")) +
+             "</KEYBINDING></INSTANCENAME>",
          true},
         {"<INSTANCENAME CLASSNAME=\"ZORSG_LSIDiskFirmware\"><KEYBINDING NAME=\"Dependent\">" +
              Reference(DriveName("ZORSG_LSIDiskDrive", "D2")) +
@@ -199,9 +199,9 @@ TEST_F(ServerOperations, InstancesCarryTypedValuesAndHonourPropertyFilters) {
     const pugi::xml_node bus = instance.find_child_by_attribute("PROPERTY", "NAME", "Bus");
     EXPECT_STREQ(bus.attribute("TYPE").value(), "uint32");
     EXPECT_STREQ(bus.child_value("VALUE"), "0");
-    EXPECT_STREQ(instance.find_child_by_attribute("PROPERTY", "NAME", "ModelNumber")
-                     .child_value("VALUE"),
-                 "M & <1>");
+    EXPECT_STREQ(
+        instance.find_child_by_attribute("PROPERTY", "NAME", "ModelNumber").child_value("VALUE"),
+        "M & <1>");
     EXPECT_NE(fText.find("M &amp; &lt;1&gt;"), std::string::npos);
     const pugi::xml_node array =
         instance.find_child_by_attribute("PROPERTY.ARRAY", "NAME", "OtherIdentifyingInfo");
@@ -209,26 +209,26 @@ TEST_F(ServerOperations, InstancesCarryTypedValuesAndHonourPropertyFilters) {
     EXPECT_EQ(Count(array.child("VALUE.ARRAY"), "VALUE"), 2u);
 
     // A NULL value is a property without VALUE.
-    result = Answer("GetInstance", Parameter("InstanceName", DriveName("ZORSG_LSIDiskDrive", "D2")));
+    result =
+        Answer("GetInstance", Parameter("InstanceName", DriveName("ZORSG_LSIDiskDrive", "D2")));
     const pugi::xml_node nullBus =
         result.child("INSTANCE").find_child_by_attribute("PROPERTY", "NAME", "Bus");
     ASSERT_TRUE(nullBus);
     EXPECT_FALSE(nullBus.child("VALUE"));
 
     // PropertyList, case-insensitive; DeepInheritance false keeps the named class's properties.
-    result = Answer("EnumerateInstances",
-                    ClassName("CIM_LogicalDevice") +
-                        Parameter("PropertyList", "<VALUE.ARRAY><VALUE>deviceid</VALUE>"
-                                                  "<VALUE>Bus</VALUE></VALUE.ARRAY>"));
+    result = Answer("EnumerateInstances", ClassName("CIM_LogicalDevice") +
+                                              Parameter("PropertyList",
+                                                        "<VALUE.ARRAY><VALUE>deviceid</VALUE>"
+                                                        "<VALUE>Bus</VALUE></VALUE.ARRAY>"));
     EXPECT_EQ(Count(result, "VALUE.NAMEDINSTANCE"), 2u) << fText;
     for (pugi::xml_node named = result.child("VALUE.NAMEDINSTANCE"); named;
          named = named.next_sibling()) {
         EXPECT_EQ(Count(named.child("INSTANCENAME"), "KEYBINDING"), 4u);
         EXPECT_EQ(Count(named.child("INSTANCE"), "PROPERTY"), 2u);
     }
-    result = Answer("EnumerateInstances",
-                    ClassName("CIM_LogicalDevice") +
-                        Parameter("DeepInheritance", "<VALUE>FALSE</VALUE>"));
+    result = Answer("EnumerateInstances", ClassName("CIM_LogicalDevice") +
+                                              Parameter("DeepInheritance", "<VALUE>FALSE</VALUE>"));
     EXPECT_EQ(Count(result.child("VALUE.NAMEDINSTANCE").child("INSTANCE"), "PROPERTY"), 4u);
     EXPECT_EQ(Count(result.child("VALUE.NAMEDINSTANCE").child("INSTANCE"), "PROPERTY.ARRAY"), 0u);
 }
@@ -239,8 +239,8 @@ TEST_F(ServerOperations, ClassesWithoutKeysAreListedButNotFoundByName) {
     result = Answer("EnumerateInstanceNames", ClassName("ZORSG_lsiRawData"));
     EXPECT_EQ(Count(result, "INSTANCENAME"), 2u);
     EXPECT_FALSE(result.child("INSTANCENAME").child("KEYBINDING"));
-    result = Answer("GetInstance", Parameter("InstanceName",
-                                             "<INSTANCENAME CLASSNAME=\"ZORSG_lsiRawData\"/>"));
+    result = Answer("GetInstance",
+                    Parameter("InstanceName", "<INSTANCENAME CLASSNAME=\"ZORSG_lsiRawData\"/>"));
     EXPECT_EQ(ErrorCode(result), 6);
     EXPECT_NE(std::string(result.attribute("DESCRIPTION").value()).find("no key properties"),
               std::string::npos);
@@ -266,8 +266,8 @@ TEST_F(ServerOperations, AssociationWalksFollowTheirFilters) {
         {"AssociatorNames", Parameter("ResultRole", "<VALUE>Antecedent</VALUE>"), 2, "OBJECTPATH"},
         {"AssociatorNames", Parameter("ResultClass", "<CLASSNAME NAME=\"CIM_LogicalDevice\"/>"), 0,
          ""},
-        {"AssociatorNames",
-         Parameter("ResultClass", "<CLASSNAME NAME=\"CIM_SoftwareElement\"/>"), 2, "OBJECTPATH"},
+        {"AssociatorNames", Parameter("ResultClass", "<CLASSNAME NAME=\"CIM_SoftwareElement\"/>"),
+         2, "OBJECTPATH"},
         {"ReferenceNames", "", 2, "OBJECTPATH"},
         {"References", "", 2, "VALUE.OBJECTWITHPATH"},
         {"References", Parameter("Role", "<VALUE>Antecedent</VALUE>"), 0, ""},
@@ -286,8 +286,9 @@ TEST_F(ServerOperations, AssociationWalksFollowTheirFilters) {
     const pugi::xml_node result = Answer("Associators", drive);
     const pugi::xml_node path = result.child("VALUE.OBJECTWITHPATH").child("INSTANCEPATH");
     EXPECT_STREQ(path.child("NAMESPACEPATH").child_value("HOST"), "here:5988");
-    const pugi::xml_node state = path.child("INSTANCENAME").find_child_by_attribute(
-        "KEYBINDING", "NAME", "SoftwareElementState");
+    const pugi::xml_node state =
+        path.child("INSTANCENAME")
+            .find_child_by_attribute("KEYBINDING", "NAME", "SoftwareElementState");
     EXPECT_STREQ(state.child("KEYVALUE").attribute("VALUETYPE").value(), "numeric");
     EXPECT_STREQ(state.child("KEYVALUE").attribute("TYPE").value(), "uint16");
     // An association's references are PROPERTY.REFERENCE with the declared class.
@@ -296,16 +297,19 @@ TEST_F(ServerOperations, AssociationWalksFollowTheirFilters) {
     const pugi::xml_node dependent =
         link.find_child_by_attribute("PROPERTY.REFERENCE", "NAME", "Dependent");
     EXPECT_STREQ(dependent.attribute("REFERENCECLASS").value(), "ZORSG_LSIDiskDrive");
-    EXPECT_STREQ(dependent.child("VALUE.REFERENCE").child("INSTANCEPATH").child("INSTANCENAME")
-                     .attribute("CLASSNAME").value(),
+    EXPECT_STREQ(dependent.child("VALUE.REFERENCE")
+                     .child("INSTANCEPATH")
+                     .child("INSTANCENAME")
+                     .attribute("CLASSNAME")
+                     .value(),
                  "ZORSG_LSIDiskDrive");
 }
 
 TEST_F(ServerOperations, ClassesComeFromTheSchemaWithTheirHierarchy) {
     pugi::xml_node result = Answer("EnumerateClassNames", "");
     EXPECT_EQ(Count(result, "CLASSNAME"), 4u) << fText;  // the roots
-    result = Answer("EnumerateClassNames",
-                    ClassName("CIM_LogicalDevice") + Parameter("DeepInheritance", "<VALUE>TRUE</VALUE>"));
+    result = Answer("EnumerateClassNames", ClassName("CIM_LogicalDevice") +
+                                               Parameter("DeepInheritance", "<VALUE>TRUE</VALUE>"));
     EXPECT_EQ(Count(result, "CLASSNAME"), 6u) << fText;
     result = Answer("EnumerateClasses", ClassName("CIM_Dependency"));
     EXPECT_EQ(Count(result, "CLASS"), 9u);
@@ -368,7 +372,8 @@ TEST_F(ServerOperations, ErrorsAndEmptyResults) {
     EXPECT_NE(fText.find("the plug-in threw"), std::string::npos) << fText;
 
     // A malformed body is answered too; an empty result is not self-closed.
-    const std::string malformed = AnswerCimRequest("<CIM><MESSAGE", TOperationContext{&fSchema, {}, "h"});
+    const std::string malformed =
+        AnswerCimRequest("<CIM><MESSAGE", TOperationContext{&fSchema, {}, "h"});
     EXPECT_NE(malformed.find("<ERROR CODE=\"4\""), std::string::npos) << malformed;
     Answer("EnumerateInstances", ClassName("ZORSG_LSILogicalDisk"));
     EXPECT_NE(fText.find("<IRETURNVALUE></IRETURNVALUE>"), std::string::npos) << fText;

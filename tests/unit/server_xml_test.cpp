@@ -11,12 +11,13 @@ TEST(ServerXmlWriter, EscapesInOnePlaceAndNeverSelfClosesContainers) {
     } cases[] = {
         {"plain", "plain"},
         {"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e'f"},
-        {"Gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC", "Gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC"},  // raw UTF-8
+        {"Gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC",
+         "Gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC"},  // raw UTF-8
         {"tab\tline\nret\r", "tab\tline\nret\r"},
-        {std::string("nul\0x", 5), "nul\xEF\xBF\xBDx"},                            // not allowed in XML
+        {std::string("nul\0x", 5), "nul\xEF\xBF\xBDx"},  // not allowed in XML
         {"bell\x07", "bell\xEF\xBF\xBD"},
-        {"latin1 \xE9t\xE9", "latin1 \xEF\xBF\xBDt\xEF\xBF\xBD"},                  // not UTF-8
-        {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},                          // truncated
+        {"latin1 \xE9t\xE9", "latin1 \xEF\xBF\xBDt\xEF\xBF\xBD"},  // not UTF-8
+        {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},          // truncated
         {"overlong \xC0\xAF", "overlong \xEF\xBF\xBD\xEF\xBF\xBD"},
         {"surrogate \xED\xA0\x80", "surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
@@ -32,9 +33,9 @@ TEST(ServerXmlWriter, EscapesInOnePlaceAndNeverSelfClosesContainers) {
 
 namespace {
 
-std::string Call(const std::string& method, const std::string& parameters,
-                 const std::string& nameSpace =
-                     "<NAMESPACE NAME=\"root\"/><NAMESPACE NAME=\"cimv2\"/>") {
+std::string Call(
+    const std::string& method, const std::string& parameters,
+    const std::string& nameSpace = "<NAMESPACE NAME=\"root\"/><NAMESPACE NAME=\"cimv2\"/>") {
     return "<?xml version=\"1.0\"?><CIM CIMVERSION=\"2.0\" DTDVERSION=\"2.0\">"
            "<MESSAGE ID=\"77\" PROTOCOLVERSION=\"1.0\"><SIMPLEREQ><IMETHODCALL NAME=\"" +
            method + "\"><LOCALNAMESPACEPATH>" + nameSpace + "</LOCALNAMESPACEPATH>" + parameters +
@@ -53,12 +54,14 @@ TEST(ServerXmlReader, ReadsParametersOfEveryKind) {
         "Associators",
         "<IPARAMVALUE NAME=\"objectname\"><INSTANCENAME CLASSNAME=\"A\">"
         "<KEYBINDING NAME=\"Id\"><KEYVALUE>x &amp; y</KEYVALUE></KEYBINDING>"
-        "<KEYBINDING NAME=\"Ref\">" + reference + "</KEYBINDING></INSTANCENAME></IPARAMVALUE>"
-        "<IPARAMVALUE NAME=\"PropertyList\"><VALUE.ARRAY><VALUE>P1</VALUE><VALUE>p2</VALUE>"
-        "</VALUE.ARRAY></IPARAMVALUE>"
-        "<IPARAMVALUE NAME=\"AssocClass\"><CLASSNAME NAME=\"C\"/></IPARAMVALUE>"
-        "<IPARAMVALUE NAME=\"IncludeQualifiers\"><VALUE>false</VALUE></IPARAMVALUE>"
-        "<IPARAMVALUE NAME=\"Role\"/>"));
+        "<KEYBINDING NAME=\"Ref\">" +
+            reference +
+            "</KEYBINDING></INSTANCENAME></IPARAMVALUE>"
+            "<IPARAMVALUE NAME=\"PropertyList\"><VALUE.ARRAY><VALUE>P1</VALUE><VALUE>p2</VALUE>"
+            "</VALUE.ARRAY></IPARAMVALUE>"
+            "<IPARAMVALUE NAME=\"AssocClass\"><CLASSNAME NAME=\"C\"/></IPARAMVALUE>"
+            "<IPARAMVALUE NAME=\"IncludeQualifiers\"><VALUE>false</VALUE></IPARAMVALUE>"
+            "<IPARAMVALUE NAME=\"Role\"/>"));
     EXPECT_EQ(request.messageId, "77");
     EXPECT_EQ(request.method, "Associators");
     EXPECT_EQ(request.nameSpace, "root/cimv2");
@@ -95,12 +98,15 @@ TEST(ServerXmlReader, ReferencesInEveryPathForm) {
         "<LOCALINSTANCEPATH><LOCALNAMESPACEPATH><NAMESPACE NAME=\"root\"/></LOCALNAMESPACEPATH>" +
             name + "</LOCALINSTANCEPATH>",
         "<INSTANCEPATH><NAMESPACEPATH><HOST>h</HOST><LOCALNAMESPACEPATH><NAMESPACE NAME=\"x\"/>"
-        "</LOCALNAMESPACEPATH></NAMESPACEPATH>" + name + "</INSTANCEPATH>",
+        "</LOCALNAMESPACEPATH></NAMESPACEPATH>" +
+            name + "</INSTANCEPATH>",
     };
     for (const std::string& form : forms) {
-        const TCimRequest request = ParseCimRequest(Call(
-            "GetInstance", "<IPARAMVALUE NAME=\"InstanceName\"><INSTANCENAME CLASSNAME=\"A\">"
-                           "<VALUE.REFERENCE>" + form + "</VALUE.REFERENCE></INSTANCENAME></IPARAMVALUE>"));
+        const TCimRequest request =
+            ParseCimRequest(Call("GetInstance",
+                                 "<IPARAMVALUE NAME=\"InstanceName\"><INSTANCENAME CLASSNAME=\"A\">"
+                                 "<VALUE.REFERENCE>" +
+                                     form + "</VALUE.REFERENCE></INSTANCENAME></IPARAMVALUE>"));
         const TObjectName& a = request.Find("INSTANCENAME")->name;
         ASSERT_EQ(a.keys.size(), 1u) << form;
         EXPECT_EQ(a.keys[0].first, "");  // the single-key form
@@ -131,11 +137,13 @@ TEST(ServerXmlReader, RefusesMalformedAndIncompleteBodies) {
          "4"},
         {Call("GetInstance", "<IPARAMVALUE NAME=\"InstanceName\"><INSTANCENAME/></IPARAMVALUE>"),
          "77"},
-        {Call("GetInstance", "<IPARAMVALUE NAME=\"InstanceName\"><INSTANCENAME CLASSNAME=\"A\">"
-                             "<KEYBINDING NAME=\"k\"/></INSTANCENAME></IPARAMVALUE>"),
+        {Call("GetInstance",
+              "<IPARAMVALUE NAME=\"InstanceName\"><INSTANCENAME CLASSNAME=\"A\">"
+              "<KEYBINDING NAME=\"k\"/></INSTANCENAME></IPARAMVALUE>"),
          "77"},
-        {Call("GetInstance", "<IPARAMVALUE NAME=\"InstanceName\"><INSTANCENAME CLASSNAME=\"A\">"
-                             "<KEYVALUE VALUETYPE=\"blob\">1</KEYVALUE></INSTANCENAME></IPARAMVALUE>"),
+        {Call("GetInstance",
+              "<IPARAMVALUE NAME=\"InstanceName\"><INSTANCENAME CLASSNAME=\"A\">"
+              "<KEYVALUE VALUETYPE=\"blob\">1</KEYVALUE></INSTANCENAME></IPARAMVALUE>"),
          "77"},
         {Call("GetInstance", "<IPARAMVALUE NAME=\"InstanceName\"><INSTANCENAME CLASSNAME=\"A\">" +
                                  deep + "</INSTANCENAME></IPARAMVALUE>"),
