@@ -129,13 +129,6 @@ int ServeInventory(const TServeSettings& settings, int readyFd) {
     TInventorySource* source =
         new TInventorySource(MakePluginCollector(settings.pluginPath, settings.schema),
                              std::chrono::seconds(settings.cacheSeconds));
-    if (!source->Start(error)) {
-        Say(error);
-        delete source;
-        return 1;
-    }
-
-    int status = 0;
     {
         TOperationContext context{&settings.schema,
                                   [source](EInventoryGroup group) { return source->Get(group); },
@@ -148,24 +141,31 @@ int ServeInventory(const TServeSettings& settings, int readyFd) {
                               });
         if (!server.Listen(error)) {
             Say(error);
-            status = 1;
-        } else {
-            const tcp::endpoint bound = server.LocalEndpoint();
-            const std::string address = bound.address().is_v6()
-                                            ? "[" + bound.address().to_string() + "]"
-                                            : bound.address().to_string();
-            const std::string ready = std::string("serving ") + (tls ? "https" : "http") + "://" +
-                                      address + ":" + std::to_string(bound.port()) +
-                                      "/ namespace " + kServedNamespace + "\n";
-            if (write(readyFd, ready.data(), ready.size()) < 0) {
-                // Nobody reads the line; serving goes on.
-            }
-            server.Run(true);
+            delete source;
+            return 1;
         }
+        // A stop asked for while the plug-in starts is carried out right after.
+        server.WatchSignals();
+        if (!source->Start(error)) {
+            Say(error);
+            delete source;
+            return 1;
+        }
+        const tcp::endpoint bound = server.LocalEndpoint();
+        const std::string address = bound.address().is_v6()
+                                        ? "[" + bound.address().to_string() + "]"
+                                        : bound.address().to_string();
+        const std::string ready = std::string("serving ") + (tls ? "https" : "http") + "://" +
+                                  address + ":" + std::to_string(bound.port()) + "/ namespace " +
+                                  kServedNamespace + "\n";
+        if (write(readyFd, ready.data(), ready.size()) < 0) {
+            // Nobody reads the line; serving goes on.
+        }
+        server.Run();
         // Waiting clients are answered that the server stops; a collection in progress cannot
         // be cut short, so the stop waits for it only briefly.
-        if (!source->Stop(std::chrono::milliseconds(500))) LeaveNow(status);
+        if (!source->Stop(std::chrono::milliseconds(500))) LeaveNow(0);
     }
     delete source;
-    return status;
+    return 0;
 }

@@ -1,5 +1,7 @@
 #include "http_server.h"
 
+#include <fcntl.h>
+
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -232,6 +234,8 @@ TCimHttpServer::~TCimHttpServer() {
 bool TCimHttpServer::Listen(std::string& error) {
     beast::error_code code;
     fAcceptor.open(fEndpoint.protocol(), code);
+    // Utilities the plug-in starts must not inherit the server's sockets.
+    if (!code) fcntl(fAcceptor.native_handle(), F_SETFD, FD_CLOEXEC);
     if (!code) fAcceptor.set_option(asio::socket_base::reuse_address(true), code);
     if (!code) fAcceptor.bind(fEndpoint, code);
     if (!code) fAcceptor.listen(asio::socket_base::max_listen_connections, code);
@@ -252,6 +256,7 @@ void TCimHttpServer::Accept() {
     fAcceptor.async_accept(fContext, [this](beast::error_code error, tcp::socket socket) {
         if (error == asio::error::operation_aborted || !fAcceptor.is_open()) return;
         if (!error) {
+            fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
             if (fShared->connections >= fShared->limits.maxConnections) {
                 beast::error_code ignored;
                 socket.close(ignored);
@@ -268,15 +273,15 @@ void TCimHttpServer::Accept() {
     });
 }
 
-void TCimHttpServer::Run(bool watchSignals) {
-    asio::signal_set signals(fContext);
-    if (watchSignals) {
-        signals.add(SIGINT);
-        signals.add(SIGTERM);
-        signals.async_wait([this](beast::error_code error, int) {
-            if (!error) Stop();
-        });
-    }
+void TCimHttpServer::WatchSignals() {
+    fSignals.reset(new asio::signal_set(fContext, SIGINT, SIGTERM));
+    fSignals->async_wait([this](beast::error_code error, int) {
+        if (!error) Stop();
+    });
+}
+
+void TCimHttpServer::Run() {
+    if (fContext.stopped()) return;
     Accept();
     fContext.run();
 }

@@ -1,11 +1,12 @@
 // The HTTP and HTTPS front of the CIM-XML server: connections, limits, Basic authentication.
 // Network work runs on the thread that calls Run(); each request's answer is made on a pool of
-// worker threads, so that a request waiting for a collection holds no other connection up.
+// worker threads.
 #pragma once
 
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <chrono>
@@ -38,8 +39,10 @@ class TCimHttpServer {
     // Binds and listens; false with a message.
     bool Listen(std::string& error);
     boost::asio::ip::tcp::endpoint LocalEndpoint() const;
-    // Serves until Stop(); SIGINT and SIGTERM also stop it when watchSignals is set.
-    void Run(bool watchSignals);
+    // From now on SIGINT and SIGTERM stop the server (also one that has not run yet).
+    void WatchSignals();
+    // Serves until Stop().
+    void Run();
     // Safe from any thread.
     void Stop();
 
@@ -53,6 +56,7 @@ class TCimHttpServer {
     boost::asio::io_context fContext;
     boost::asio::ip::tcp::endpoint fEndpoint;
     boost::asio::ip::tcp::acceptor fAcceptor;
+    std::unique_ptr<boost::asio::signal_set> fSignals;
     std::shared_ptr<TShared> fShared;
 };
 

@@ -49,7 +49,7 @@ class TRunningServer {
         std::string error;
         EXPECT_TRUE(fServer.Listen(error)) << error;
         fPort = fServer.LocalEndpoint().port();
-        fThread = std::thread([this] { fServer.Run(false); });
+        fThread = std::thread([this] { fServer.Run(); });
     }
     ~TRunningServer() {
         fServer.Stop();
