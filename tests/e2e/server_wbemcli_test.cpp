@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -34,7 +35,8 @@ std::string TempDirectory() {
 class TServer {
   public:
     TServer(const std::string& machine, const std::vector<std::string>& options) {
-        fLog = TempDirectory() + "/server.log";
+        fDirectory = TempDirectory();
+        fLog = fDirectory + "/server.log";
         int ready[2];
         if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
         std::vector<std::string> argv = {std::string(LSI_SIM_DIR) + "/run",
@@ -78,7 +80,11 @@ class TServer {
         fScheme = line.substr(line.find(' ') + 1, scheme - line.find(' ') - 1);
         fPort = line.substr(line.rfind(':', slash) + 1, slash - line.rfind(':', slash) - 1);
     }
-    ~TServer() { Stop(SIGTERM); }
+    ~TServer() {
+        Stop(SIGTERM);
+        int ignored = std::system(("rm -rf '" + fDirectory + "'").c_str());
+        (void)ignored;
+    }
 
     // Signals the server and reaps it; its exit status (128 + signal when killed).
     int Stop(int signal) {
@@ -105,7 +111,7 @@ class TServer {
   private:
     pid_t fPid = 0;
     int fStatus = -1;
-    std::string fLog, fScheme, fPort;
+    std::string fDirectory, fLog, fScheme, fPort;
 };
 
 struct TClientRun {
@@ -535,4 +541,42 @@ TEST(ServerWbemcliStart, StopsOnSigtermAndRefusesUnsafeOrBadSettings) {
         EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
         EXPECT_TRUE(run.stdoutText.empty()) << run.stdoutText;
     }
+}
+
+TEST(ServerWbemcliStart, StopsWithinASecondWhileACollectionRuns) {
+    // A MegaIDE machine whose hyperlin announces that it runs, then waits until the test lets it
+    // go: the collection is in progress for as long as the test needs.
+    const std::string machine = TempDirectory();
+    ASSERT_EQ(std::system(("cp -r '" + std::string(LSI_SIM_DIR) + "/machines/megaide/.' '" +
+                           machine + "' && rm '" + machine + "/lsicontroller/hyperlin'")
+                              .c_str()),
+              0);
+    const std::string started = machine + "/started", hold = machine + "/hold";
+    ASSERT_EQ(mkfifo(started.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
+    std::ofstream(machine + "/lsicontroller/hyperlin")
+        << "#!/bin/sh\necho running > \"$LSI_SIM_MACHINE/started\"\n"
+           "read line < \"$LSI_SIM_MACHINE/hold\"\n";
+    ASSERT_EQ(chmod((machine + "/lsicontroller/hyperlin").c_str(), 0755), 0);
+    const int startedFd = open(started.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(startedFd, 0);
+
+    TServer server(machine, {});
+    TClientRun client;
+    std::thread request([&] { client = Wbemcli({"ein", server.Url("ZORSG_LSIIDEDiskDrive")}); });
+    pollfd fd = {startedFd, POLLIN, 0};
+    ASSERT_EQ(poll(&fd, 1, 30000), 1) << server.Log();
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(server.Stop(SIGTERM), 0) << server.Log();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    request.join();
+    EXPECT_TRUE(client.out.empty()) << client.out;
+
+    // Let the fake utility end.
+    const int holdFd = open(hold.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (holdFd >= 0) close(holdFd);
+    close(startedFd);
+    int ignored = std::system(("rm -rf '" + machine + "'").c_str());
+    (void)ignored;
 }
