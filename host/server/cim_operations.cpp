@@ -1,6 +1,6 @@
 #include "cim_operations.h"
 
-#include <cctype>
+#include <boost/algorithm/string/predicate.hpp>
 #include <exception>
 #include <set>
 
@@ -20,12 +20,7 @@ struct TCimFault {
 };
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+    return boost::algorithm::iequals(a, b);
 }
 
 typedef std::vector<const TServedInstance*> TInstanceList;

@@ -1,6 +1,8 @@
 // Reading inventory-host's command line.
 #include "command_line.h"
 
+#include <utility>
+
 namespace {
 
 bool SplitClassList(const std::string& list, std::vector<std::string>& classes) {
@@ -17,28 +19,32 @@ bool SplitClassList(const std::string& list, std::vector<std::string>& classes) 
     return true;
 }
 
+// The server's options that take a text.
+const std::pair<const char*, std::string TToolOptions::*> kServeTexts[] = {
+    {"--serve", &TToolOptions::serve},
+    {"--auth-file", &TToolOptions::authFile},
+    {"--tls-cert", &TToolOptions::tlsCertificate},
+    {"--tls-key", &TToolOptions::tlsKey},
+};
+
 bool IsServeOption(const std::string& name) {
-    return name == "--serve" || name == "--auth-file" || name == "--tls-cert" ||
-           name == "--tls-key" || name == "--cache-seconds";
+    for (const auto& text : kServeTexts)
+        if (name == text.first) return true;
+    return name == "--cache-seconds";
 }
 
 bool SetServeOption(const std::string& name, const std::string& value, TToolOptions& options,
                     std::string& error) {
-    if (name == "--serve") {
-        options.serve = value;
-    } else if (name == "--auth-file") {
-        options.authFile = value;
-    } else if (name == "--tls-cert") {
-        options.tlsCertificate = value;
-    } else if (name == "--tls-key") {
-        options.tlsKey = value;
-    } else {
-        if (value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) {
-            error = "--cache-seconds " + value + " is not a number of seconds";
-            return false;
+    for (const auto& text : kServeTexts)
+        if (name == text.first) {
+            options.*text.second = value;
+            return true;
         }
-        options.cacheSeconds = std::stoi(value);
+    if (value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) {
+        error = "--cache-seconds " + value + " is not a number of seconds";
+        return false;
     }
+    options.cacheSeconds = std::stoi(value);
     return true;
 }
 

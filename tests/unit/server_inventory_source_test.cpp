@@ -20,6 +20,21 @@ struct TProbe {
     bool hold = false, held = false, stopped = false;
     bool failNext = false;
     bool startFails = false;
+
+    // Collections wait in the collector until Release().
+    void Hold() {
+        std::lock_guard<std::mutex> lock(mutex);
+        hold = true;
+    }
+    void WaitUntilHeld() {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return held; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(mutex);
+        hold = false;
+        changed.notify_all();
+    }
 };
 
 class TFakeCollector : public IInventoryCollector {
@@ -122,20 +137,13 @@ TEST(ServerInventorySource, ConcurrentCallersShareOneCollectionAtATime) {
     TProbe probe;
     TFakeClock clock;
     std::unique_ptr<TInventorySource> source = MakeSource(probe, clock, 60);
-    {
-        std::lock_guard<std::mutex> lock(probe.mutex);
-        probe.hold = true;
-    }
+    probe.Hold();
     std::vector<std::thread> callers;
     std::vector<TGroupInventoryPtr> results(16);
     for (size_t i = 0; i < results.size(); ++i)
         callers.emplace_back([&, i] { results[i] = source->Get(EInventoryGroup(i % 2)); });
-    {
-        std::unique_lock<std::mutex> lock(probe.mutex);
-        probe.changed.wait(lock, [&] { return probe.held; });
-        probe.hold = false;
-        probe.changed.notify_all();
-    }
+    probe.WaitUntilHeld();
+    probe.Release();
     for (std::thread& caller : callers) caller.join();
     EXPECT_EQ(probe.mostRunning, 1);
     EXPECT_EQ(probe.collections[eGroupScsiSas], 1);
@@ -151,24 +159,14 @@ TEST(ServerInventorySource, StopDoesNotWaitForALongCollection) {
     TProbe probe;
     TFakeClock clock;
     std::unique_ptr<TInventorySource> source = MakeSource(probe, clock, 60);
-    {
-        std::lock_guard<std::mutex> lock(probe.mutex);
-        probe.hold = true;
-    }
+    probe.Hold();
     TGroupInventoryPtr waited = boost::make_shared<TGroupInventory>();
     std::thread caller([&] { waited = source->Get(eGroupScsiSas); });
-    {
-        std::unique_lock<std::mutex> lock(probe.mutex);
-        probe.changed.wait(lock, [&] { return probe.held; });
-    }
+    probe.WaitUntilHeld();
     EXPECT_FALSE(source->Stop(std::chrono::milliseconds(1)));
     caller.join();
     EXPECT_FALSE(waited);  // the waiting caller is told the source stops
-    {
-        std::lock_guard<std::mutex> lock(probe.mutex);
-        probe.hold = false;
-        probe.changed.notify_all();
-    }
+    probe.Release();
     source.reset();  // joins once the collection is over
     EXPECT_TRUE(probe.stopped);
 }
