@@ -99,7 +99,7 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
         }
         if (error == http::error::end_of_stream || error == beast::error::timeout ||
             error == asio::error::operation_aborted || error == asio::error::eof ||
-            error == asio::error::connection_reset)
+            error == asio::error::connection_reset || error == asio::ssl::error::stream_truncated)
             return Close();
         if (error) {
             TAnswer answer;
