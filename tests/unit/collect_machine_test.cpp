@@ -91,6 +91,25 @@ TEST(RecordedMachine, AnswersEveryReportLikeTheSimulatedUtility) {
     EXPECT_GT(reports, 20u);
 }
 
+// Init asks the machine for the module list and loads mptctl through it when only mptbase is
+// listed, on the simulated machines that show both cases.
+TEST(MachineInit, LoadsTheManagementModuleThroughTheMachine) {
+    const struct {
+        const char* machine;
+        std::vector<std::string> runs;
+    } cases[] = {
+        {"mptctl-missing", {"lsmod", "modprobe mptctl"}},
+        {"sas1064", {"lsmod"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.machine);
+        TRecordedMachine machine(c.machine);
+        TLSIControllerPluginCallbacks plugin;
+        plugin.Init();
+        EXPECT_EQ(c.runs, machine.Commands());
+    }
+}
+
 class MachineCollectionTest : public ::testing::Test {
   protected:
     void SetUp() override { TLSIInformation::ClearInstance(); }
