@@ -11,8 +11,6 @@
 #include <memory>
 
 #include "cim_operations.h"
-#include "http_server.h"
-#include "inventory_source.h"
 #include "plugin_collector.h"
 
 namespace asio = boost::asio;
@@ -97,6 +95,17 @@ bool ResolveServeAddress(const TServeSettings& settings, tcp::endpoint& endpoint
         return false;
     }
     return true;
+}
+
+TCimHandler InventoryHandler(const NZORVYN20::TCIMSchema& schema, TInventorySource& source) {
+    TInventorySource* from = &source;
+    const TOperationContext context{
+        &schema, [from](EInventoryGroup group) { return from->Get(group); }, std::string()};
+    return [context](const std::string& body, const std::string& host) {
+        TOperationContext withHost = context;
+        withHost.host = host;
+        return AnswerCimRequest(body, withHost);
+    };
 }
 
 int ServeInventory(const TServeSettings& settings, int readyFd) {

@@ -4,6 +4,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <string>
 
+#include "http_server.h"
+#include "inventory_source.h"
 #include "vyn/cim_schema.h"
 
 struct TServeSettings {
@@ -19,6 +21,9 @@ struct TServeSettings {
 // not a loopback one needs both credentials and TLS. False with a message for the usage error.
 bool ResolveServeAddress(const TServeSettings& settings, boost::asio::ip::tcp::endpoint& endpoint,
                          std::string& error);
+
+// Answers CIM-XML bodies from the schema and the source's inventory.
+TCimHandler InventoryHandler(const NZORVYN20::TCIMSchema& schema, TInventorySource& source);
 
 // Loads the plug-in, listens, writes one line "serving URL" to readyFd, and serves until SIGINT
 // or SIGTERM. Returns the exit status: 0 after a clean stop, 1 when it could not be set up.

@@ -1,6 +1,7 @@
 #include "plugin_collector.h"
 
 #include <exception>
+#include <utility>
 
 #include "vyn/cim_repository.h"
 #include "vyn/core.h"
@@ -38,11 +39,11 @@ std::string Describe(const std::exception& exception) {
 
 class TPluginCollector : public IInventoryCollector {
   public:
-    TPluginCollector(const std::string& pluginPath, const TCIMSchema& schema)
-        : fPluginPath(pluginPath), fSchema(schema) {}
+    TPluginCollector(TPluginFactory factory, const TCIMSchema& schema)
+        : fFactory(std::move(factory)), fSchema(schema) {}
 
     bool Start(std::string& error) override {
-        fPlugin = TPluginLoader::Load(fPluginPath, error);
+        fPlugin = fFactory(error);
         if (!fPlugin) return false;
         try {
             fPlugin->GetName();
@@ -118,7 +119,7 @@ class TPluginCollector : public IInventoryCollector {
     }
 
   private:
-    std::string fPluginPath;
+    TPluginFactory fFactory;
     TCIMSchema fSchema;
     IPluginCallbacks* fPlugin = nullptr;
     IPluginBasicQueryCallbacks* fQuery = nullptr;
@@ -126,7 +127,14 @@ class TPluginCollector : public IInventoryCollector {
 
 }  // namespace
 
+std::unique_ptr<IInventoryCollector> MakePluginCollector(TPluginFactory factory,
+                                                         const TCIMSchema& schema) {
+    return std::unique_ptr<IInventoryCollector>(new TPluginCollector(std::move(factory), schema));
+}
+
 std::unique_ptr<IInventoryCollector> MakePluginCollector(const std::string& pluginPath,
                                                          const TCIMSchema& schema) {
-    return std::unique_ptr<IInventoryCollector>(new TPluginCollector(pluginPath, schema));
+    return MakePluginCollector(
+        [pluginPath](std::string& error) { return TPluginLoader::Load(pluginPath, error); },
+        schema);
 }

@@ -178,10 +178,9 @@ std::string WithNumbersUnquoted(const std::string& path) {
 }
 
 bool IsAssociation(const std::string& className) {
-    const std::vector<std::string>& classes = ScsiSasInventoryClasses();
-    for (size_t i = 0; i < classes.size(); ++i)
-        if (classes[i] == className) return i >= 8;
-    return false;
+    static const NZORVYN20::TCIMSchema schema = NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH);
+    const NZORVYN20::TSchemaClass* found = schema.FindClass(className);
+    return found && found->isAssociation;
 }
 
 std::set<std::string> PathsOf(const std::vector<TPrinted>& printed) {
