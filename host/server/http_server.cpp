@@ -125,13 +125,20 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
         asio::post(fShared->pool, [self, authorization = std::move(authorization),
                                    host = std::move(host), body = std::move(body), keepAlive] {
             TAnswer answer;
-            if (self->fShared->auth && !self->fShared->auth->Accepts(authorization)) {
-                answer.status = http::status::unauthorized;
-                answer.unauthorised = true;
-                answer.body = "Credentials are required.\n";
-            } else {
-                answer.cim = true;
-                answer.body = self->fShared->handler(body, host.empty() ? "localhost" : host);
+            try {
+                if (self->fShared->auth && !self->fShared->auth->Accepts(authorization)) {
+                    answer.status = http::status::unauthorized;
+                    answer.unauthorised = true;
+                    answer.body = "Credentials are required.\n";
+                } else {
+                    answer.cim = true;
+                    answer.body = self->fShared->handler(body, host.empty() ? "localhost" : host);
+                }
+            } catch (const std::exception& exception) {
+                answer = TAnswer();
+                answer.status = http::status::internal_server_error;
+                answer.body =
+                    std::string("The answer could not be made: ") + exception.what() + "\n";
             }
             asio::post(self->fStream.get_executor(),
                        [self, answer, keepAlive] { self->Answered(answer, keepAlive); });
@@ -222,6 +229,7 @@ TCimHttpServer::TCimHttpServer(const tcp::endpoint& endpoint,
                                TServerLimits limits)
     : fEndpoint(endpoint),
       fAcceptor(fContext),
+      fRetry(fContext),
       fShared(
           std::make_shared<TShared>(std::move(tls), std::move(auth), std::move(handler), limits)) {}
 
@@ -255,19 +263,24 @@ tcp::endpoint TCimHttpServer::LocalEndpoint() const {
 void TCimHttpServer::Accept() {
     fAcceptor.async_accept(fContext, [this](beast::error_code error, tcp::socket socket) {
         if (error == asio::error::operation_aborted || !fAcceptor.is_open()) return;
-        if (!error) {
-            fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
-            if (fShared->connections >= fShared->limits.maxConnections) {
-                beast::error_code ignored;
-                socket.close(ignored);
-            } else {
-                ++fShared->connections;
-                if (fShared->tls)
-                    std::make_shared<TSession<TTlsStream> >(std::move(socket), fShared)->Start();
-                else
-                    std::make_shared<TSession<beast::tcp_stream> >(std::move(socket), fShared)
-                        ->Start();
-            }
+        if (error) {
+            // Out of descriptors or the like: try again a little later rather than spin.
+            fRetry.expires_after(std::chrono::milliseconds(100));
+            fRetry.async_wait([this](beast::error_code waited) {
+                if (!waited) Accept();
+            });
+            return;
+        }
+        fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
+        if (fShared->connections >= fShared->limits.maxConnections) {
+            beast::error_code ignored;
+            socket.close(ignored);
+        } else {
+            ++fShared->connections;
+            if (fShared->tls)
+                std::make_shared<TSession<TTlsStream> >(std::move(socket), fShared)->Start();
+            else
+                std::make_shared<TSession<beast::tcp_stream> >(std::move(socket), fShared)->Start();
         }
         Accept();
     });

@@ -8,6 +8,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <functional>
@@ -56,6 +57,7 @@ class TCimHttpServer {
     boost::asio::io_context fContext;
     boost::asio::ip::tcp::endpoint fEndpoint;
     boost::asio::ip::tcp::acceptor fAcceptor;
+    boost::asio::steady_timer fRetry;
     std::unique_ptr<boost::asio::signal_set> fSignals;
     std::shared_ptr<TShared> fShared;
 };
