@@ -121,11 +121,14 @@ TEST(ServerXmlReader, RefusesMalformedAndIncompleteBodies) {
     for (int i = 0; i < 12; ++i)
         deep = "<VALUE.REFERENCE><INSTANCENAME CLASSNAME=\"A\">" + deep +
                "</INSTANCENAME></VALUE.REFERENCE>";
+    std::string nested;  // a body of the largest size served, all nesting
+    while (nested.size() < 1024 * 1024 - 8) nested += "<CIM>";
     const struct {
         std::string body;
         std::string messageId;  // carried into the error answer when it could be read
     } cases[] = {
         {"", ""},
+        {nested, ""},
         {"not xml at all", ""},
         {"<CIM><MESSAGE ID=\"1\"><SIMPLEREQ><IMETHODCALL NAME=\"GetClass\">", ""},  // cut short
         {"<?xml version=\"1.0\"?><OTHER/>", ""},
