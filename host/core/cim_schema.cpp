@@ -3,12 +3,18 @@
 // typed scalar and array properties, and REF properties.
 #include "vyn/cim_schema.h"
 
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+
 #include <cctype>
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 namespace NZORVYN20 {
 
@@ -135,23 +141,24 @@ class TMOFParser {
     explicit TMOFParser(const std::string& text) : fTokens(TMOFLexer(text).Tokens()) {}
 
     std::vector<TSchemaClass> Classes() {
-        std::vector<TSchemaClass> classes;
-        while (Peek().kind != TToken::eEnd) classes.push_back(ClassDeclaration(classes));
-        for (const TSchemaClass& schemaClass : classes)
+        while (Peek().kind != TToken::eEnd) {
+            TSchemaClass schemaClass = ClassDeclaration();
+            fClassIndex.emplace(schemaClass.name, fClasses.size());
+            fClasses.push_back(std::move(schemaClass));
+        }
+        for (const TSchemaClass& schemaClass : fClasses)
             for (const TSchemaProperty& property : schemaClass.properties)
-                if (property.type == eCIMTypeReference && !Find(classes, property.refClass))
+                if (property.type == eCIMTypeReference && !Find(property.refClass))
                     throw std::runtime_error("class " + schemaClass.name + ": property " +
                                              property.name + " refers to the undeclared class " +
                                              property.refClass);
-        return classes;
+        return std::move(fClasses);
     }
 
   private:
-    static const TSchemaClass* Find(const std::vector<TSchemaClass>& classes,
-                                    const std::string& name) {
-        for (const TSchemaClass& schemaClass : classes)
-            if (schemaClass.name == name) return &schemaClass;
-        return nullptr;
+    const TSchemaClass* Find(const std::string& name) const {
+        std::unordered_map<std::string, size_t>::const_iterator found = fClassIndex.find(name);
+        return found == fClassIndex.end() ? nullptr : &fClasses[found->second];
     }
 
     const TToken& Peek() const { return fTokens[fPos]; }
@@ -205,7 +212,7 @@ class TMOFParser {
         return false;
     }
 
-    TSchemaClass ClassDeclaration(const std::vector<TSchemaClass>& declared) {
+    TSchemaClass ClassDeclaration() {
         const std::vector<std::string> qualifiers = Qualifiers();
         const TToken& keyword = Peek();
         if (keyword.kind != TToken::eIdentifier || !SameName(keyword.text, "class"))
@@ -214,28 +221,34 @@ class TMOFParser {
         TSchemaClass schemaClass;
         const TToken& nameToken = Peek();
         schemaClass.name = Identifier("a class name");
-        if (Find(declared, schemaClass.name))
+        if (Find(schemaClass.name))
             Fail(nameToken, "class " + schemaClass.name + " is declared twice");
         schemaClass.isAssociation = Has(qualifiers, "Association");
         if (IsPunctuation(":")) {
             Next();
             const TToken& superToken = Peek();
             schemaClass.superClass = Identifier("a superclass name");
-            const TSchemaClass* super = Find(declared, schemaClass.superClass);
+            const TSchemaClass* super = Find(schemaClass.superClass);
             if (!super)
                 Fail(superToken, "superclass " + schemaClass.superClass + " is not declared");
             schemaClass.properties = super->properties;
             schemaClass.isAssociation = schemaClass.isAssociation || super->isAssociation;
         }
         Expect("{");
-        std::set<std::string> declaredHere;
-        while (!IsPunctuation("}")) PropertyDeclaration(schemaClass, declaredHere);
+        // Position of every property by name, the inherited ones included.
+        std::unordered_map<std::string, size_t> positions;
+        for (size_t i = 0; i < schemaClass.properties.size(); ++i)
+            positions.emplace(schemaClass.properties[i].name, i);
+        std::unordered_set<std::string> declaredHere;
+        while (!IsPunctuation("}")) PropertyDeclaration(schemaClass, positions, declaredHere);
         Next();
         Expect(";");
         return schemaClass;
     }
 
-    void PropertyDeclaration(TSchemaClass& schemaClass, std::set<std::string>& declaredHere) {
+    void PropertyDeclaration(TSchemaClass& schemaClass,
+                             std::unordered_map<std::string, size_t>& positions,
+                             std::unordered_set<std::string>& declaredHere) {
         const std::vector<std::string> qualifiers = Qualifiers();
         TSchemaProperty property;
         property.isArray = false;
@@ -265,18 +278,23 @@ class TMOFParser {
 
         if (!declaredHere.insert(property.name).second)
             Fail(nameToken, "property " + property.name + " is declared twice");
-        for (TSchemaProperty& existing : schemaClass.properties) {
-            if (existing.name != property.name) continue;
+        std::unordered_map<std::string, size_t>::const_iterator inherited =
+            positions.find(property.name);
+        if (inherited != positions.end()) {
             // A subclass narrows an inherited property; a key stays a key.
+            TSchemaProperty& existing = schemaClass.properties[inherited->second];
             property.isKey = property.isKey || existing.isKey;
             existing = property;
             return;
         }
+        positions.emplace(property.name, schemaClass.properties.size());
         schemaClass.properties.push_back(property);
     }
 
     std::vector<TToken> fTokens;
     size_t fPos = 0;
+    std::vector<TSchemaClass> fClasses;
+    std::unordered_map<std::string, size_t> fClassIndex;
 };
 
 }  // namespace
@@ -288,15 +306,25 @@ TCIMSchema TCIMSchema::ParseMOF(const std::string& text) {
 }
 
 TCIMSchema TCIMSchema::LoadFile(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        throw std::runtime_error("cannot read the schema file " + path + ": " + strerror(errno));
+    if (S_ISDIR(info.st_mode))
+        throw std::runtime_error("cannot read the schema file " + path + ": it is a directory");
     std::ifstream file(path.c_str(), std::ios::binary);
     if (!file) throw std::runtime_error("cannot read the schema file " + path);
     std::ostringstream text;
-    text << file.rdbuf();
+    text << file.rdbuf();  // fails on an empty file too; only the file's own state tells
+    if (file.bad()) throw std::runtime_error("cannot read the schema file " + path);
+    TCIMSchema schema;
     try {
-        return ParseMOF(text.str());
+        schema = ParseMOF(text.str());
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(path + ": " + error.what());
     }
+    if (schema.fClasses.empty())
+        throw std::runtime_error("the schema file " + path + " declares no class");
+    return schema;
 }
 
 const TSchemaClass* TCIMSchema::FindClass(const std::string& name) const {
