@@ -7,13 +7,15 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace NZORVYN20 {
@@ -26,46 +28,56 @@ const TSchemaProperty* TSchemaClass::FindProperty(const std::string& propertyNam
 
 namespace {
 
+// A token is a stretch of the text; a string token's stretch includes its quotes.
 struct TToken {
     enum EKind { eEnd, eIdentifier, ePunctuation, eString, eNumber } kind;
-    std::string text;
+    size_t offset;
+    size_t length;
     int line;
 };
+
+// The value of the string whose opening quote is at offset, escapes resolved.
+std::string StringValue(const std::string& text, size_t offset) {
+    std::string value;
+    size_t pos = offset + 1;
+    while (pos < text.size() && text[pos] != '"') {
+        if (text[pos] == '\\' && pos + 1 < text.size()) ++pos;
+        value += text[pos++];
+    }
+    return value;
+}
 
 class TMOFLexer {
   public:
     explicit TMOFLexer(const std::string& text) : fText(text) {}
 
-    std::vector<TToken> Tokens() {
-        std::vector<TToken> tokens;
-        for (;;) {
-            SkipBlanksAndComments();
-            if (fPos >= fText.size()) break;
-            const char c = fText[fPos];
-            if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-                size_t start = fPos;
-                while (
-                    fPos < fText.size() &&
-                    (std::isalnum(static_cast<unsigned char>(fText[fPos])) || fText[fPos] == '_'))
-                    ++fPos;
-                tokens.push_back(
-                    TToken{TToken::eIdentifier, fText.substr(start, fPos - start), fLine});
-            } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') {
-                size_t start = fPos++;
-                while (fPos < fText.size() && std::isalnum(static_cast<unsigned char>(fText[fPos])))
-                    ++fPos;
-                tokens.push_back(TToken{TToken::eNumber, fText.substr(start, fPos - start), fLine});
-            } else if (c == '"') {
-                tokens.push_back(TToken{TToken::eString, ReadString(), fLine});
-            } else if (std::string("{}[]();:,=").find(c) != std::string::npos) {
-                tokens.push_back(TToken{TToken::ePunctuation, std::string(1, c), fLine});
+    // The next token; eEnd at the end of the text, and again on every later call.
+    TToken Next() {
+        SkipBlanksAndComments();
+        if (fPos >= fText.size()) return TToken{TToken::eEnd, fPos, 0, fLine};
+        const char c = fText[fPos];
+        const size_t start = fPos;
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            while (fPos < fText.size() &&
+                   (std::isalnum(static_cast<unsigned char>(fText[fPos])) || fText[fPos] == '_'))
                 ++fPos;
-            } else {
-                Fail(std::string("unexpected character '") + c + "'");
-            }
+            return TToken{TToken::eIdentifier, start, fPos - start, fLine};
         }
-        tokens.push_back(TToken{TToken::eEnd, "", fLine});
-        return tokens;
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') {
+            ++fPos;
+            while (fPos < fText.size() && std::isalnum(static_cast<unsigned char>(fText[fPos])))
+                ++fPos;
+            return TToken{TToken::eNumber, start, fPos - start, fLine};
+        }
+        if (c == '"') {
+            SkipString();
+            return TToken{TToken::eString, start, fPos - start, fLine};
+        }
+        if (c != '\0' && std::strchr("{}[]();:,=", c) != nullptr) {
+            ++fPos;
+            return TToken{TToken::ePunctuation, start, 1, fLine};
+        }
+        Fail(std::string("unexpected character '") + c + "'");
     }
 
   private:
@@ -99,17 +111,15 @@ class TMOFLexer {
         }
     }
 
-    std::string ReadString() {
-        std::string value;
+    void SkipString() {
         ++fPos;
         while (fPos < fText.size() && fText[fPos] != '"') {
             if (fText[fPos] == '\n') Fail("string is not closed");
             if (fText[fPos] == '\\' && fPos + 1 < fText.size()) ++fPos;
-            value += fText[fPos++];
+            ++fPos;
         }
         if (fPos >= fText.size()) Fail("string is not closed");
         ++fPos;
-        return value;
     }
 
     const std::string& fText;
@@ -127,7 +137,7 @@ const std::map<std::string, ECIMType>& DataTypes() {
     return types;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
+bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) !=
@@ -138,9 +148,18 @@ bool SameName(const std::string& a, const std::string& b) {
 
 class TMOFParser {
   public:
-    explicit TMOFParser(const std::string& text) : fTokens(TMOFLexer(text).Tokens()) {}
+    explicit TMOFParser(const std::string& text) : fText(text), fLexer(text) {
+        // A lexical error anywhere is the one reported, before any syntax error.
+        for (TMOFLexer whole(text); whole.Next().kind != TToken::eEnd;) {
+        }
+        fCurrent = fLexer.Next();
+    }
 
     std::vector<TSchemaClass> Classes() {
+        // Every class declaration has one body: the opening braces bound the number of classes.
+        const size_t bodies = static_cast<size_t>(std::count(fText.begin(), fText.end(), '{'));
+        fClasses.reserve(bodies);
+        fClassIndex.reserve(bodies);
         while (Peek().kind != TToken::eEnd) {
             TSchemaClass schemaClass = ClassDeclaration();
             fClassIndex.emplace(schemaClass.name, fClasses.size());
@@ -161,19 +180,33 @@ class TMOFParser {
         return found == fClassIndex.end() ? nullptr : &fClasses[found->second];
     }
 
-    const TToken& Peek() const { return fTokens[fPos]; }
-    const TToken& Next() {
-        const TToken& token = fTokens[fPos];
-        if (token.kind != TToken::eEnd) ++fPos;
+    const TToken& Peek() const { return fCurrent; }
+    TToken Next() {
+        const TToken token = fCurrent;
+        if (token.kind != TToken::eEnd) fCurrent = fLexer.Next();
         return token;
+    }
+    // The semicolons before the next closing brace: at least the properties of a class body.
+    size_t DeclarationsAhead() const {
+        const size_t end = fText.find('}', fCurrent.offset);
+        return static_cast<size_t>(std::count(
+            fText.begin() + static_cast<long>(fCurrent.offset),
+            end == std::string::npos ? fText.end() : fText.begin() + static_cast<long>(end), ';'));
+    }
+    std::string_view View(const TToken& token) const {
+        return std::string_view(fText).substr(token.offset, token.length);
+    }
+    std::string Text(const TToken& token) const {
+        if (token.kind == TToken::eString) return StringValue(fText, token.offset);
+        return std::string(View(token));
     }
     [[noreturn]] void Fail(const TToken& at, const std::string& message) const {
         throw std::runtime_error(
             "line " + std::to_string(at.line) + ": " + message +
-            (at.kind == TToken::eEnd ? " at the end of the file" : " before '" + at.text + "'"));
+            (at.kind == TToken::eEnd ? " at the end of the file" : " before '" + Text(at) + "'"));
     }
     bool IsPunctuation(const char* text) const {
-        return Peek().kind == TToken::ePunctuation && Peek().text == text;
+        return Peek().kind == TToken::ePunctuation && View(Peek()) == text;
     }
     void Expect(const char* text) {
         if (!IsPunctuation(text)) Fail(Peek(), std::string("expected '") + text + "'");
@@ -181,7 +214,7 @@ class TMOFParser {
     }
     std::string Identifier(const char* what) {
         if (Peek().kind != TToken::eIdentifier) Fail(Peek(), std::string("expected ") + what);
-        return Next().text;
+        return Text(Next());
     }
 
     // [Key, Association, Description("...")]: the names of the qualifiers, values skipped.
@@ -214,19 +247,19 @@ class TMOFParser {
 
     TSchemaClass ClassDeclaration() {
         const std::vector<std::string> qualifiers = Qualifiers();
-        const TToken& keyword = Peek();
-        if (keyword.kind != TToken::eIdentifier || !SameName(keyword.text, "class"))
+        const TToken keyword = Peek();
+        if (keyword.kind != TToken::eIdentifier || !SameName(View(keyword), "class"))
             Fail(keyword, "expected 'class'");
         Next();
         TSchemaClass schemaClass;
-        const TToken& nameToken = Peek();
+        const TToken nameToken = Peek();
         schemaClass.name = Identifier("a class name");
         if (Find(schemaClass.name))
             Fail(nameToken, "class " + schemaClass.name + " is declared twice");
         schemaClass.isAssociation = Has(qualifiers, "Association");
         if (IsPunctuation(":")) {
             Next();
-            const TToken& superToken = Peek();
+            const TToken superToken = Peek();
             schemaClass.superClass = Identifier("a superclass name");
             const TSchemaClass* super = Find(schemaClass.superClass);
             if (!super)
@@ -236,26 +269,30 @@ class TMOFParser {
         }
         Expect("{");
         // Position of every property by name, the inherited ones included.
-        std::unordered_map<std::string, size_t> positions;
+        TPositions positions;
+        positions.reserve(schemaClass.properties.size() + DeclarationsAhead());
         for (size_t i = 0; i < schemaClass.properties.size(); ++i)
-            positions.emplace(schemaClass.properties[i].name, i);
-        std::unordered_set<std::string> declaredHere;
-        while (!IsPunctuation("}")) PropertyDeclaration(schemaClass, positions, declaredHere);
+            positions.emplace(schemaClass.properties[i].name, TPosition{i, false});
+        while (!IsPunctuation("}")) PropertyDeclaration(schemaClass, positions);
         Next();
         Expect(";");
         return schemaClass;
     }
 
-    void PropertyDeclaration(TSchemaClass& schemaClass,
-                             std::unordered_map<std::string, size_t>& positions,
-                             std::unordered_set<std::string>& declaredHere) {
+    struct TPosition {
+        size_t index;
+        bool declaredHere;
+    };
+    typedef std::unordered_map<std::string, TPosition> TPositions;
+
+    void PropertyDeclaration(TSchemaClass& schemaClass, TPositions& positions) {
         const std::vector<std::string> qualifiers = Qualifiers();
         TSchemaProperty property;
         property.isArray = false;
         property.isKey = Has(qualifiers, "Key");
-        const TToken& typeToken = Peek();
+        const TToken typeToken = Peek();
         const std::string typeName = Identifier("a property type");
-        if (Peek().kind == TToken::eIdentifier && SameName(Peek().text, "REF")) {
+        if (Peek().kind == TToken::eIdentifier && SameName(View(Peek()), "REF")) {
             Next();
             property.type = eCIMTypeReference;
             property.refClass = typeName;
@@ -264,7 +301,7 @@ class TMOFParser {
             if (type == DataTypes().end()) Fail(typeToken, "unknown type " + typeName);
             property.type = type->second;
         }
-        const TToken& nameToken = Peek();
+        const TToken nameToken = Peek();
         property.name = Identifier("a property name");
         if (IsPunctuation("[")) {
             if (property.type == eCIMTypeReference)
@@ -276,23 +313,24 @@ class TMOFParser {
         if (IsPunctuation("=")) Fail(Peek(), "default values are not supported");
         Expect(";");
 
-        if (!declaredHere.insert(property.name).second)
-            Fail(nameToken, "property " + property.name + " is declared twice");
-        std::unordered_map<std::string, size_t>::const_iterator inherited =
-            positions.find(property.name);
-        if (inherited != positions.end()) {
+        std::pair<TPositions::iterator, bool> placed =
+            positions.emplace(property.name, TPosition{schemaClass.properties.size(), true});
+        if (!placed.second) {
+            if (placed.first->second.declaredHere)
+                Fail(nameToken, "property " + property.name + " is declared twice");
             // A subclass narrows an inherited property; a key stays a key.
-            TSchemaProperty& existing = schemaClass.properties[inherited->second];
+            placed.first->second.declaredHere = true;
+            TSchemaProperty& existing = schemaClass.properties[placed.first->second.index];
             property.isKey = property.isKey || existing.isKey;
-            existing = property;
+            existing = std::move(property);
             return;
         }
-        positions.emplace(property.name, schemaClass.properties.size());
-        schemaClass.properties.push_back(property);
+        schemaClass.properties.push_back(std::move(property));
     }
 
-    std::vector<TToken> fTokens;
-    size_t fPos = 0;
+    const std::string& fText;
+    TMOFLexer fLexer;
+    TToken fCurrent;
     std::vector<TSchemaClass> fClasses;
     std::unordered_map<std::string, size_t> fClassIndex;
 };
