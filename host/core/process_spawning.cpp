@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -27,7 +28,6 @@ typedef std::chrono::steady_clock TClock;
 const int kDefaultUtilityTimeout = 300;
 const size_t kDefaultMaxOutputBytes = 32u << 20;
 const std::chrono::milliseconds kDefaultExitLinger(2000);
-const size_t kReadSize = 64 * 1024;
 // Without process descriptors the child's state is looked at this often.
 const int kExitCheckMs = 10;
 
@@ -144,21 +144,68 @@ int Reap(pid_t pid) {
     return status;
 }
 
-// Appends at most what the bound leaves room for; false when the bound cut the chunk.
-bool KeepWithinBound(std::string& printed, const char* chunk, size_t length, size_t bound) {
-    const size_t room = bound > printed.size() ? bound - printed.size() : 0;
-    printed.append(chunk, std::min(length, room));
-    return length <= room;
-}
+// What a run printed, kept in chunks of pages of its own. Reading never moves what was kept, and
+// joining hands each chunk back once it is copied, so the host holds little more than the output.
+class TOutputChunks {
+  public:
+    explicit TOutputChunks(size_t bound) : fBound(bound) {}
+    ~TOutputChunks() {
+        for (char* chunk : fChunks) munmap(chunk, kChunkSize);
+    }
+    TOutputChunks(const TOutputChunks&) = delete;
+    TOutputChunks& operator=(const TOutputChunks&) = delete;
+
+    // Reads once from fd into the chunks, at most one byte past the bound; the count read, 0 at
+    // the end of the output, -1 on an error (errno) or, with errno ENOMEM, without memory.
+    ssize_t ReadFrom(int fd) {
+        const size_t used = fSize % kChunkSize;
+        if (used == 0 && fSize / kChunkSize == fChunks.size()) {
+            void* chunk = mmap(nullptr, kChunkSize, PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (chunk == MAP_FAILED) {
+                errno = ENOMEM;
+                return -1;
+            }
+            fChunks.push_back(static_cast<char*>(chunk));
+        }
+        const size_t room = std::min(kChunkSize - used, fBound + 1 - fSize);
+        const ssize_t count = read(fd, fChunks.back() + used, room);
+        if (count > 0) fSize += static_cast<size_t>(count);
+        return count;
+    }
+    bool PastTheBound() const { return fSize > fBound; }
+
+    // The output up to the bound as one string; the chunks are gone afterwards.
+    std::string Join() {
+        std::string joined;
+        size_t left = std::min(fSize, fBound);
+        joined.reserve(left);
+        for (char*& chunk : fChunks) {
+            const size_t part = std::min(left, kChunkSize);
+            joined.append(chunk, part);
+            left -= part;
+            munmap(chunk, kChunkSize);
+            chunk = nullptr;
+        }
+        fChunks.clear();
+        fSize = 0;
+        return joined;
+    }
+
+  private:
+    static const size_t kChunkSize = 1u << 20;
+    const size_t fBound;
+    size_t fSize = 0;
+    std::vector<char*> fChunks;
+};
 
 // Keeps what is already in the pipe, without waiting for writers that are still alive.
-void KeepWhatIsBuffered(int output, std::string& printed, size_t bound, char* buffer) {
+void KeepWhatIsBuffered(int output, TOutputChunks& printed) {
     fcntl(output, F_SETFL, fcntl(output, F_GETFL) | O_NONBLOCK);
-    for (;;) {
-        ssize_t count = read(output, buffer, kReadSize);
+    while (!printed.PastTheBound()) {
+        ssize_t count = printed.ReadFrom(output);
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) return;
-        if (!KeepWithinBound(printed, buffer, static_cast<size_t>(count), bound)) return;
     }
 }
 
@@ -202,7 +249,7 @@ int Start(std::vector<char*>& argv, int writer, pid_t& pid) {
     return error;
 }
 
-enum EStop { eEndOfOutput, eTimedOut, eOutputBound, eLeftBehind };
+enum EStop { eEndOfOutput, eTimedOut, eOutputBound, eNoMemory, eLeftBehind };
 
 std::string RunChild(const std::string& program, const std::vector<std::string>& arguments,
                      int timeoutSeconds) {
@@ -250,9 +297,7 @@ std::string RunChild(const std::string& program, const std::vector<std::string>&
     const int pidfd = -1;
 #endif
 
-    std::string printed;
-    std::vector<char> chunk(kReadSize);
-    char* const buffer = chunk.data();
+    TOutputChunks printed(settings.maxOutputBytes);
     EStop stop = eEndOfOutput;
     bool ended = false;
     TClock::time_point lingerEnd = deadline;
@@ -271,14 +316,14 @@ std::string RunChild(const std::string& program, const std::vector<std::string>&
             break;
         }
         if (ready[0].revents != 0) {
-            ssize_t length = read(output[0], buffer, kReadSize);
+            const ssize_t length = printed.ReadFrom(output[0]);
             if (length < 0) {
                 if (errno == EINTR || errno == EAGAIN) continue;
+                if (errno == ENOMEM) stop = eNoMemory;
                 break;
             }
             if (length == 0) break;
-            if (!KeepWithinBound(printed, buffer, static_cast<size_t>(length),
-                                 settings.maxOutputBytes)) {
+            if (printed.PastTheBound()) {
                 stop = eOutputBound;
                 break;
             }
@@ -291,8 +336,7 @@ std::string RunChild(const std::string& program, const std::vector<std::string>&
 
     if (stop != eEndOfOutput) {
         KillGroup(pid);
-        if (stop != eOutputBound)
-            KeepWhatIsBuffered(output[0], printed, settings.maxOutputBytes, buffer);
+        if (stop != eOutputBound && stop != eNoMemory) KeepWhatIsBuffered(output[0], printed);
     }
     close(output[0]);
     // A child that closed its output but keeps running is stopped at the deadline.
@@ -311,6 +355,8 @@ std::string RunChild(const std::string& program, const std::vector<std::string>&
     } else if (stop == eOutputBound) {
         TOSSpecific::RecordRunFailure(
             command, "printed more than " + SizeText(settings.maxOutputBytes) + "; stopped there");
+    } else if (stop == eNoMemory) {
+        TOSSpecific::RecordRunFailure(command, "no memory left for its output; stopped there");
     } else if (WIFSIGNALED(status)) {
         TOSSpecific::RecordRunFailure(command, "killed by signal " +
                                                    std::to_string(WTERMSIG(status)) + " (" +
@@ -320,7 +366,7 @@ std::string RunChild(const std::string& program, const std::vector<std::string>&
         TRootObject::GetCoreLogger()->Log(3, command +
                                                  ": a process it started still held its output "
                                                  "after it ended; stopped its process group");
-    return printed;
+    return printed.Join();
 }
 
 }  // namespace

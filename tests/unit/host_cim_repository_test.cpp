@@ -100,6 +100,9 @@ TEST(HostSchema, SyntaxErrorsNameTheirLine) {
         {"class A {\n};\nclass A {\n};", "line 3: class A is declared twice"},
         {"class A {\n [Key] B REF X;\n};", "refers to the undeclared class B"},
         {"/* open comment\nclass A {};", "line 1: comment is not closed"},
+        // a character outside the notation is named before an earlier syntax error
+        {"class A {\n  string X\n};\n@", "line 4: unexpected character '@'"},
+        {"class A {\n  string X;\n  string \"Y;\n};", "line 3: string is not closed"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.text);
