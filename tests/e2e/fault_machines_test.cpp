@@ -98,6 +98,7 @@ struct TFaultCase {
     int exitCode;
     // The failed runs reported, in order: command line, start of the reason.
     std::vector<std::pair<std::string, std::string> > failures;
+    std::string saysOnStderr = "";  // a text the tool's standard error must hold
     std::function<void(const TInventoryRun&, const TFaultMachine&)> check = nullptr;
     // Shell redirections of the tool's own descriptors, such as ">/dev/full" or "2>&-".
     std::string redirections = "";
@@ -173,6 +174,26 @@ std::string OpenedByTheTool(const std::string& probed) {
     return opened;
 }
 
+// The utility sends the tool a signal while a process it started runs in its group: the tool
+// stops that group at once and exits with the signal's status, without a report.
+TFaultCase StoppedBySignal(const char* name, const std::string& signal, int exitCode) {
+    return {name,
+            "sas1064",
+            [signal](const TFaultMachine& m) {
+                m.Misbehave(
+                    "cfggen", "0 STATUS",
+                    "sleep 60 & echo $! > \"$machine/stray\"; kill -" + signal + " $PPID; wait");
+            },
+            {"ZORSG_LSIDiskDrive"},
+            exitCode,
+            {},
+            "",
+            [](const TInventoryRun& run, const TFaultMachine& m) {
+                EXPECT_TRUE(StrayHasEnded(m, "stray"));
+                EXPECT_EQ(run.stdoutText, "");
+            }};
+}
+
 std::vector<TFaultCase> FaultCases() {
     return {
         {"OutputPastTheBoundStopsTheRun",
@@ -181,6 +202,7 @@ std::vector<TFaultCase> FaultCases() {
          {"--max-output", "1", "ZORSG_LSISCSIProtocolController"},
          4,
          {{kStatus0, "printed more than 1 MiB; stopped there"}},
+         "",
          [](const TInventoryRun& run, const TFaultMachine&) {
              EXPECT_EQ(CountOf(run, "ZORSG_LSISCSIProtocolController"), 2u);
          }},
@@ -192,6 +214,7 @@ std::vector<TFaultCase> FaultCases() {
          {"--utility-timeout", "1", "ZORSG_lsiRawData"},
          4,
          {{kStatus0, "timed out after 1 s; its process group was stopped"}},
+         "",
          [](const TInventoryRun& run, const TFaultMachine&) {
              EXPECT_TRUE(HoldsRawRecord(run, kStatus0 + " ControllerStatus"));
          }},
@@ -201,6 +224,7 @@ std::vector<TFaultCase> FaultCases() {
          {"ZORSG_LSIDiskDrive"},
          4,
          {{kStatus0, "killed by signal 11"}},
+         "",
          [](const TInventoryRun& run, const TFaultMachine&) {
              EXPECT_EQ(CountOf(run, "ZORSG_LSIDiskDrive"), 6u);
          }},
@@ -218,6 +242,7 @@ std::vector<TFaultCase> FaultCases() {
          {"ZORSG_lsiRawData"},
          0,
          {},
+         "",
          [](const TInventoryRun& run, const TFaultMachine&) {
              EXPECT_TRUE(HoldsRawRecord(run, kStatus0 + " ControllerStatus"));
          }},
@@ -233,32 +258,8 @@ std::vector<TFaultCase> FaultCases() {
          {"--request", "ZORSG_LSIDiskDrive,ZORSG_LSIIDEDiskDrive"},
          3,
          {{kStatus0, "killed by signal 11"}}},
-        {"InterruptStopsTheRunningUtility",
-         "sas1064",
-         [](const TFaultMachine& m) {
-             m.Misbehave("cfggen", "0 STATUS",
-                         "sleep 60 & echo $! > \"$machine/stray\"; kill -INT $PPID; wait");
-         },
-         {"ZORSG_LSIDiskDrive"},
-         130,
-         {},
-         [](const TInventoryRun& run, const TFaultMachine& m) {
-             EXPECT_TRUE(StrayHasEnded(m, "stray"));
-             EXPECT_EQ(run.stdoutText, "");
-         }},
-        {"TerminationStopsTheRunningUtility",
-         "sas1064",
-         [](const TFaultMachine& m) {
-             m.Misbehave("cfggen", "0 STATUS",
-                         "sleep 60 & echo $! > \"$machine/stray\"; kill -TERM $PPID; wait");
-         },
-         {"ZORSG_LSIDiskDrive"},
-         143,
-         {},
-         [](const TInventoryRun& run, const TFaultMachine& m) {
-             EXPECT_TRUE(StrayHasEnded(m, "stray"));
-             EXPECT_EQ(run.stdoutText, "");
-         }},
+        StoppedBySignal("InterruptStopsTheRunningUtility", "INT", 130),
+        StoppedBySignal("TerminationStopsTheRunningUtility", "TERM", 143),
         {"UtilitiesInheritNoDescriptorOfTheHost",
          "sas1064",
          [](const TFaultMachine& m) {
@@ -270,6 +271,7 @@ std::vector<TFaultCase> FaultCases() {
          {"ZORSG_LSIDiskDrive"},
          0,
          {},
+         "",
          [](const TInventoryRun& run, const TFaultMachine& m) {
              const std::string probed = m.Read("descriptors");
              size_t probes = 0;
@@ -289,6 +291,7 @@ std::vector<TFaultCase> FaultCases() {
          {"--utility-timeout", "60", "ZORSG_lsiRawData"},
          0,
          {},
+         "",
          [](const TInventoryRun& run, const TFaultMachine& m) {
              EXPECT_TRUE(HoldsRawRecord(run, kStatus0 + " ControllerStatus"));
              EXPECT_TRUE(StrayHasEnded(m, "stray"));
@@ -301,6 +304,7 @@ std::vector<TFaultCase> FaultCases() {
          {"--request", "ZORSG_LSIDiskDrive,ZORSG_LSIDiskDrive"},
          0,
          {},
+         "",
          [](const TInventoryRun& run, const TFaultMachine&) {
              EXPECT_EQ(CountOf(run, "ZORSG_LSIDiskDrive"), 6u);
          }},
@@ -315,11 +319,7 @@ std::vector<TFaultCase> FaultCases() {
          {"--plugin", "@/cut.so"},
          1,
          {},
-         [](const TInventoryRun& run, const TFaultMachine&) {
-             EXPECT_NE(run.stderrText.find("cut.so is truncated"), std::string::npos)
-                 << run.stderrText;
-             EXPECT_EQ(run.stdoutText, "");
-         }},
+         "cut.so is truncated"},
         {"UnreadablePlugin",
          "empty",
          [](const TFaultMachine& m) {
@@ -331,10 +331,8 @@ std::vector<TFaultCase> FaultCases() {
          {"--plugin", "@/locked.so"},
          1,
          {},
-         [](const TInventoryRun& run, const TFaultMachine&) {
-             EXPECT_NE(run.stderrText.find("cannot be read: Permission denied"), std::string::npos)
-                 << run.stderrText;
-         },
+         "cannot be read: Permission denied",
+         nullptr,
          "",
          {},
          true},
@@ -344,27 +342,22 @@ std::vector<TFaultCase> FaultCases() {
          {"--schema", "@/empty.mof"},
          1,
          {},
-         [](const TInventoryRun& run, const TFaultMachine&) {
-             EXPECT_NE(run.stderrText.find("declares no class"), std::string::npos);
-         }},
+         "declares no class"},
         {"DirectoryAsSchema",
          "empty",
          [](const TFaultMachine&) {},
          {"--schema", "@"},
          1,
          {},
-         [](const TInventoryRun& run, const TFaultMachine&) {
-             EXPECT_NE(run.stderrText.find("is a directory"), std::string::npos);
-         }},
+         "is a directory"},
         {"HelpIntoAFullDisk",
          "empty",
          [](const TFaultMachine&) {},
          {"--help"},
          1,
          {},
-         [](const TInventoryRun& run, const TFaultMachine&) {
-             EXPECT_NE(run.stderrText.find("cannot write to standard output"), std::string::npos);
-         },
+         "cannot write to standard output",
+         nullptr,
          ">/dev/full"},
         {"ReportIntoAFullDisk",
          "empty",
@@ -372,9 +365,8 @@ std::vector<TFaultCase> FaultCases() {
          {"ZORSG_LSIDiskDrive"},
          1,
          {},
-         [](const TInventoryRun& run, const TFaultMachine&) {
-             EXPECT_NE(run.stderrText.find("cannot write the report"), std::string::npos);
-         },
+         "cannot write the report",
+         nullptr,
          ">/dev/full"},
         {"ClosedStandardErrorKeepsTheLogOutOfTheReport",
          "empty",
@@ -382,6 +374,7 @@ std::vector<TFaultCase> FaultCases() {
          {"-v", "ZORSG_LSIDiskDrive"},
          0,
          {},
+         "",
          [](const TInventoryRun& run, const TFaultMachine&) {
              EXPECT_TRUE(run.output.is_object()) << run.stdoutText;
              EXPECT_EQ(run.stdoutText.find("log("), std::string::npos);
@@ -401,7 +394,6 @@ TEST_P(FaultMachines, FailureIsBoundedKeptAndReported) {
 
     EXPECT_EQ(run.exitCode, c.exitCode) << run.stderrText;
     if (run.output.is_object()) {
-        json expected = json::array();
         const json& reported = run.output["utilityFailures"];
         ASSERT_TRUE(reported.is_array()) << run.stdoutText.substr(0, 2000);
         ASSERT_EQ(reported.size(), c.failures.size()) << reported.dump(2);
@@ -423,6 +415,11 @@ TEST_P(FaultMachines, FailureIsBoundedKeptAndReported) {
         }
     } else {
         EXPECT_TRUE(c.failures.empty()) << "no report: " << run.stderrText;
+    }
+    EXPECT_NE(run.stderrText.find(c.saysOnStderr), std::string::npos) << run.stderrText;
+    // A tool that could not set up prints no report.
+    if (run.exitCode == 1) {
+        EXPECT_EQ(run.stdoutText, "");
     }
     if (c.check) c.check(run, machine);
 }
