@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "vyn/core.h"
 
@@ -193,7 +194,7 @@ class TOutputChunks {
     }
 
   private:
-    static const size_t kChunkSize = 1u << 20;
+    static constexpr size_t kChunkSize = 1u << 20;
     const size_t fBound;
     size_t fSize = 0;
     std::vector<char*> fChunks;
@@ -395,7 +396,9 @@ void TOSSpecific::SetUtilityTimeout(int seconds) {
 size_t TOSSpecific::GetMaxOutputBytes() { return Settings().maxOutputBytes; }
 
 void TOSSpecific::SetMaxOutputBytes(size_t bytes) {
-    Settings().maxOutputBytes = bytes > 0 ? bytes : kDefaultMaxOutputBytes;
+    // Reading goes one byte past the bound to see whether there is more.
+    Settings().maxOutputBytes = bytes > 0 ? std::min(bytes, std::numeric_limits<size_t>::max() / 2)
+                                          : kDefaultMaxOutputBytes;
 }
 
 void TOSSpecific::SetExitLinger(std::chrono::milliseconds linger) {
