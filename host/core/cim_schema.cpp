@@ -9,13 +9,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 namespace NZORVYN20 {
@@ -146,6 +147,60 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Positions of the names of a list, found by open addressing in a flat table of hashes and
+// positions: a lookup touches little memory, and growing the table never looks at the names.
+class TNameIndex {
+  public:
+    static const size_t npos = static_cast<size_t>(-1);
+
+    void Reserve(size_t count) {
+        if (count * 2 > fSlots.size()) Rehash(count * 2);
+    }
+    // The position of name, or npos; nameAt(position) gives the name stored there.
+    template <typename TNameAt>
+    size_t Find(std::string_view name, const TNameAt& nameAt) const {
+        if (fSlots.empty()) return npos;
+        const uint32_t hash = Hash(name);
+        for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+            const TSlot& slot = fSlots[i];
+            if (slot.position == 0) return npos;
+            if (slot.hash == hash && nameAt(slot.position - 1) == name) return slot.position - 1;
+        }
+    }
+    // Adds a name that is not in the index yet.
+    void Insert(std::string_view name, size_t position) {
+        if ((fCount + 1) * 2 > fSlots.size()) Rehash(fSlots.size() * 2);
+        Place(Hash(name), position);
+        ++fCount;
+    }
+
+  private:
+    struct TSlot {
+        uint32_t hash;
+        uint32_t position;  // position + 1; 0 marks a free slot
+    };
+    static uint32_t Hash(std::string_view name) {
+        return static_cast<uint32_t>(std::hash<std::string_view>()(name));
+    }
+    size_t Mask() const { return fSlots.size() - 1; }
+    void Place(uint32_t hash, size_t position) {
+        size_t i = hash & Mask();
+        while (fSlots[i].position != 0) i = (i + 1) & Mask();
+        fSlots[i] = TSlot{hash, static_cast<uint32_t>(position + 1)};
+    }
+    void Rehash(size_t atLeast) {
+        size_t size = 16;
+        while (size < atLeast) size *= 2;
+        std::vector<TSlot> old(size, TSlot{0, 0});
+        old.swap(fSlots);
+        for (const TSlot& slot : old)
+            if (slot.position != 0) Place(slot.hash, slot.position - 1);
+    }
+
+    std::vector<TSlot> fSlots;
+    size_t fCount = 0;
+};
+
 class TMOFParser {
   public:
     explicit TMOFParser(const std::string& text) : fText(text), fLexer(text) {
@@ -159,10 +214,10 @@ class TMOFParser {
         // Every class declaration has one body: the opening braces bound the number of classes.
         const size_t bodies = static_cast<size_t>(std::count(fText.begin(), fText.end(), '{'));
         fClasses.reserve(bodies);
-        fClassIndex.reserve(bodies);
+        fClassIndex.Reserve(bodies);
         while (Peek().kind != TToken::eEnd) {
             TSchemaClass schemaClass = ClassDeclaration();
-            fClassIndex.emplace(schemaClass.name, fClasses.size());
+            fClassIndex.Insert(schemaClass.name, fClasses.size());
             fClasses.push_back(std::move(schemaClass));
         }
         for (const TSchemaClass& schemaClass : fClasses)
@@ -176,8 +231,9 @@ class TMOFParser {
 
   private:
     const TSchemaClass* Find(const std::string& name) const {
-        std::unordered_map<std::string, size_t>::const_iterator found = fClassIndex.find(name);
-        return found == fClassIndex.end() ? nullptr : &fClasses[found->second];
+        const size_t found =
+            fClassIndex.Find(name, [this](size_t i) { return std::string_view(fClasses[i].name); });
+        return found == TNameIndex::npos ? nullptr : &fClasses[found];
     }
 
     const TToken& Peek() const { return fCurrent; }
@@ -270,20 +326,20 @@ class TMOFParser {
         Expect("{");
         // Position of every property by name, the inherited ones included.
         TPositions positions;
-        positions.reserve(schemaClass.properties.size() + DeclarationsAhead());
+        positions.index.Reserve(schemaClass.properties.size() + DeclarationsAhead());
         for (size_t i = 0; i < schemaClass.properties.size(); ++i)
-            positions.emplace(schemaClass.properties[i].name, TPosition{i, false});
+            positions.index.Insert(schemaClass.properties[i].name, i);
+        positions.declaredHere.assign(schemaClass.properties.size(), false);
         while (!IsPunctuation("}")) PropertyDeclaration(schemaClass, positions);
         Next();
         Expect(";");
         return schemaClass;
     }
 
-    struct TPosition {
-        size_t index;
-        bool declaredHere;
+    struct TPositions {
+        TNameIndex index;
+        std::vector<bool> declaredHere;  // by position: declared in this class, not inherited
     };
-    typedef std::unordered_map<std::string, TPosition> TPositions;
 
     void PropertyDeclaration(TSchemaClass& schemaClass, TPositions& positions) {
         const std::vector<std::string> qualifiers = Qualifiers();
@@ -313,26 +369,29 @@ class TMOFParser {
         if (IsPunctuation("=")) Fail(Peek(), "default values are not supported");
         Expect(";");
 
-        std::pair<TPositions::iterator, bool> placed =
-            positions.emplace(property.name, TPosition{schemaClass.properties.size(), true});
-        if (!placed.second) {
-            if (placed.first->second.declaredHere)
+        std::vector<TSchemaProperty>& properties = schemaClass.properties;
+        const size_t found = positions.index.Find(property.name, [&properties](size_t i) {
+            return std::string_view(properties[i].name);
+        });
+        if (found != TNameIndex::npos) {
+            if (positions.declaredHere[found])
                 Fail(nameToken, "property " + property.name + " is declared twice");
             // A subclass narrows an inherited property; a key stays a key.
-            placed.first->second.declaredHere = true;
-            TSchemaProperty& existing = schemaClass.properties[placed.first->second.index];
-            property.isKey = property.isKey || existing.isKey;
-            existing = std::move(property);
+            positions.declaredHere[found] = true;
+            property.isKey = property.isKey || properties[found].isKey;
+            properties[found] = std::move(property);
             return;
         }
-        schemaClass.properties.push_back(std::move(property));
+        positions.index.Insert(property.name, properties.size());
+        positions.declaredHere.push_back(true);
+        properties.push_back(std::move(property));
     }
 
     const std::string& fText;
     TMOFLexer fLexer;
     TToken fCurrent;
     std::vector<TSchemaClass> fClasses;
-    std::unordered_map<std::string, size_t> fClassIndex;
+    TNameIndex fClassIndex;
 };
 
 }  // namespace
