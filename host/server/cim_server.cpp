@@ -12,6 +12,7 @@
 
 #include "cim_operations.h"
 #include "plugin_collector.h"
+#include "vyn/core.h"
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
@@ -36,8 +37,9 @@ void Say(const std::string& message) {
 }
 
 // With a collection still running on the plug-in's thread the process cannot wind down in
-// order; it leaves at once, with what it printed flushed.
+// order; it stops the utility that runs and leaves at once, with what it printed flushed.
 [[noreturn]] void LeaveNow(int status) {
+    NZORVYN20::TOSSpecific::StopRunningProcessGroup();
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(status);

@@ -71,6 +71,7 @@ class TPluginCollector : public IInventoryCollector {
 
     TGroupInventory Collect(EInventoryGroup group) override {
         TGroupInventory inventory;
+        TOSSpecific::ClearRunFailures();
         // A repository per collection: nothing of an earlier one is kept or grows.
         boost::shared_ptr<TCIMRepository> repository = TCIMRepository::Create(fSchema);
         for (const std::string& name : InventoryGroupClasses(group)) {
@@ -98,6 +99,18 @@ class TPluginCollector : public IInventoryCollector {
                         std::make_pair(property.first, Detached(property.second)));
                 inventory.instances.push_back(served);
             }
+        }
+        // A utility run that failed leaves the group's inventory incomplete: none of it is
+        // handed out as if it were whole.
+        const std::vector<TRunFailure> runs = TOSSpecific::GetRunFailures();
+        TOSSpecific::ClearRunFailures();
+        if (!runs.empty()) {
+            std::string message = "utility run failed:";
+            for (const TRunFailure& run : runs)
+                message += " " + run.command + " (" + run.reason + ");";
+            message.pop_back();
+            for (const std::string& name : InventoryGroupClasses(group))
+                inventory.failures.insert(std::make_pair(name, message));
         }
         // The log of a long-running server would only grow; nobody reads it here.
         TRecordingLogger::Instance().Clear();

@@ -579,3 +579,34 @@ TEST(ServerWbemcliStart, StopsWithinASecondWhileACollectionRuns) {
     int ignored = std::system(("rm -rf '" + machine + "'").c_str());
     (void)ignored;
 }
+
+TEST(ServerWbemcliStart, AFailedUtilityRunAnswersCimErrFailedWithinTheUtilityTimeout) {
+    // sas1064 whose cfggen hangs on its first LIST; every other run is answered as before.
+    const std::string machine = TempDirectory();
+    ASSERT_EQ(std::system(("cp -RL '" + std::string(LSI_SIM_DIR) + "/machines/sas1064/.' '" +
+                           machine + "' && mkdir '" + machine + "/sim-lsicontroller' && mv '" +
+                           machine + "/lsicontroller/cfggen' '" + machine + "/sim-lsicontroller/'")
+                              .c_str()),
+              0);
+    std::ofstream(machine + "/lsicontroller/cfggen")
+        << "#!/bin/bash\nif [ \"$*\" = LIST ] && mkdir \"$LSI_SIM_MACHINE/hung\" 2>/dev/null; "
+           "then\n"
+           "    exec sleep 60\nfi\n"
+           "exec \"$LSI_SIM_MACHINE/sim-lsicontroller/cfggen\" \"$@\"\n";
+    ASSERT_EQ(chmod((machine + "/lsicontroller/cfggen").c_str(), 0755), 0);
+
+    TServer server(machine, {"--utility-timeout", "1"});
+    const auto start = std::chrono::steady_clock::now();
+    const TClientRun run = Wbemcli({"ein", server.Url("ZORSG_LSIDiskDrive")});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_NE(run.err.find("CIM_ERR_FAILED"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("utility run failed: ./lsicontroller/cfggen LIST"), std::string::npos)
+        << run.err;
+    // The schema is still served, and the server stops cleanly.
+    const TClientRun classes = Wbemcli({"gc", server.Url("ZORSG_LSIDiskDrive")});
+    EXPECT_EQ(classes.exitCode, 0) << classes.err;
+    EXPECT_EQ(server.Stop(SIGTERM), 0) << server.Log();
+    int ignored = std::system(("rm -rf '" + machine + "'").c_str());
+    (void)ignored;
+}
