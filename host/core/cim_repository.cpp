@@ -95,6 +95,7 @@ struct TCIMRepository::TImpl {
     TCIMSchema schema;
     std::map<std::string, boost::shared_ptr<TRepositoryClass> > classes;
     std::vector<TCommitted> committed;
+    size_t forgotten = 0;  // commits let go of before those in committed
     std::vector<TSchemaViolation> violations;
 };
 
@@ -197,12 +198,22 @@ void TCIMRepository::BeginRequest(const std::vector<std::string>& classNames) {
     }
 }
 
-size_t TCIMRepository::CommitCount() const { return fImpl->committed.size(); }
+size_t TCIMRepository::CommitCount() const { return fImpl->forgotten + fImpl->committed.size(); }
 
 std::vector<TCIMRepository::TCommitted> TCIMRepository::CommittedSince(size_t mark) const {
-    if (mark >= fImpl->committed.size()) return std::vector<TCommitted>();
-    return std::vector<TCommitted>(fImpl->committed.begin() + static_cast<long>(mark),
+    const size_t first = mark > fImpl->forgotten ? mark - fImpl->forgotten : 0;
+    if (first >= fImpl->committed.size()) return std::vector<TCommitted>();
+    return std::vector<TCommitted>(fImpl->committed.begin() + static_cast<long>(first),
                                    fImpl->committed.end());
+}
+
+const std::vector<TCIMRepository::TCommitted>& TCIMRepository::Committed() const {
+    return fImpl->committed;
+}
+
+void TCIMRepository::ForgetCommitted() {
+    fImpl->forgotten += fImpl->committed.size();
+    fImpl->committed.clear();
 }
 
 std::vector<boost::shared_ptr<TCIMRepositoryInstance> > TCIMRepository::GetInstances(
@@ -230,7 +241,7 @@ void TCIMRepository::RecordViolation(const TSchemaViolation& violation) {
 void TCIMRepository::CommitInstance(TCIMRepositoryInstance* instance) {
     boost::shared_ptr<TCIMRepositoryInstance> held = instance->shared_from_this();
     fImpl->classes[instance->GetClassName()]->fInstances.push_back(held);
-    fImpl->committed.push_back(TCommitted{instance->GetClassName(), held});
+    fImpl->committed.push_back(TCommitted{held});
 }
 
 }  // namespace NZORVYN20

@@ -136,6 +136,8 @@ std::string TCIMValue::GetTypeName() const {
 
 const std::vector<TCIMValue>& TCIMValue::GetArray() const { return fArray; }
 
+const std::string& TCIMValue::GetString() const { return fString; }
+
 const TCIMReference& TCIMValue::GetReference() const { return fReference; }
 
 unsigned long long TCIMValue::GetUnsigned() const { return fUnsigned; }

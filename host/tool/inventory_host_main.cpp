@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ext/stdio_filebuf.h>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <stdexcept>
 
@@ -43,17 +45,6 @@ std::string Absolute(const std::string& path) {
     char current[PATH_MAX];
     if (!getcwd(current, sizeof current)) return path;
     return std::string(current) + "/" + path;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t count = write(fd, text.data() + written, text.size() - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        written += static_cast<size_t>(count);
-    }
-    return true;
 }
 
 int Fail(int code, const std::string& message) {
@@ -118,20 +109,24 @@ int main(int argc, char** argv) {
     IPluginCallbacks* plugin = TPluginLoader::Load(pluginPath, error);
     if (!plugin) return Fail(kExitSetup, error);
 
-    TInventoryReport report;
-    std::vector<std::string> lifecycleErrors;
-    RunInventorySession(plugin, repository, requests, report, lifecycleErrors);
+    // The report is written as the requests are answered, in blocks.
+    __gnu_cxx::stdio_filebuf<char> reportBuffer(reportOutput, std::ios::out, 1 << 16);
+    std::ostream report(&reportBuffer);
+    std::unique_ptr<TReportWriter> writer;
+    if (options.format == eFormatJSON)
+        writer.reset(new TJSONWriter(report));
+    else
+        writer.reset(new TMOFWriter(report));
+    TSessionOutcome outcome;
+    RunInventorySession(plugin, repository, requests, *writer, outcome);
+    report.flush();
+    if (!report || reportBuffer.close() != &reportBuffer)
+        return Fail(kExitSetup, "cannot write the report");
 
-    std::cout.flush();
-    std::fflush(stdout);
-    const std::string text = options.format == eFormatJSON ? FormatJSON(report) : FormatMOF(report);
-    if (!WriteAll(reportOutput, text)) return Fail(kExitSetup, "cannot write the report");
-    close(reportOutput);
-
-    for (const std::string& problem : lifecycleErrors) Fail(0, problem);
-    for (const TRequestReport& request : report.requests)
-        if (request.failed)
-            Fail(0, "a request failed with status " + std::to_string(request.statusCode) + ": " +
-                        request.message);
-    return AnyRequestFailed(report) || !lifecycleErrors.empty() ? kExitRequestFailed : kExitOK;
+    for (const std::string& problem : outcome.lifecycleErrors) Fail(0, problem);
+    for (const TRequestOutcome& request : outcome.failedRequests)
+        Fail(0, "a request failed with status " + std::to_string(request.statusCode) + ": " +
+                    request.message);
+    return !outcome.failedRequests.empty() || !outcome.lifecycleErrors.empty() ? kExitRequestFailed
+                                                                               : kExitOK;
 }

@@ -29,14 +29,13 @@ bool Guarded(const char* what, TCall call, std::vector<std::string>& errors) {
 }
 
 void RunRequest(IPluginBasicQueryCallbacks* query,
-                const boost::shared_ptr<TCIMRepository>& repository, TRequestReport& request) {
+                const boost::shared_ptr<TCIMRepository>& repository, TRequestOutcome& request) {
     repository->BeginRequest(request.classes);
     std::vector<boost::shared_ptr<ICIMClass> > classes;
     for (const std::string& name : request.classes) {
         boost::shared_ptr<ICIMClass> found = repository->GetClass(name, TCIMContext());
         if (found) classes.push_back(found);
     }
-    const size_t mark = repository->CommitCount();
     try {
         query->GetData(repository, classes);
     } catch (const TVYNException& exception) {
@@ -52,8 +51,6 @@ void RunRequest(IPluginBasicQueryCallbacks* query,
         request.statusCode = TVYNStatusCode::kFailed;
         request.message = "unexpected exception of unknown type";
     }
-    for (const TCIMRepository::TCommitted& committed : repository->CommittedSince(mark))
-        request.instances.push_back(committed.instance);
 }
 
 }  // namespace
@@ -61,16 +58,19 @@ void RunRequest(IPluginBasicQueryCallbacks* query,
 void RunInventorySession(IPluginCallbacks* plugin,
                          const boost::shared_ptr<TCIMRepository>& repository,
                          const std::vector<std::vector<std::string> >& requests,
-                         TInventoryReport& report, std::vector<std::string>& lifecycleErrors) {
+                         TReportWriter& writer, TSessionOutcome& outcome) {
+    std::vector<std::string>& lifecycleErrors = outcome.lifecycleErrors;
+    TPluginIdentity identity;
     Guarded(
-        "GetName", [&] { report.pluginName = plugin->GetName(); }, lifecycleErrors);
+        "GetName", [&] { identity.name = plugin->GetName(); }, lifecycleErrors);
     Guarded(
-        "GetVersion", [&] { report.pluginVersion = plugin->GetVersion(); }, lifecycleErrors);
+        "GetVersion", [&] { identity.version = plugin->GetVersion(); }, lifecycleErrors);
     Guarded(
-        "GetInterfaceVersion", [&] { report.interfaceVersion = plugin->GetInterfaceVersion(); },
+        "GetInterfaceVersion", [&] { identity.interfaceVersion = plugin->GetInterfaceVersion(); },
         lifecycleErrors);
     Guarded(
-        "GetType", [&] { report.pluginType = plugin->GetType(); }, lifecycleErrors);
+        "GetType", [&] { identity.type = plugin->GetType(); }, lifecycleErrors);
+    writer.Begin(identity);
 
     if (Guarded(
             "Init", [&] { plugin->Init(); }, lifecycleErrors)) {
@@ -78,11 +78,19 @@ void RunInventorySession(IPluginCallbacks* plugin,
         if (!query && !requests.empty())
             lifecycleErrors.push_back("the plug-in does not answer data requests");
         for (const std::vector<std::string>& classes : requests) {
-            TRequestReport request;
+            TRequestOutcome request;
             request.classes = classes;
+            // The commits of the request are written out and then let go, so that memory does
+            // not grow with the number of requests.
+            repository->ForgetCommitted();
             if (query) RunRequest(query, repository, request);
-            report.requests.push_back(request);
+            writer.BeginRequest(request);
+            for (const TCIMRepository::TCommitted& committed : repository->Committed())
+                writer.Instance(*committed.instance);
+            writer.EndRequest();
+            if (request.failed) outcome.failedRequests.push_back(request);
         }
+        repository->ForgetCommitted();
     }
 
     Guarded(
@@ -90,12 +98,5 @@ void RunInventorySession(IPluginCallbacks* plugin,
     Guarded(
         "PrepareForUnload", [&] { plugin->PrepareForUnload(); }, lifecycleErrors);
 
-    report.log = TRecordingLogger::Instance().Entries();
-    report.violations = repository->GetViolations();
-}
-
-bool AnyRequestFailed(const TInventoryReport& report) {
-    for (const TRequestReport& request : report.requests)
-        if (request.failed) return true;
-    return false;
+    writer.End(TReportEnd{TRecordingLogger::Instance().Entries(), repository->GetViolations()});
 }

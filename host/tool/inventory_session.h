@@ -9,13 +9,16 @@
 #include "vyn/cim_repository.h"
 #include "vyn/plugin.h"
 
-// Runs the session and fills report (log and violations included). A request that throws is
-// recorded in its report and the next request goes on. Failures outside the requests (identity,
-// Init, DeInit, unload) are put into lifecycleErrors. The plug-in object is gone afterwards.
+struct TSessionOutcome {
+    std::vector<TRequestOutcome> failedRequests;
+    // Failures outside the requests: identity, Init, DeInit, unload.
+    std::vector<std::string> lifecycleErrors;
+};
+
+// Runs the session and hands the report to writer as it goes: each request once it is answered,
+// the log and the schema violations at the end. A request that throws is reported as failed and
+// the next request goes on. The plug-in object is gone afterwards.
 void RunInventorySession(NZORVYN20::IPluginCallbacks* plugin,
                          const boost::shared_ptr<NZORVYN20::TCIMRepository>& repository,
                          const std::vector<std::vector<std::string> >& requests,
-                         TInventoryReport& report, std::vector<std::string>& lifecycleErrors);
-
-// True when any request of the report failed.
-bool AnyRequestFailed(const TInventoryReport& report);
+                         TReportWriter& writer, TSessionOutcome& outcome);

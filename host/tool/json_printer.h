@@ -1,16 +1,28 @@
-// The report as JSON, in the shape that users and tests rely on:
+// The report as indented JSON, in the shape that users and tests rely on:
 // {"plugin":{"name","version","interfaceVersion","type"},
 //  "requests":[{"classes":[..],"error":null|{"statusCode","message"},
 //               "instances":[{"class","path","properties":[{"name","type","value"}]}]}],
 //  "log":[{"level","message"}], "schemaViolations":[{"class","property","problem"}]}
+// Written as it comes, request by request and instance by instance. Bytes that are not UTF-8
+// are replaced rather than refused.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 
 #include "inventory_report.h"
 
-nlohmann::ordered_json ReportToJSON(const TInventoryReport& report);
+class TJSONWriter : public TReportWriter {
+  public:
+    explicit TJSONWriter(std::ostream& out) : fOut(out) {}
+    void Begin(const TPluginIdentity& plugin) override;
+    void BeginRequest(const TRequestOutcome& request) override;
+    void Instance(const NZORVYN20::TCIMRepositoryInstance& instance) override;
+    void EndRequest() override;
+    void End(const TReportEnd& end) override;
 
-// Indented text; bytes that are not UTF-8 are replaced rather than refused.
-std::string FormatJSON(const TInventoryReport& report);
+  private:
+    std::ostream& fOut;
+    size_t fRequests = 0;
+    size_t fInstances = 0;  // of the current request
+};

@@ -7,100 +7,122 @@ using namespace NZORVYN20;
 
 namespace {
 
-std::string MOFString(const std::string& text) {
-    std::string quoted = "\"";
+void WriteString(std::ostream& out, const std::string& text) {
+    out.put('"');
     for (char c : text) {
         switch (c) {
             case '"':
-                quoted += "\\\"";
+                out << "\\\"";
                 break;
             case '\\':
-                quoted += "\\\\";
+                out << "\\\\";
                 break;
             case '\n':
-                quoted += "\\n";
+                out << "\\n";
                 break;
             case '\r':
-                quoted += "\\r";
+                out << "\\r";
                 break;
             case '\t':
-                quoted += "\\t";
+                out << "\\t";
                 break;
             case '\b':
-                quoted += "\\b";
+                out << "\\b";
                 break;
             case '\f':
-                quoted += "\\f";
+                out << "\\f";
                 break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
                     char escaped[8];
                     std::snprintf(escaped, sizeof escaped, "\\x%02X",
                                   static_cast<unsigned>(static_cast<unsigned char>(c)));
-                    quoted += escaped;
+                    out << escaped;
                 } else {
-                    quoted += c;
+                    out.put(c);
                 }
         }
     }
-    return quoted + "\"";
+    out.put('"');
+}
+
+// One value in MOF notation: strings quoted and escaped, arrays in braces, a reference as its
+// quoted object path, NULL when empty.
+void WriteValue(std::ostream& out, const TCIMValue& value) {
+    if (value.IsNull()) {
+        out << "NULL";
+    } else if (value.IsArray()) {
+        out.put('{');
+        for (size_t i = 0; i < value.GetArray().size(); ++i) {
+            if (i) out << ", ";
+            WriteValue(out, value.GetArray()[i]);
+        }
+        out.put('}');
+    } else if (value.GetType() == eCIMTypeString) {
+        WriteString(out, value.GetString());
+    } else if (value.GetType() == eCIMTypeReference) {
+        WriteString(out, value.GetReference().ToObjectPath());
+    } else {
+        out << static_cast<std::string>(value);
+    }
 }
 
 // A comment line never breaks out of the comment, whatever the text holds.
-std::string CommentText(const std::string& text) {
-    std::string line;
-    for (char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;
-    return line;
-}
-
-std::string JoinClasses(const std::vector<std::string>& classes) {
-    std::string joined;
-    for (size_t i = 0; i < classes.size(); ++i) joined += (i ? ", " : "") + classes[i];
-    return joined;
+void WriteComment(std::ostream& out, const std::string& text) {
+    for (char c : text) out.put((c == '\n' || c == '\r') ? ' ' : c);
 }
 
 }  // namespace
 
-std::string MOFValue(const TCIMValue& value) {
-    if (value.IsNull()) return "NULL";
-    if (value.IsArray()) {
-        std::string text = "{";
-        for (size_t i = 0; i < value.GetArray().size(); ++i)
-            text += (i ? ", " : "") + MOFValue(value.GetArray()[i]);
-        return text + "}";
-    }
-    if (value.GetType() == eCIMTypeString) return MOFString(value);
-    if (value.GetType() == eCIMTypeReference) return MOFString(value.GetReference().ToObjectPath());
-    return static_cast<std::string>(value);
+void TMOFWriter::Begin(const TPluginIdentity& plugin) {
+    fOut << "// Plug-in ";
+    WriteComment(fOut, plugin.name);
+    fOut << ' ';
+    WriteComment(fOut, plugin.version);
+    fOut << ", interface ";
+    WriteComment(fOut, plugin.interfaceVersion);
+    fOut << ", type " << plugin.type << '\n';
 }
 
-std::string FormatMOF(const TInventoryReport& report) {
-    std::string text = "// Plug-in " + CommentText(report.pluginName) + " " +
-                       CommentText(report.pluginVersion) + ", interface " +
-                       CommentText(report.interfaceVersion) + ", type " +
-                       std::to_string(report.pluginType) + "\n";
-    for (size_t r = 0; r < report.requests.size(); ++r) {
-        const TRequestReport& request = report.requests[r];
-        text += "\n// Request " + std::to_string(r + 1) + ": " +
-                CommentText(JoinClasses(request.classes)) + "\n";
-        if (request.failed)
-            text += "// Request failed with status " + std::to_string(request.statusCode) + ": " +
-                    CommentText(request.message) + "\n";
-        for (const boost::shared_ptr<TCIMRepositoryInstance>& instance : request.instances) {
-            const std::string path = instance->GetObjectPath();
-            text += "\n";
-            if (path != instance->GetClassName()) text += "// " + CommentText(path) + "\n";
-            text += "instance of " + instance->GetClassName() + "\n{\n";
-            for (const std::pair<std::string, TCIMValue>& property : instance->GetProperties())
-                text += "    " + property.first + " = " + MOFValue(property.second) + ";\n";
-            text += "};\n";
-        }
+void TMOFWriter::BeginRequest(const TRequestOutcome& request) {
+    fOut << "\n// Request " << ++fRequests << ": ";
+    for (size_t i = 0; i < request.classes.size(); ++i) {
+        if (i) fOut << ", ";
+        WriteComment(fOut, request.classes[i]);
     }
-    if (!report.violations.empty()) {
-        text += "\n";
-        for (const TSchemaViolation& violation : report.violations)
-            text += "// Schema violation: " + violation.className + "." +
-                    CommentText(violation.property) + ": " + CommentText(violation.problem) + "\n";
+    fOut << '\n';
+    if (request.failed) {
+        fOut << "// Request failed with status " << request.statusCode << ": ";
+        WriteComment(fOut, request.message);
+        fOut << '\n';
     }
-    return text;
+}
+
+void TMOFWriter::Instance(const TCIMRepositoryInstance& instance) {
+    const std::string path = instance.GetObjectPath();
+    fOut << '\n';
+    if (path != instance.GetClassName()) {
+        fOut << "// ";
+        WriteComment(fOut, path);
+        fOut << '\n';
+    }
+    fOut << "instance of " << instance.GetClassName() << "\n{\n";
+    for (const std::pair<std::string, TCIMValue>& property : instance.GetProperties()) {
+        fOut << "    " << property.first << " = ";
+        WriteValue(fOut, property.second);
+        fOut << ";\n";
+    }
+    fOut << "};\n";
+}
+
+void TMOFWriter::End(const TReportEnd& end) {
+    if (end.violations.empty()) return;
+    fOut << '\n';
+    for (const TSchemaViolation& violation : end.violations) {
+        fOut << "// Schema violation: " << violation.className << '.';
+        WriteComment(fOut, violation.property);
+        fOut << ": ";
+        WriteComment(fOut, violation.problem);
+        fOut << '\n';
+    }
 }

@@ -1,6 +1,9 @@
 // inventory-host's command line and its MOF and JSON printers.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <sstream>
+
 #include "command_line.h"
 #include "inventory_classes.h"
 #include "json_printer.h"
@@ -31,12 +34,10 @@ class Link {
 };
 )MOF";
 
+// Two requests: drives and a controller, then a failed one with a link; a log entry and a
+// refused property.
 struct TSampleReport {
     TSampleReport() : repository(TCIMRepository::Create(TCIMSchema::ParseMOF(kSchema))) {
-        report.pluginName = "LSIController";
-        report.pluginVersion = "1.0";
-        report.interfaceVersion = "1.0";
-
         boost::shared_ptr<ICIMInstance> drive = Create("Drive");
         drive->SetProperty("CreationClassName", TCIMValue("Drive"), TCIMContext());
         drive->SetProperty("DeviceID", TCIMValue("say \"x\"\\y"), TCIMContext());
@@ -64,28 +65,44 @@ struct TSampleReport {
         link->SetProperty("Antecedent", TCIMValue(antecedent), TCIMContext());
         link->SetProperty("Dependent", TCIMValue(dependent), TCIMContext());
         link->Commit(TCIMContext());
-
-        TRequestReport drives;
-        drives.classes = {"Drive", "Controller"};
-        for (const TCIMRepository::TCommitted& committed : repository->CommittedSince(0))
-            if (committed.className != "Link") drives.instances.push_back(committed.instance);
-        TRequestReport links;
-        links.classes = {"Link"};
-        links.failed = true;
-        links.statusCode = 2;
-        links.message = "Not supported";
-        links.instances = repository->GetInstances("Link");
-        report.requests = {drives, links};
-        report.log = {TLogEntry{3, "a message"}};
-        report.violations = repository->GetViolations();
     }
 
     boost::shared_ptr<ICIMInstance> Create(const std::string& name) {
         return repository->GetClass(name, TCIMContext())->CreateInstance(TCIMContext());
     }
 
+    std::string Write(TReportWriter& writer) const {
+        writer.Begin(TPluginIdentity{"LSIController", "1.0", "1.0", 0});
+        TRequestOutcome drives;
+        drives.classes = {"Drive", "Controller"};
+        writer.BeginRequest(drives);
+        writer.Instance(*repository->GetInstances("Drive")[0]);
+        writer.Instance(*repository->GetInstances("Controller")[0]);
+        writer.EndRequest();
+        TRequestOutcome links;
+        links.classes = {"Link"};
+        links.failed = true;
+        links.statusCode = 2;
+        links.message = "Not supported";
+        writer.BeginRequest(links);
+        writer.Instance(*repository->GetInstances("Link")[0]);
+        writer.EndRequest();
+        const std::vector<TLogEntry> log = {TLogEntry{3, "a message"}};
+        writer.End(TReportEnd{log, repository->GetViolations()});
+        return out.str();
+    }
+
+    std::string MOF() {
+        TMOFWriter writer(out);
+        return Write(writer);
+    }
+    std::string JSONText() {
+        TJSONWriter writer(out);
+        return Write(writer);
+    }
+
     boost::shared_ptr<TCIMRepository> repository;
-    TInventoryReport report;
+    mutable std::ostringstream out;
 };
 
 }  // namespace
@@ -148,7 +165,7 @@ TEST(HostInventoryClasses, FullInventoryIsEveryClassOnceInGroupOrder) {
 
 TEST(HostMOFPrinter, InstancesWithEscapedStringsArraysAndReferences) {
     TSampleReport sample;
-    const std::string mof = FormatMOF(sample.report);
+    const std::string mof = sample.MOF();
     const char* const expected[] = {
         "// Plug-in LSIController 1.0, interface 1.0, type 0\n",
         "// Request 1: Drive, Controller\n",
@@ -172,7 +189,10 @@ TEST(HostMOFPrinter, InstancesWithEscapedStringsArraysAndReferences) {
 
 TEST(HostJSONPrinter, StableShapeWithTypedValues) {
     TSampleReport sample;
-    const nlohmann::json output = nlohmann::json::parse(FormatJSON(sample.report));
+    const std::string text = sample.JSONText();
+    // The layout is nlohmann-json's own indented dump, key order kept.
+    EXPECT_EQ(text, nlohmann::ordered_json::parse(text).dump(2) + "\n");
+    const nlohmann::json output = nlohmann::json::parse(text);
 
     EXPECT_EQ(output["plugin"], nlohmann::json::parse(R"({"name":"LSIController","version":"1.0",
         "interfaceVersion":"1.0","type":0})"));

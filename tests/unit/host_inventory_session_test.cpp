@@ -1,11 +1,13 @@
 // inventory-host's session with a plug-in: lifecycle order, requests, and failing requests.
 #include <gtest/gtest.h>
 
+#include <boost/weak_ptr.hpp>
 #include <stdexcept>
 
 #include "inventory_session.h"
 #include "vyn/cim_schema.h"
 #include "vyn/core.h"
+#include "vyn/core_logger.h"
 
 using namespace NZORVYN20;
 
@@ -44,41 +46,67 @@ class TScriptedPlugin : public IPluginCallbacks, public IPluginBasicQueryCallbac
     std::vector<std::string>& fCalls;
 };
 
+// Records what the session hands to the report writer, and keeps a weak handle on each instance.
+class TRecordingWriter : public TReportWriter {
+  public:
+    void Begin(const TPluginIdentity& plugin) override {
+        calls.push_back("Begin " + plugin.name + " " + plugin.version);
+    }
+    void BeginRequest(const TRequestOutcome& request) override {
+        std::string call = "Request";
+        for (const std::string& name : request.classes) call += " " + name;
+        if (request.failed)
+            call += " failed " + std::to_string(request.statusCode) + ": " + request.message;
+        calls.push_back(call);
+    }
+    void Instance(const TCIMRepositoryInstance& instance) override {
+        calls.push_back("Instance " + instance.GetClassName());
+        written.push_back(
+            boost::const_pointer_cast<TCIMRepositoryInstance>(instance.shared_from_this()));
+    }
+    void EndRequest() override { calls.push_back("EndRequest"); }
+    void End(const TReportEnd& end) override {
+        calls.push_back("End, " + std::to_string(end.log.size()) + " log entries");
+    }
+
+    std::vector<std::string> calls;
+    std::vector<boost::weak_ptr<TCIMRepositoryInstance> > written;
+};
+
 }  // namespace
 
 TEST(HostInventorySession, LifecycleAndRequestsGoOnAfterAFailingRequest) {
     boost::shared_ptr<TCIMRepository> repository = TCIMRepository::Create(
         TCIMSchema::ParseMOF("class A {};\nclass B {};\nclass Throws {};\nclass Breaks {};"));
     std::vector<std::string> calls;
-    TInventoryReport report;
-    std::vector<std::string> lifecycleErrors;
+    TRecordingWriter writer;
+    TSessionOutcome outcome;
+    TRecordingLogger::Instance().Clear();
     RunInventorySession(new TScriptedPlugin(calls), repository,
-                        {{"A", "B"}, {"A", "Throws", "B"}, {"Breaks"}, {"B"}}, report,
-                        lifecycleErrors);
+                        {{"A", "B"}, {"A", "Throws", "B"}, {"Breaks"}, {"B"}}, writer, outcome);
 
-    EXPECT_TRUE(lifecycleErrors.empty());
+    EXPECT_TRUE(outcome.lifecycleErrors.empty());
     EXPECT_EQ(calls, (std::vector<std::string>{"GetName", "GetVersion", "GetInterfaceVersion",
                                                "GetType", "Init", "GetData A B", "GetData B",
                                                "DeInit", "PrepareForUnload"}));
-    EXPECT_EQ(report.pluginName, "Scripted");
-    EXPECT_EQ(report.pluginVersion, "2.5");
-    ASSERT_EQ(report.requests.size(), 4u);
+    // What was committed before a throw still belongs to the failed request.
+    EXPECT_EQ(writer.calls,
+              (std::vector<std::string>{
+                  "Begin Scripted 2.5", "Request A B", "Instance A", "Instance B", "EndRequest",
+                  "Request A Throws B failed 2: Not supported", "Instance A", "EndRequest",
+                  "Request Breaks failed 1: unexpected exception: broken", "EndRequest",
+                  "Request B", "Instance B", "EndRequest", "End, 0 log entries"}));
+    ASSERT_EQ(outcome.failedRequests.size(), 2u);
+    EXPECT_EQ(outcome.failedRequests[0].statusCode, 2);
+    EXPECT_EQ(outcome.failedRequests[1].statusCode, TVYNStatusCode::kFailed);
 
-    EXPECT_FALSE(report.requests[0].failed);
-    EXPECT_EQ(report.requests[0].instances.size(), 2u);
-    // What was committed before the throw still belongs to the failed request.
-    EXPECT_TRUE(report.requests[1].failed);
-    EXPECT_EQ(report.requests[1].statusCode, 2);
-    EXPECT_EQ(report.requests[1].message, "Not supported");
-    ASSERT_EQ(report.requests[1].instances.size(), 1u);
-    EXPECT_EQ(report.requests[1].instances[0]->GetClassName(), "A");
-    EXPECT_TRUE(report.requests[2].failed);
-    EXPECT_EQ(report.requests[2].statusCode, TVYNStatusCode::kFailed);
-    EXPECT_NE(report.requests[2].message.find("broken"), std::string::npos);
-    EXPECT_FALSE(report.requests[3].failed);
-    EXPECT_TRUE(AnyRequestFailed(report));
-
-    // A request drops the earlier instances of its classes.
+    // A request drops the earlier instances of its classes, and once written they are let go:
+    // only the last A and the last B are still alive.
     EXPECT_EQ(repository->GetInstances("A").size(), 1u);
     EXPECT_EQ(repository->GetInstances("B").size(), 1u);
+    ASSERT_EQ(writer.written.size(), 4u);
+    EXPECT_TRUE(writer.written[0].expired());
+    EXPECT_TRUE(writer.written[1].expired());
+    EXPECT_FALSE(writer.written[2].expired());
+    EXPECT_FALSE(writer.written[3].expired());
 }

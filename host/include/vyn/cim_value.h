@@ -99,6 +99,8 @@ class TCIMValue {
     // "string", "uint8", ..., "string[]", "sint32[]", "reference"; "null" when empty.
     std::string GetTypeName() const;
     const std::vector<TCIMValue>& GetArray() const;
+    // Text of a string value, without a copy ("" for any other value).
+    const std::string& GetString() const;
     const TCIMReference& GetReference() const;
     unsigned long long GetUnsigned() const;  // numeric scalars, widened
     long long GetSigned() const;
