@@ -2,6 +2,7 @@
 // applied to every property a plug-in sets.
 #include "vyn/cim_repository.h"
 
+#include <algorithm>
 #include <boost/make_shared.hpp>
 
 #include "vyn/core.h"
@@ -158,7 +159,23 @@ const std::string& TCIMRepositoryInstance::GetClassName() const { return fClass-
 const TSchemaClass& TCIMRepositoryInstance::GetSchemaClass() const { return *fClass; }
 
 std::string TCIMRepositoryInstance::GetObjectPath() const {
-    return const_cast<TCIMRepositoryInstance*>(this)->GetReference(TCIMContext()).ToObjectPath();
+    // The path of GetReference(), composed without building the reference: the keys that are
+    // set, in name order.
+    typedef const std::pair<std::string, TCIMValue>* TKey;
+    std::vector<TKey> keys;
+    for (const TSchemaProperty& property : fClass->properties) {
+        if (!property.isKey) continue;
+        for (const std::pair<std::string, TCIMValue>& set : fProperties)
+            if (set.first == property.name && !set.second.IsNull()) keys.push_back(&set);
+    }
+    std::sort(keys.begin(), keys.end(), [](TKey a, TKey b) { return a->first < b->first; });
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::string path = fClass->name;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        path += i ? ',' : '.';
+        AppendKeyBinding(path, keys[i]->first, keys[i]->second);
+    }
+    return path;
 }
 
 const std::vector<std::pair<std::string, TCIMValue> >& TCIMRepositoryInstance::GetProperties()

@@ -3,6 +3,7 @@
 // is known only at the end.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,4 +41,21 @@ class TReportWriter {
     virtual void Instance(const NZORVYN20::TCIMRepositoryInstance& instance) = 0;
     virtual void EndRequest() = 0;
     virtual void End(const TReportEnd& end) = 0;
+};
+
+// A writer that gathers its text and hands it to the stream in blocks.
+class TTextReportWriter : public TReportWriter {
+  protected:
+    explicit TTextReportWriter(std::ostream& out) : fOut(out) {}
+    // Passes the text gathered so far on, once it holds at least threshold bytes.
+    void Flush(size_t threshold = 0) {
+        if (fText.size() < threshold || fText.empty()) return;
+        fOut.write(fText.data(), static_cast<std::streamsize>(fText.size()));
+        fText.clear();
+    }
+    static const size_t kBlock = 1 << 16;
+    std::string fText;
+
+  private:
+    std::ostream& fOut;
 };

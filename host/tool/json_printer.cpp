@@ -2,52 +2,57 @@
 // a member or element per line, an empty array as "[]".
 #include "json_printer.h"
 
-#include <nlohmann/json.hpp>
+#include <cstdio>
+
+#include "text_escaping.h"
 
 using namespace NZORVYN20;
-using json = nlohmann::json;
 
 namespace {
 
-void Indent(std::ostream& out, int level) {
-    for (int i = 0; i < level; ++i) out << "  ";
+void Indent(std::string& out, int level) { out.append(2 * static_cast<size_t>(level), ' '); }
+
+const char* JSONEscape(char c, char* buffer) {
+    const char* escape = CommonEscape(c);
+    if (!escape && static_cast<unsigned char>(c) < 0x20) {
+        std::snprintf(buffer, 16, "\\u%04x", static_cast<unsigned>(c));
+        escape = buffer;
+    }
+    return escape;
 }
 
-// A string as a JSON string. Plain printable ASCII is written as it stands; anything else goes
-// through nlohmann-json, which escapes it and replaces bytes that are not UTF-8.
-void WriteString(std::ostream& out, const std::string& text) {
-    bool plain = true;
-    for (char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\') {
-            plain = false;
-            break;
-        }
-    }
-    if (plain)
-        out << '"' << text << '"';
+// A string as a JSON string, escaped as nlohmann-json escapes it; bytes that are not UTF-8 are
+// replaced.
+void WriteString(std::string& out, const std::string& text) {
+    out += '"';
+    if (IsASCII(text))
+        AppendEscaped(out, text, JSONEscape);
     else
-        out << json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+        AppendEscaped(out, ValidUTF8(text), JSONEscape);
+    out += '"';
 }
+
+void WriteNumber(std::string& out, long long number) { out += std::to_string(number); }
+void WriteNumber(std::string& out, unsigned long long number) { out += std::to_string(number); }
 
 // Starts the next element of an array at the given level: the opening bracket before the first.
-void NextElement(std::ostream& out, size_t& count, int level) {
-    out << (count++ == 0 ? "[\n" : ",\n");
+void NextElement(std::string& out, size_t& count, int level) {
+    out += count++ == 0 ? "[\n" : ",\n";
     Indent(out, level);
 }
 
 // Closes an array of count elements opened by NextElement; "[]" when it has none.
-void CloseArray(std::ostream& out, size_t count, int level) {
+void CloseArray(std::string& out, size_t count, int level) {
     if (count == 0) {
-        out << "[]";
+        out += "[]";
         return;
     }
-    out << '\n';
+    out += '\n';
     Indent(out, level);
-    out << ']';
+    out += ']';
 }
 
-void WriteStrings(std::ostream& out, const std::vector<std::string>& texts, int level) {
+void WriteStrings(std::string& out, const std::vector<std::string>& texts, int level) {
     size_t count = 0;
     for (const std::string& text : texts) {
         NextElement(out, count, level + 1);
@@ -56,9 +61,9 @@ void WriteStrings(std::ostream& out, const std::vector<std::string>& texts, int 
     CloseArray(out, count, level);
 }
 
-void WriteValue(std::ostream& out, const TCIMValue& value, int level) {
+void WriteValue(std::string& out, const TCIMValue& value, int level) {
     if (value.IsNull()) {
-        out << "null";
+        out += "null";
         return;
     }
     if (value.IsArray()) {
@@ -78,16 +83,16 @@ void WriteValue(std::ostream& out, const TCIMValue& value, int level) {
             WriteString(out, value.GetReference().ToObjectPath());
             break;
         case eCIMTypeBoolean:
-            out << (value.GetUnsigned() != 0 ? "true" : "false");
+            out += value.GetUnsigned() != 0 ? "true" : "false";
             break;
         case eCIMTypeSInt8:
         case eCIMTypeSInt16:
         case eCIMTypeSInt32:
         case eCIMTypeSInt64:
-            out << value.GetSigned();
+            WriteNumber(out, value.GetSigned());
             break;
         default:
-            out << value.GetUnsigned();
+            WriteNumber(out, value.GetUnsigned());
     }
 }
 
@@ -101,119 +106,126 @@ std::string TypeName(const TCIMRepositoryInstance& instance, const std::string& 
 }
 
 // "name": at the given level, after a comma and line break unless it is the first member.
-void Member(std::ostream& out, const char* name, int level, bool first = false) {
-    if (!first) out << ",\n";
+void Member(std::string& out, const char* name, int level, bool first = false) {
+    if (!first) out += ",\n";
     Indent(out, level);
-    out << '"' << name << "\": ";
+    out += '"';
+    out += name;
+    out += "\": ";
 }
 
 }  // namespace
 
 void TJSONWriter::Begin(const TPluginIdentity& plugin) {
-    fOut << "{\n";
-    Member(fOut, "plugin", 1, true);
-    fOut << "{\n";
-    Member(fOut, "name", 2, true);
-    WriteString(fOut, plugin.name);
-    Member(fOut, "version", 2);
-    WriteString(fOut, plugin.version);
-    Member(fOut, "interfaceVersion", 2);
-    WriteString(fOut, plugin.interfaceVersion);
-    Member(fOut, "type", 2);
-    fOut << plugin.type << '\n';
-    Indent(fOut, 1);
-    fOut << '}';
-    Member(fOut, "requests", 1);
+    fText += "{\n";
+    Member(fText, "plugin", 1, true);
+    fText += "{\n";
+    Member(fText, "name", 2, true);
+    WriteString(fText, plugin.name);
+    Member(fText, "version", 2);
+    WriteString(fText, plugin.version);
+    Member(fText, "interfaceVersion", 2);
+    WriteString(fText, plugin.interfaceVersion);
+    Member(fText, "type", 2);
+    WriteNumber(fText, static_cast<long long>(plugin.type));
+    fText += '\n';
+    Indent(fText, 1);
+    fText += '}';
+    Member(fText, "requests", 1);
+    Flush();
 }
 
 void TJSONWriter::BeginRequest(const TRequestOutcome& request) {
-    NextElement(fOut, fRequests, 2);
-    fOut << "{\n";
-    Member(fOut, "classes", 3, true);
-    WriteStrings(fOut, request.classes, 3);
-    Member(fOut, "error", 3);
+    NextElement(fText, fRequests, 2);
+    fText += "{\n";
+    Member(fText, "classes", 3, true);
+    WriteStrings(fText, request.classes, 3);
+    Member(fText, "error", 3);
     if (request.failed) {
-        fOut << "{\n";
-        Member(fOut, "statusCode", 4, true);
-        fOut << request.statusCode;
-        Member(fOut, "message", 4);
-        WriteString(fOut, request.message);
-        fOut << '\n';
-        Indent(fOut, 3);
-        fOut << '}';
+        fText += "{\n";
+        Member(fText, "statusCode", 4, true);
+        WriteNumber(fText, static_cast<long long>(request.statusCode));
+        Member(fText, "message", 4);
+        WriteString(fText, request.message);
+        fText += '\n';
+        Indent(fText, 3);
+        fText += '}';
     } else {
-        fOut << "null";
+        fText += "null";
     }
-    Member(fOut, "instances", 3);
+    Member(fText, "instances", 3);
     fInstances = 0;
 }
 
 void TJSONWriter::Instance(const TCIMRepositoryInstance& instance) {
-    NextElement(fOut, fInstances, 4);
-    fOut << "{\n";
-    Member(fOut, "class", 5, true);
-    WriteString(fOut, instance.GetClassName());
-    Member(fOut, "path", 5);
-    WriteString(fOut, instance.GetObjectPath());
-    Member(fOut, "properties", 5);
+    NextElement(fText, fInstances, 4);
+    fText += "{\n";
+    Member(fText, "class", 5, true);
+    WriteString(fText, instance.GetClassName());
+    Member(fText, "path", 5);
+    WriteString(fText, instance.GetObjectPath());
+    Member(fText, "properties", 5);
     size_t count = 0;
     for (const std::pair<std::string, TCIMValue>& property : instance.GetProperties()) {
-        NextElement(fOut, count, 6);
-        fOut << "{\n";
-        Member(fOut, "name", 7, true);
-        WriteString(fOut, property.first);
-        Member(fOut, "type", 7);
-        WriteString(fOut, TypeName(instance, property.first, property.second));
-        Member(fOut, "value", 7);
-        WriteValue(fOut, property.second, 7);
-        fOut << '\n';
-        Indent(fOut, 6);
-        fOut << '}';
+        NextElement(fText, count, 6);
+        fText += "{\n";
+        Member(fText, "name", 7, true);
+        WriteString(fText, property.first);
+        Member(fText, "type", 7);
+        WriteString(fText, TypeName(instance, property.first, property.second));
+        Member(fText, "value", 7);
+        WriteValue(fText, property.second, 7);
+        fText += '\n';
+        Indent(fText, 6);
+        fText += '}';
     }
-    CloseArray(fOut, count, 5);
-    fOut << '\n';
-    Indent(fOut, 4);
-    fOut << '}';
+    CloseArray(fText, count, 5);
+    fText += '\n';
+    Indent(fText, 4);
+    fText += '}';
+    Flush(kBlock);
 }
 
 void TJSONWriter::EndRequest() {
-    CloseArray(fOut, fInstances, 3);
-    fOut << '\n';
-    Indent(fOut, 2);
-    fOut << '}';
+    CloseArray(fText, fInstances, 3);
+    fText += '\n';
+    Indent(fText, 2);
+    fText += '}';
+    Flush();
 }
 
 void TJSONWriter::End(const TReportEnd& end) {
-    CloseArray(fOut, fRequests, 1);
-    Member(fOut, "log", 1);
+    CloseArray(fText, fRequests, 1);
+    Member(fText, "log", 1);
     size_t count = 0;
     for (const TLogEntry& entry : end.log) {
-        NextElement(fOut, count, 2);
-        fOut << "{\n";
-        Member(fOut, "level", 3, true);
-        fOut << entry.level;
-        Member(fOut, "message", 3);
-        WriteString(fOut, entry.message);
-        fOut << '\n';
-        Indent(fOut, 2);
-        fOut << '}';
+        NextElement(fText, count, 2);
+        fText += "{\n";
+        Member(fText, "level", 3, true);
+        WriteNumber(fText, static_cast<long long>(entry.level));
+        Member(fText, "message", 3);
+        WriteString(fText, entry.message);
+        fText += '\n';
+        Indent(fText, 2);
+        fText += '}';
     }
-    CloseArray(fOut, count, 1);
-    Member(fOut, "schemaViolations", 1);
+    CloseArray(fText, count, 1);
+    Member(fText, "schemaViolations", 1);
     count = 0;
     for (const TSchemaViolation& violation : end.violations) {
-        NextElement(fOut, count, 2);
-        fOut << "{\n";
-        Member(fOut, "class", 3, true);
-        WriteString(fOut, violation.className);
-        Member(fOut, "property", 3);
-        WriteString(fOut, violation.property);
-        Member(fOut, "problem", 3);
-        WriteString(fOut, violation.problem);
-        fOut << '\n';
-        Indent(fOut, 2);
-        fOut << '}';
+        NextElement(fText, count, 2);
+        fText += "{\n";
+        Member(fText, "class", 3, true);
+        WriteString(fText, violation.className);
+        Member(fText, "property", 3);
+        WriteString(fText, violation.property);
+        Member(fText, "problem", 3);
+        WriteString(fText, violation.problem);
+        fText += '\n';
+        Indent(fText, 2);
+        fText += '}';
     }
-    CloseArray(fOut, count, 1);
-    fOut << "\n}\n";
+    CloseArray(fText, count, 1);
+    fText += "\n}\n";
+    Flush();
 }

@@ -12,9 +12,9 @@
 
 #include "inventory_report.h"
 
-class TJSONWriter : public TReportWriter {
+class TJSONWriter : public TTextReportWriter {
   public:
-    explicit TJSONWriter(std::ostream& out) : fOut(out) {}
+    explicit TJSONWriter(std::ostream& out) : TTextReportWriter(out) {}
     void Begin(const TPluginIdentity& plugin) override;
     void BeginRequest(const TRequestOutcome& request) override;
     void Instance(const NZORVYN20::TCIMRepositoryInstance& instance) override;
@@ -22,7 +22,6 @@ class TJSONWriter : public TReportWriter {
     void End(const TReportEnd& end) override;
 
   private:
-    std::ostream& fOut;
     size_t fRequests = 0;
     size_t fInstances = 0;  // of the current request
 };

@@ -3,126 +3,111 @@
 
 #include <cstdio>
 
+#include "text_escaping.h"
+
 using namespace NZORVYN20;
 
 namespace {
 
-void WriteString(std::ostream& out, const std::string& text) {
-    out.put('"');
-    for (char c : text) {
-        switch (c) {
-            case '"':
-                out << "\\\"";
-                break;
-            case '\\':
-                out << "\\\\";
-                break;
-            case '\n':
-                out << "\\n";
-                break;
-            case '\r':
-                out << "\\r";
-                break;
-            case '\t':
-                out << "\\t";
-                break;
-            case '\b':
-                out << "\\b";
-                break;
-            case '\f':
-                out << "\\f";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\x%02X",
-                                  static_cast<unsigned>(static_cast<unsigned char>(c)));
-                    out << escaped;
-                } else {
-                    out.put(c);
-                }
+void WriteString(std::string& out, const std::string& text) {
+    out += '"';
+    AppendEscaped(out, text, [](char c, char* buffer) {
+        const char* escape = CommonEscape(c);
+        if (!escape && (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)) {
+            std::snprintf(buffer, 16, "\\x%02X",
+                          static_cast<unsigned>(static_cast<unsigned char>(c)));
+            escape = buffer;
         }
-    }
-    out.put('"');
+        return escape;
+    });
+    out += '"';
 }
 
 // One value in MOF notation: strings quoted and escaped, arrays in braces, a reference as its
 // quoted object path, NULL when empty.
-void WriteValue(std::ostream& out, const TCIMValue& value) {
+void WriteValue(std::string& out, const TCIMValue& value) {
     if (value.IsNull()) {
-        out << "NULL";
+        out += "NULL";
     } else if (value.IsArray()) {
-        out.put('{');
+        out += '{';
         for (size_t i = 0; i < value.GetArray().size(); ++i) {
-            if (i) out << ", ";
+            if (i) out += ", ";
             WriteValue(out, value.GetArray()[i]);
         }
-        out.put('}');
+        out += '}';
     } else if (value.GetType() == eCIMTypeString) {
         WriteString(out, value.GetString());
     } else if (value.GetType() == eCIMTypeReference) {
         WriteString(out, value.GetReference().ToObjectPath());
     } else {
-        out << static_cast<std::string>(value);
+        out += static_cast<std::string>(value);
     }
 }
 
 // A comment line never breaks out of the comment, whatever the text holds.
-void WriteComment(std::ostream& out, const std::string& text) {
-    for (char c : text) out.put((c == '\n' || c == '\r') ? ' ' : c);
+void WriteComment(std::string& out, const std::string& text) {
+    for (char c : text) out += (c == '\n' || c == '\r') ? ' ' : c;
 }
 
 }  // namespace
 
 void TMOFWriter::Begin(const TPluginIdentity& plugin) {
-    fOut << "// Plug-in ";
-    WriteComment(fOut, plugin.name);
-    fOut << ' ';
-    WriteComment(fOut, plugin.version);
-    fOut << ", interface ";
-    WriteComment(fOut, plugin.interfaceVersion);
-    fOut << ", type " << plugin.type << '\n';
+    fText += "// Plug-in ";
+    WriteComment(fText, plugin.name);
+    fText += ' ';
+    WriteComment(fText, plugin.version);
+    fText += ", interface ";
+    WriteComment(fText, plugin.interfaceVersion);
+    fText += ", type " + std::to_string(plugin.type) + "\n";
+    Flush();
 }
 
 void TMOFWriter::BeginRequest(const TRequestOutcome& request) {
-    fOut << "\n// Request " << ++fRequests << ": ";
+    fText += "\n// Request " + std::to_string(++fRequests) + ": ";
     for (size_t i = 0; i < request.classes.size(); ++i) {
-        if (i) fOut << ", ";
-        WriteComment(fOut, request.classes[i]);
+        if (i) fText += ", ";
+        WriteComment(fText, request.classes[i]);
     }
-    fOut << '\n';
+    fText += '\n';
     if (request.failed) {
-        fOut << "// Request failed with status " << request.statusCode << ": ";
-        WriteComment(fOut, request.message);
-        fOut << '\n';
+        fText += "// Request failed with status " + std::to_string(request.statusCode) + ": ";
+        WriteComment(fText, request.message);
+        fText += '\n';
     }
 }
 
 void TMOFWriter::Instance(const TCIMRepositoryInstance& instance) {
     const std::string path = instance.GetObjectPath();
-    fOut << '\n';
+    fText += '\n';
     if (path != instance.GetClassName()) {
-        fOut << "// ";
-        WriteComment(fOut, path);
-        fOut << '\n';
+        fText += "// ";
+        WriteComment(fText, path);
+        fText += '\n';
     }
-    fOut << "instance of " << instance.GetClassName() << "\n{\n";
+    fText += "instance of ";
+    fText += instance.GetClassName();
+    fText += "\n{\n";
     for (const std::pair<std::string, TCIMValue>& property : instance.GetProperties()) {
-        fOut << "    " << property.first << " = ";
-        WriteValue(fOut, property.second);
-        fOut << ";\n";
+        fText += "    ";
+        fText += property.first;
+        fText += " = ";
+        WriteValue(fText, property.second);
+        fText += ";\n";
     }
-    fOut << "};\n";
+    fText += "};\n";
+    Flush(kBlock);
 }
 
 void TMOFWriter::End(const TReportEnd& end) {
-    if (end.violations.empty()) return;
-    fOut << '\n';
-    for (const TSchemaViolation& violation : end.violations) {
-        fOut << "// Schema violation: " << violation.className << '.';
-        WriteComment(fOut, violation.property);
-        fOut << ": ";
-        WriteComment(fOut, violation.problem);
-        fOut << '\n';
+    if (!end.violations.empty()) {
+        fText += '\n';
+        for (const TSchemaViolation& violation : end.violations) {
+            fText += "// Schema violation: " + violation.className + ".";
+            WriteComment(fText, violation.property);
+            fText += ": ";
+            WriteComment(fText, violation.problem);
+            fText += '\n';
+        }
     }
+    Flush();
 }

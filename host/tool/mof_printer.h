@@ -5,16 +5,15 @@
 
 #include "inventory_report.h"
 
-class TMOFWriter : public TReportWriter {
+class TMOFWriter : public TTextReportWriter {
   public:
-    explicit TMOFWriter(std::ostream& out) : fOut(out) {}
+    explicit TMOFWriter(std::ostream& out) : TTextReportWriter(out) {}
     void Begin(const TPluginIdentity& plugin) override;
     void BeginRequest(const TRequestOutcome& request) override;
     void Instance(const NZORVYN20::TCIMRepositoryInstance& instance) override;
-    void EndRequest() override {}
+    void EndRequest() override { Flush(); }
     void End(const TReportEnd& end) override;
 
   private:
-    std::ostream& fOut;
     size_t fRequests = 0;
 };

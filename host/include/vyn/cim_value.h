@@ -35,6 +35,10 @@ enum ECIMType {
 // for arrays.
 std::string CIMTypeName(ECIMType type, bool isArray);
 
+// Appends one key of an object path: Name=value, a string quoted with '"' and '\' escaped, a
+// reference quoted as its own object path.
+void AppendKeyBinding(std::string& path, const std::string& name, const TCIMValue& value);
+
 // Key properties of an instance, by name.
 typedef std::map<std::string, TCIMValue> TCIMKeyMap;
 

@@ -1,0 +1,58 @@
+// Escaping text for the report writers.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+// The backslash sequence that MOF and JSON share for c, or null.
+inline const char* CommonEscape(char c) {
+    switch (c) {
+        case '"':
+            return "\\\"";
+        case '\\':
+            return "\\\\";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\t':
+            return "\\t";
+        case '\b':
+            return "\\b";
+        case '\f':
+            return "\\f";
+        default:
+            return nullptr;
+    }
+}
+
+// Appends text, each character for which escape(c, buffer) gives a sequence replaced by it;
+// buffer has room for 16 bytes. Runs of characters that stand as they are go in one piece.
+template <typename TEscape>
+void AppendEscaped(std::string& out, const std::string& text, TEscape escape) {
+    size_t plain = 0;
+    char buffer[16];
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char* sequence = escape(text[i], buffer);
+        if (!sequence) continue;
+        out.append(text, plain, i - plain);
+        out += sequence;
+        plain = i + 1;
+    }
+    out.append(text, plain, std::string::npos);
+}
+
+// True when text is plain ASCII, and so valid UTF-8 as it stands.
+inline bool IsASCII(const std::string& text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// text with every byte that is not part of a valid UTF-8 sequence replaced by U+FFFD, the way
+// nlohmann-json replaces them when it writes a string.
+inline std::string ValidUTF8(const std::string& text) {
+    typedef nlohmann::json json;
+    return json::parse(json(text).dump(-1, ' ', false, json::error_handler_t::replace))
+        .get<std::string>();
+}
