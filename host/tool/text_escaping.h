@@ -27,13 +27,16 @@ inline const char* CommonEscape(char c) {
 }
 
 // Appends text, each character for which escape(c, buffer) gives a sequence replaced by it;
-// buffer has room for 16 bytes. Runs of characters that stand as they are go in one piece.
+// buffer has room for 16 bytes. Printable ASCII other than '"' and '\' is never escaped. Runs of
+// characters that stand as they are go in one piece.
 template <typename TEscape>
 void AppendEscaped(std::string& out, const std::string& text, TEscape escape) {
     size_t plain = 0;
     char buffer[16];
     for (size_t i = 0; i < text.size(); ++i) {
-        const char* sequence = escape(text[i], buffer);
+        const char c = text[i];
+        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') continue;  // printable ASCII
+        const char* sequence = escape(c, buffer);
         if (!sequence) continue;
         out.append(text, plain, i - plain);
         out += sequence;
