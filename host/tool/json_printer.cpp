@@ -25,10 +25,7 @@ const char* JSONEscape(char c, char* buffer) {
 // replaced.
 void WriteString(std::string& out, const std::string& text) {
     out += '"';
-    if (IsASCII(text))
-        AppendEscaped(out, text, JSONEscape);
-    else
-        AppendEscaped(out, ValidUTF8(text), JSONEscape);
+    AppendValidEscaped(out, text, JSONEscape);
     out += '"';
 }
 
@@ -118,7 +115,9 @@ void Member(std::string& out, const char* name, int level, bool first = false) {
 
 void TJSONWriter::Begin(const TPluginIdentity& plugin) {
     fText += "{\n";
-    Member(fText, "plugin", 1, true);
+    Member(fText, "formatVersion", 1, true);
+    fText += '1';
+    Member(fText, "plugin", 1);
     fText += "{\n";
     Member(fText, "name", 2, true);
     WriteString(fText, plugin.name);

@@ -1,5 +1,5 @@
 // The report as indented JSON, in the shape that users and tests rely on:
-// {"plugin":{"name","version","interfaceVersion","type"},
+// {"formatVersion":1, "plugin":{"name","version","interfaceVersion","type"},
 //  "requests":[{"classes":[..],"error":null|{"statusCode","message"},
 //               "instances":[{"class","path","properties":[{"name","type","value"}]}]}],
 //  "log":[{"level","message"}], "schemaViolations":[{"class","property","problem"}]}

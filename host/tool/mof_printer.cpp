@@ -9,17 +9,21 @@ using namespace NZORVYN20;
 
 namespace {
 
+// A control character becomes a four-digit escape, so that hex letters after it are never read
+// as part of it.
+const char* MOFEscape(char c, char* buffer) {
+    const char* escape = CommonEscape(c);
+    if (!escape && (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)) {
+        std::snprintf(buffer, 16, "\\x%04X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        escape = buffer;
+    }
+    return escape;
+}
+
+// A string quoted and escaped; bytes that are not UTF-8 become U+FFFD.
 void WriteString(std::string& out, const std::string& text) {
     out += '"';
-    AppendEscaped(out, text, [](char c, char* buffer) {
-        const char* escape = CommonEscape(c);
-        if (!escape && (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)) {
-            std::snprintf(buffer, 16, "\\x%02X",
-                          static_cast<unsigned>(static_cast<unsigned char>(c)));
-            escape = buffer;
-        }
-        return escape;
-    });
+    AppendValidEscaped(out, text, MOFEscape);
     out += '"';
 }
 
@@ -44,9 +48,11 @@ void WriteValue(std::string& out, const TCIMValue& value) {
     }
 }
 
-// A comment line never breaks out of the comment, whatever the text holds.
+// A comment line never breaks out of the comment, whatever the text holds; bytes that are not
+// UTF-8 become U+FFFD.
 void WriteComment(std::string& out, const std::string& text) {
-    for (char c : text) out += (c == '\n' || c == '\r') ? ' ' : c;
+    AppendValidEscaped(out, text,
+                       [](char c, char*) { return c == '\n' || c == '\r' ? " " : nullptr; });
 }
 
 }  // namespace

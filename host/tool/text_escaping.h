@@ -59,3 +59,12 @@ inline std::string ValidUTF8(const std::string& text) {
     return json::parse(json(text).dump(-1, ' ', false, json::error_handler_t::replace))
         .get<std::string>();
 }
+
+// AppendEscaped of ValidUTF8(text), without a copy when text is ASCII.
+template <typename TEscape>
+void AppendValidEscaped(std::string& out, const std::string& text, TEscape escape) {
+    if (IsASCII(text))
+        AppendEscaped(out, text, escape);
+    else
+        AppendEscaped(out, ValidUTF8(text), escape);
+}

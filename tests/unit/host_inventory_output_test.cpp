@@ -49,7 +49,9 @@ struct TSampleReport {
             TCIMContext());
         drive->SetProperty("Info",
                            TCIMValue(TCIMValue::TCIMType(eCIMTypeString), 0,
-                                     {TCIMValue("line\tone\n"), TCIMValue("bad \xff byte")}),
+                                     {TCIMValue("line\tone\n"), TCIMValue("bad \xff byte"),
+                                      TCIMValue("bell\x07"
+                                                "BEEF \xe2\x82\xac")}),
                            TCIMContext());
         drive->SetProperty("Model", TCIMValue(), TCIMContext());
         drive->SetProperty("Colour", TCIMValue("red"), TCIMContext());  // refused
@@ -83,7 +85,7 @@ struct TSampleReport {
         links.classes = {"Link"};
         links.failed = true;
         links.statusCode = 2;
-        links.message = "Not supported";
+        links.message = "Not supported \xc3";
         writer.BeginRequest(links);
         writer.Instance(*repository->GetInstances("Link")[0]);
         writer.EndRequest();
@@ -176,15 +178,19 @@ TEST(HostMOFPrinter, InstancesWithEscapedStringsArraysAndReferences) {
         "    State = 4;\n"
         "    MaxMediaSize = 18446744073709551615;\n"
         "    Members = {0, -1};\n"
-        "    Info = {\"line\\tone\\n\", \"bad \xff byte\"};\n"
+        // A control character has four digits, so that the hex letters after it stay apart; a
+        // byte that is not UTF-8 becomes U+FFFD, valid UTF-8 stays.
+        "    Info = {\"line\\tone\\n\", \"bad \xef\xbf\xbd byte\", \"bell\\x0007BEEF "
+        "\xe2\x82\xac\"};\n"
         "    Model = NULL;\n"
         "};\n",
-        "// Request 2: Link\n// Request failed with status 2: Not supported\n",
+        "// Request 2: Link\n// Request failed with status 2: Not supported \xef\xbf\xbd\n",
         "    Antecedent = \"Controller.DeviceID=\\\"c1\\\"\";\n",
         "// Schema violation: Drive.Colour: property is not declared by the class\n",
     };
     for (const char* part : expected) EXPECT_NE(mof.find(part), std::string::npos) << part;
     EXPECT_EQ(mof.find("Colour ="), std::string::npos);
+    EXPECT_NO_THROW(nlohmann::json(mof).dump()) << "the MOF text is valid UTF-8";
 }
 
 TEST(HostJSONPrinter, StableShapeWithTypedValues) {
@@ -193,6 +199,8 @@ TEST(HostJSONPrinter, StableShapeWithTypedValues) {
     // The layout is nlohmann-json's own indented dump, key order kept.
     EXPECT_EQ(text, nlohmann::ordered_json::parse(text).dump(2) + "\n");
     const nlohmann::json output = nlohmann::json::parse(text);
+    EXPECT_EQ(nlohmann::ordered_json::parse(text).begin().key(), "formatVersion");
+    EXPECT_EQ(output["formatVersion"], 1);
 
     EXPECT_EQ(output["plugin"], nlohmann::json::parse(R"({"name":"LSIController","version":"1.0",
         "interfaceVersion":"1.0","type":0})"));
@@ -218,11 +226,13 @@ TEST(HostJSONPrinter, StableShapeWithTypedValues) {
     };
     for (const TCase& c : cases) EXPECT_EQ(properties[c.index], nlohmann::json::parse(c.json));
     EXPECT_EQ(properties[5]["type"], "string[]");
-    EXPECT_EQ(properties[5]["value"][0], "line\tone\n");
+    EXPECT_EQ(
+        properties[5]["value"],
+        nlohmann::json::parse(R"(["line\tone\n", "bad \ufffd byte", "bell\u0007BEEF \u20ac"])"));
 
     const nlohmann::json& second = output["requests"][1];
     EXPECT_EQ(second["error"],
-              nlohmann::json::parse(R"({"statusCode":2,"message":"Not supported"})"));
+              nlohmann::json::parse("{\"statusCode\":2,\"message\":\"Not supported \\ufffd\"}"));
     const nlohmann::json& dependent = second["instances"][0]["properties"][1];
     EXPECT_EQ(dependent["type"], "reference");
     EXPECT_EQ(dependent["value"], drive["path"]);  // a reference is the path of its target
