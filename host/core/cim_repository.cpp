@@ -104,7 +104,10 @@ struct TCIMRepository::TImpl {
 
 TCIMRepositoryInstance::TCIMRepositoryInstance(TCIMRepository* repository,
                                                const TSchemaClass* schemaClass)
-    : fRepository(repository), fClass(schemaClass), fCommitted(false) {}
+    : fRepository(repository), fClass(schemaClass), fCommitted(false) {
+    // Each declared property is set at most once: room for all of them, and no regrowth.
+    fProperties.reserve(schemaClass->properties.size());
+}
 
 void TCIMRepositoryInstance::Commit(TCIMContext) {
     if (fCommitted) {

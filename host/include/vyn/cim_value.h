@@ -121,9 +121,8 @@ class TCIMValue {
     ECIMType fType;
     bool fIsArray;
     std::string fString;
-    unsigned long long fUnsigned;
-    long long fSigned;
-    TCIMReference fReference;
+    unsigned long long fUnsigned;                       // a signed number in two's complement
+    boost::shared_ptr<const TCIMReference> fReference;  // shared: references are never changed
     std::vector<TCIMValue> fArray;
 };
 
