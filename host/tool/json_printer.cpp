@@ -3,6 +3,8 @@
 #include "json_printer.h"
 
 #include <cstdio>
+#include <initializer_list>
+#include <utility>
 
 #include "text_escaping.h"
 
@@ -111,6 +113,35 @@ void Member(std::string& out, const char* name, int level, bool first = false) {
     out += "\": ";
 }
 
+typedef std::pair<const char*, const std::string*> TTextMember;
+
+// Members that are all texts, at the given level, the first without a comma before it.
+void TextMembers(std::string& out, int level, std::initializer_list<TTextMember> members) {
+    bool first = true;
+    for (const TTextMember& member : members) {
+        Member(out, member.first, level, first);
+        WriteString(out, *member.second);
+        first = false;
+    }
+}
+
+void CloseObject(std::string& out, int level) {
+    out += '\n';
+    Indent(out, level);
+    out += '}';
+}
+
+// {"numberName": number, "textName": "text"}, its members at level + 1.
+void NumberAndText(std::string& out, int level, const char* numberName, int number,
+                   const char* textName, const std::string& text) {
+    out += "{\n";
+    Member(out, numberName, level + 1, true);
+    WriteNumber(out, static_cast<long long>(number));
+    Member(out, textName, level + 1);
+    WriteString(out, text);
+    CloseObject(out, level);
+}
+
 }  // namespace
 
 void TJSONWriter::Begin(const TPluginIdentity& plugin) {
@@ -119,17 +150,13 @@ void TJSONWriter::Begin(const TPluginIdentity& plugin) {
     fText += '1';
     Member(fText, "plugin", 1);
     fText += "{\n";
-    Member(fText, "name", 2, true);
-    WriteString(fText, plugin.name);
-    Member(fText, "version", 2);
-    WriteString(fText, plugin.version);
-    Member(fText, "interfaceVersion", 2);
-    WriteString(fText, plugin.interfaceVersion);
+    TextMembers(fText, 2,
+                {{"name", &plugin.name},
+                 {"version", &plugin.version},
+                 {"interfaceVersion", &plugin.interfaceVersion}});
     Member(fText, "type", 2);
     WriteNumber(fText, static_cast<long long>(plugin.type));
-    fText += '\n';
-    Indent(fText, 1);
-    fText += '}';
+    CloseObject(fText, 1);
     Member(fText, "requests", 1);
     Flush();
 }
@@ -141,14 +168,7 @@ void TJSONWriter::BeginRequest(const TRequestOutcome& request) {
     WriteStrings(fText, request.classes, 3);
     Member(fText, "error", 3);
     if (request.failed) {
-        fText += "{\n";
-        Member(fText, "statusCode", 4, true);
-        WriteNumber(fText, static_cast<long long>(request.statusCode));
-        Member(fText, "message", 4);
-        WriteString(fText, request.message);
-        fText += '\n';
-        Indent(fText, 3);
-        fText += '}';
+        NumberAndText(fText, 3, "statusCode", request.statusCode, "message", request.message);
     } else {
         fText += "null";
     }
@@ -174,22 +194,16 @@ void TJSONWriter::Instance(const TCIMRepositoryInstance& instance) {
         WriteString(fText, TypeName(instance, property.first, property.second));
         Member(fText, "value", 7);
         WriteValue(fText, property.second, 7);
-        fText += '\n';
-        Indent(fText, 6);
-        fText += '}';
+        CloseObject(fText, 6);
     }
     CloseArray(fText, count, 5);
-    fText += '\n';
-    Indent(fText, 4);
-    fText += '}';
+    CloseObject(fText, 4);
     Flush(kBlock);
 }
 
 void TJSONWriter::EndRequest() {
     CloseArray(fText, fInstances, 3);
-    fText += '\n';
-    Indent(fText, 2);
-    fText += '}';
+    CloseObject(fText, 2);
     Flush();
 }
 
@@ -199,14 +213,7 @@ void TJSONWriter::End(const TReportEnd& end) {
     size_t count = 0;
     for (const TLogEntry& entry : end.log) {
         NextElement(fText, count, 2);
-        fText += "{\n";
-        Member(fText, "level", 3, true);
-        WriteNumber(fText, static_cast<long long>(entry.level));
-        Member(fText, "message", 3);
-        WriteString(fText, entry.message);
-        fText += '\n';
-        Indent(fText, 2);
-        fText += '}';
+        NumberAndText(fText, 2, "level", entry.level, "message", entry.message);
     }
     CloseArray(fText, count, 1);
     Member(fText, "schemaViolations", 1);
@@ -214,15 +221,11 @@ void TJSONWriter::End(const TReportEnd& end) {
     for (const TSchemaViolation& violation : end.violations) {
         NextElement(fText, count, 2);
         fText += "{\n";
-        Member(fText, "class", 3, true);
-        WriteString(fText, violation.className);
-        Member(fText, "property", 3);
-        WriteString(fText, violation.property);
-        Member(fText, "problem", 3);
-        WriteString(fText, violation.problem);
-        fText += '\n';
-        Indent(fText, 2);
-        fText += '}';
+        TextMembers(fText, 3,
+                    {{"class", &violation.className},
+                     {"property", &violation.property},
+                     {"problem", &violation.problem}});
+        CloseObject(fText, 2);
     }
     CloseArray(fText, count, 1);
     fText += "\n}\n";
