@@ -31,18 +31,27 @@ inline const char* CommonEscape(char c) {
 // characters that stand as they are go in one piece.
 template <typename TEscape>
 void AppendEscaped(std::string& out, const std::string& text, TEscape escape) {
-    size_t plain = 0;
+    // Printable ASCII other than '"' and '\\': the characters that are never escaped.
+    struct TPlain {
+        bool table[256];
+        TPlain() {
+            for (int c = 0; c < 256; ++c) table[c] = c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+        }
+    };
+    static const TPlain plain;
+    const size_t size = text.size();
+    size_t run = 0;  // start of the run of characters that stand as they are
     char buffer[16];
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = 0; i < size; ++i) {
         const char c = text[i];
-        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') continue;  // printable ASCII
+        if (plain.table[static_cast<unsigned char>(c)]) continue;
         const char* sequence = escape(c, buffer);
         if (!sequence) continue;
-        out.append(text, plain, i - plain);
+        out.append(text, run, i - run);
         out += sequence;
-        plain = i + 1;
+        run = i + 1;
     }
-    out.append(text, plain, std::string::npos);
+    out.append(text, run, std::string::npos);
 }
 
 // True when text is plain ASCII, and so valid UTF-8 as it stands.
