@@ -81,6 +81,7 @@ struct TSampleReport {
         writer.Instance(*repository->GetInstances("Drive")[0]);
         writer.Instance(*repository->GetInstances("Controller")[0]);
         writer.EndRequest();
+        afterFirstRequest = out.str();
         TRequestOutcome links;
         links.classes = {"Link"};
         links.failed = true;
@@ -103,8 +104,15 @@ struct TSampleReport {
         return Write(writer);
     }
 
+    // Each request is passed on as soon as it is answered.
+    void ExpectFirstRequestWrittenBeforeTheSecond() const {
+        EXPECT_NE(afterFirstRequest.find("c1"), std::string::npos) << afterFirstRequest;
+        EXPECT_EQ(afterFirstRequest.find("Link"), std::string::npos) << afterFirstRequest;
+    }
+
     boost::shared_ptr<TCIMRepository> repository;
     mutable std::ostringstream out;
+    mutable std::string afterFirstRequest;
 };
 
 }  // namespace
@@ -168,6 +176,7 @@ TEST(HostInventoryClasses, FullInventoryIsEveryClassOnceInGroupOrder) {
 TEST(HostMOFPrinter, InstancesWithEscapedStringsArraysAndReferences) {
     TSampleReport sample;
     const std::string mof = sample.MOF();
+    sample.ExpectFirstRequestWrittenBeforeTheSecond();
     const char* const expected[] = {
         "// Plug-in LSIController 1.0, interface 1.0, type 0\n",
         "// Request 1: Drive, Controller\n",
@@ -196,6 +205,7 @@ TEST(HostMOFPrinter, InstancesWithEscapedStringsArraysAndReferences) {
 TEST(HostJSONPrinter, StableShapeWithTypedValues) {
     TSampleReport sample;
     const std::string text = sample.JSONText();
+    sample.ExpectFirstRequestWrittenBeforeTheSecond();
     // The layout is nlohmann-json's own indented dump, key order kept.
     EXPECT_EQ(text, nlohmann::ordered_json::parse(text).dump(2) + "\n");
     const nlohmann::json output = nlohmann::json::parse(text);
