@@ -1,16 +1,19 @@
 // inventory-host: loads an inventory plug-in, makes its data requests and prints the instances.
+#include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
-#include <ext/stdio_filebuf.h>
 #include <iostream>
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <streambuf>
 
 #include "command_line.h"
 #include "inventory_classes.h"
@@ -27,7 +30,58 @@ using namespace NZORVYN20;
 
 namespace {
 
-enum { kExitOK = 0, kExitSetup = 1, kExitUsage = 2, kExitRequestFailed = 3 };
+enum {
+    kExitOK = 0,
+    kExitSetup = 1,
+    kExitUsage = 2,
+    kExitRequestFailed = 3,
+    kExitUtilityFailed = 4
+};
+
+// Standard output still carries what the tool prints itself (help text), not the plug-in's.
+bool gStdoutIsOurs = true;
+
+// A closed standard descriptor is opened on /dev/null, so that nothing opened later takes its
+// number: the log would otherwise go into the report, or the report into a utility's input.
+void OpenClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+// SIGINT and SIGTERM stop the running utility's process group along with the tool.
+extern "C" void StopOnSignal(int signalNumber) {
+    TOSSpecific::StopRunningProcessGroup();
+    _exit(128 + signalNumber);
+}
+
+void InstallStopHandlers() {
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        struct sigaction current;
+        // A signal ignored from the start (a job started in the background) stays ignored.
+        if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action;
+        action.sa_handler = StopOnSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+// Test seam: INVENTORY_HOST_EXIT_LINGER_MS shortens how long a run goes on reading after its
+// utility has ended.
+void ApplyExitLingerSeam() {
+    const char* value = getenv("INVENTORY_HOST_EXIT_LINGER_MS");
+    if (!value || !*value || strspn(value, "0123456789") != strlen(value) || strlen(value) > 6)
+        return;
+    TOSSpecific::SetExitLinger(std::chrono::milliseconds(atoi(value)));
+}
 
 std::string ToolDirectory() {
     char path[PATH_MAX];
@@ -47,14 +101,50 @@ std::string Absolute(const std::string& path) {
     return std::string(current) + "/" + path;
 }
 
+bool WriteAll(int fd, const char* data, size_t size) {
+    size_t written = 0;
+    while (written < size) {
+        ssize_t count = write(fd, data + written, size - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        written += static_cast<size_t>(count);
+    }
+    return true;
+}
+
+// An output stream buffer on a descriptor without a buffer of its own: each block goes to
+// write() at once. The first failure is kept with its errno; nothing is written after it.
+class TDescriptorOutput : public std::streambuf {
+  public:
+    explicit TDescriptorOutput(int fd) : fFd(fd) {}
+    int Error() const { return fError; }
+
+  protected:
+    std::streamsize xsputn(const char* data, std::streamsize size) override {
+        if (fError != 0) return 0;
+        if (!WriteAll(fFd, data, static_cast<size_t>(size))) {
+            fError = errno != 0 ? errno : EIO;
+            return 0;
+        }
+        return size;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char character = traits_type::to_char_type(c);
+        return xsputn(&character, 1) == 1 ? c : traits_type::eof();
+    }
+
+  private:
+    int fFd;
+    int fError = 0;
+};
+
 int Fail(int code, const std::string& message) {
     std::fprintf(stderr, "inventory-host: %s\n", message.c_str());
     return code;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     TToolOptions options;
     std::string error;
     if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
@@ -99,9 +189,14 @@ int main(int argc, char** argv) {
     // Whatever the plug-in or its child processes print goes to standard error, so that standard
     // output carries the report alone.
     std::fflush(stdout);
-    const int reportOutput = dup(STDOUT_FILENO);
+    const int reportOutput = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     if (reportOutput < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
         return Fail(kExitSetup, std::string("cannot set up the output: ") + strerror(errno));
+    gStdoutIsOurs = false;
+
+    TOSSpecific::SetUtilityTimeout(options.utilityTimeout);
+    TOSSpecific::SetMaxOutputBytes(static_cast<size_t>(options.maxOutputMiB) << 20);
+    ApplyExitLingerSeam();
 
     TRecordingLogger::Instance().SetEcho(options.verbose);
     boost::shared_ptr<TCIMRepository> repository = TCIMRepository::Create(schema);
@@ -109,8 +204,8 @@ int main(int argc, char** argv) {
     IPluginCallbacks* plugin = TPluginLoader::Load(pluginPath, error);
     if (!plugin) return Fail(kExitSetup, error);
 
-    // The report is written as the requests are answered, in blocks.
-    __gnu_cxx::stdio_filebuf<char> reportBuffer(reportOutput, std::ios::out, 1 << 16);
+    // The report is written as the requests are answered; the writers pass it on in blocks.
+    TDescriptorOutput reportBuffer(reportOutput);
     std::ostream report(&reportBuffer);
     std::unique_ptr<TReportWriter> writer;
     if (options.format == eFormatJSON)
@@ -119,14 +214,44 @@ int main(int argc, char** argv) {
         writer.reset(new TMOFWriter(report));
     TSessionOutcome outcome;
     RunInventorySession(plugin, repository, requests, *writer, outcome);
-    report.flush();
-    if (!report || reportBuffer.close() != &reportBuffer)
-        return Fail(kExitSetup, "cannot write the report");
+    if (reportBuffer.Error() != 0 || close(reportOutput) != 0) {
+        const int failure = reportBuffer.Error() != 0 ? reportBuffer.Error() : errno;
+        return Fail(kExitSetup, std::string("cannot write the report: ") + strerror(failure));
+    }
 
     for (const std::string& problem : outcome.lifecycleErrors) Fail(0, problem);
     for (const TRequestOutcome& request : outcome.failedRequests)
         Fail(0, "a request failed with status " + std::to_string(request.statusCode) + ": " +
                     request.message);
-    return !outcome.failedRequests.empty() || !outcome.lifecycleErrors.empty() ? kExitRequestFailed
-                                                                               : kExitOK;
+    for (const TRunFailure& failure : outcome.utilityFailures)
+        Fail(0, "utility run failed: " + failure.command + ": " + failure.reason);
+    if (!outcome.failedRequests.empty() || !outcome.lifecycleErrors.empty())
+        return kExitRequestFailed;
+    return outcome.utilityFailures.empty() ? kExitOK : kExitUtilityFailed;
+}
+
+// What the tool printed on standard output itself must have reached it (a full disk fails).
+int FinishStandardOutput(int status) {
+    if (!gStdoutIsOurs) return status;
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!written || close(STDOUT_FILENO) != 0) {
+        Fail(0, std::string("cannot write to standard output: ") + strerror(errno));
+        return status != kExitOK ? status : kExitSetup;
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    OpenClosedStandardDescriptors();
+    InstallStopHandlers();
+    int status;
+    try {
+        status = Run(argc, argv);
+    } catch (const std::exception& exception) {
+        status =
+            Fail(kExitSetup, std::string("cannot complete the inventory: ") + exception.what());
+    }
+    return FinishStandardOutput(status);
 }

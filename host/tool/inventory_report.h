@@ -29,10 +29,13 @@ struct TRequestOutcome {
 struct TReportEnd {
     const std::vector<NZORVYN20::TLogEntry>& log;
     const std::vector<NZORVYN20::TSchemaViolation>& violations;
+    const std::vector<NZORVYN20::TRunFailure>& utilityFailures;
 };
 
 // Receives the report in this order: Begin, then per request BeginRequest, Instance for each
-// instance committed during it (in commit order) and EndRequest, then End.
+// instance committed during it (in commit order) and EndRequest, then End. Text writers pass
+// their text on at the end of each request (and in blocks during a long one), so nothing is
+// written before the first request is answered.
 class TReportWriter {
   public:
     virtual ~TReportWriter() {}

@@ -2,6 +2,8 @@
 #include "inventory_session.h"
 
 #include <exception>
+#include <new>
+#include <set>
 
 #include "vyn/core.h"
 #include "vyn/core_logger.h"
@@ -28,28 +30,51 @@ bool Guarded(const char* what, TCall call, std::vector<std::string>& errors) {
     return false;
 }
 
+const int kFailedRequestStatus = TVYNStatusCode::kNotSupported;
+
+// The classes in their first order, each once: a class named twice is requested once.
+std::vector<std::string> EachOnce(const std::vector<std::string>& names) {
+    std::vector<std::string> once;
+    std::set<std::string> seen;
+    for (const std::string& name : names)
+        if (seen.insert(name).second) once.push_back(name);
+    return once;
+}
+
+void FailRequest(TRequestOutcome& request, int statusCode, const std::string& message) {
+    request.failed = true;
+    request.statusCode = statusCode;
+    request.message = message;
+}
+
+// Asks the plug-in for the request's classes; what it commits stays in the repository's commits
+// for the writer. A call that throws fails the request, whatever it throws; so does running out
+// of memory while setting the request up.
 void RunRequest(IPluginBasicQueryCallbacks* query,
                 const boost::shared_ptr<TCIMRepository>& repository, TRequestOutcome& request) {
-    repository->BeginRequest(request.classes);
-    std::vector<boost::shared_ptr<ICIMClass> > classes;
-    for (const std::string& name : request.classes) {
-        boost::shared_ptr<ICIMClass> found = repository->GetClass(name, TCIMContext());
-        if (found) classes.push_back(found);
-    }
     try {
-        query->GetData(repository, classes);
-    } catch (const TVYNException& exception) {
-        request.failed = true;
-        request.statusCode = exception.GetStatusCode().GetCode();
-        request.message = exception.what();
-    } catch (const std::exception& exception) {
-        request.failed = true;
-        request.statusCode = TVYNStatusCode::kFailed;
-        request.message = std::string("unexpected exception: ") + exception.what();
-    } catch (...) {
-        request.failed = true;
-        request.statusCode = TVYNStatusCode::kFailed;
-        request.message = "unexpected exception of unknown type";
+        request.classes = EachOnce(request.classes);
+        repository->BeginRequest(request.classes);
+        std::vector<boost::shared_ptr<ICIMClass> > classes;
+        for (const std::string& name : request.classes) {
+            boost::shared_ptr<ICIMClass> found = repository->GetClass(name, TCIMContext());
+            if (found) classes.push_back(found);
+        }
+        try {
+            query->GetData(repository, classes);
+        } catch (const TVYNException& exception) {
+            FailRequest(request, exception.GetStatusCode().GetCode(), exception.what());
+        } catch (const std::bad_alloc&) {
+            FailRequest(request, kFailedRequestStatus, "the plug-in ran out of memory");
+        } catch (const std::exception& exception) {
+            FailRequest(request, kFailedRequestStatus,
+                        std::string("unexpected exception: ") + exception.what());
+        } catch (...) {
+            FailRequest(request, kFailedRequestStatus, "unexpected exception of unknown type");
+        }
+    } catch (const std::bad_alloc&) {
+        repository->ForgetCommitted();  // an answer that could not be gathered is not written
+        FailRequest(request, kFailedRequestStatus, "out of memory while collecting the answer");
     }
 }
 
@@ -98,5 +123,7 @@ void RunInventorySession(IPluginCallbacks* plugin,
     Guarded(
         "PrepareForUnload", [&] { plugin->PrepareForUnload(); }, lifecycleErrors);
 
-    writer.End(TReportEnd{TRecordingLogger::Instance().Entries(), repository->GetViolations()});
+    outcome.utilityFailures = TOSSpecific::GetRunFailures();
+    writer.End(TReportEnd{TRecordingLogger::Instance().Entries(), repository->GetViolations(),
+                          outcome.utilityFailures});
 }

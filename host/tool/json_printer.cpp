@@ -158,7 +158,6 @@ void TJSONWriter::Begin(const TPluginIdentity& plugin) {
     WriteNumber(fText, static_cast<long long>(plugin.type));
     CloseObject(fText, 1);
     Member(fText, "requests", 1);
-    Flush();
 }
 
 void TJSONWriter::BeginRequest(const TRequestOutcome& request) {
@@ -225,6 +224,15 @@ void TJSONWriter::End(const TReportEnd& end) {
                     {{"class", &violation.className},
                      {"property", &violation.property},
                      {"problem", &violation.problem}});
+        CloseObject(fText, 2);
+    }
+    CloseArray(fText, count, 1);
+    Member(fText, "utilityFailures", 1);
+    count = 0;
+    for (const TRunFailure& failure : end.utilityFailures) {
+        NextElement(fText, count, 2);
+        fText += "{\n";
+        TextMembers(fText, 3, {{"command", &failure.command}, {"reason", &failure.reason}});
         CloseObject(fText, 2);
     }
     CloseArray(fText, count, 1);

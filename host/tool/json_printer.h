@@ -2,7 +2,8 @@
 // {"formatVersion":1, "plugin":{"name","version","interfaceVersion","type"},
 //  "requests":[{"classes":[..],"error":null|{"statusCode","message"},
 //               "instances":[{"class","path","properties":[{"name","type","value"}]}]}],
-//  "log":[{"level","message"}], "schemaViolations":[{"class","property","problem"}]}
+//  "log":[{"level","message"}], "schemaViolations":[{"class","property","problem"}],
+//  "utilityFailures":[{"command","reason"}]}
 // Written as it comes, request by request and instance by instance. Bytes that are not UTF-8
 // are replaced rather than refused.
 #pragma once

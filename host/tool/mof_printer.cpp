@@ -65,7 +65,6 @@ void TMOFWriter::Begin(const TPluginIdentity& plugin) {
     fText += ", interface ";
     WriteComment(fText, plugin.interfaceVersion);
     fText += ", type " + std::to_string(plugin.type) + "\n";
-    Flush();
 }
 
 void TMOFWriter::BeginRequest(const TRequestOutcome& request) {

@@ -91,7 +91,9 @@ struct TSampleReport {
         writer.Instance(*repository->GetInstances("Link")[0]);
         writer.EndRequest();
         const std::vector<TLogEntry> log = {TLogEntry{3, "a message"}};
-        writer.End(TReportEnd{log, repository->GetViolations()});
+        const std::vector<TRunFailure> failures = {
+            TRunFailure{"./lsicontroller/cfggen LIST", "timed out"}};
+        writer.End(TReportEnd{log, repository->GetViolations(), failures});
         return out.str();
     }
 
@@ -252,4 +254,7 @@ TEST(HostJSONPrinter, StableShapeWithTypedValues) {
     EXPECT_EQ(output["schemaViolations"],
               nlohmann::json::parse(R"([{"class":"Drive","property":"Colour",
                   "problem":"property is not declared by the class"}])"));
+    EXPECT_EQ(output["utilityFailures"],
+              nlohmann::json::parse(
+                  R"([{"command":"./lsicontroller/cfggen LIST","reason":"timed out"}])"));
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/weak_ptr.hpp>
+#include <new>
 #include <stdexcept>
 
 #include "inventory_session.h"
@@ -13,8 +14,8 @@ using namespace NZORVYN20;
 
 namespace {
 
-// Records every call; GetData fails on request for "Throws" or "Breaks", else commits one
-// instance of each class.
+// Records every call; GetData fails on request for "Throws", "Breaks" or "Starves", else commits
+// one instance of each class.
 class TScriptedPlugin : public IPluginCallbacks, public IPluginBasicQueryCallbacks {
   public:
     explicit TScriptedPlugin(std::vector<std::string>& calls) : fCalls(calls) {}
@@ -36,6 +37,7 @@ class TScriptedPlugin : public IPluginCallbacks, public IPluginBasicQueryCallbac
             names += " " + name;
             if (name == "Throws") throw TVYNException(TVYNStatusCode(2));
             if (name == "Breaks") throw std::runtime_error("broken");
+            if (name == "Starves") throw std::bad_alloc();
             cimClass->CreateInstance(TCIMContext())->Commit(TCIMContext());
         }
         Call("GetData" + names);
@@ -77,28 +79,31 @@ class TRecordingWriter : public TReportWriter {
 
 TEST(HostInventorySession, LifecycleAndRequestsGoOnAfterAFailingRequest) {
     boost::shared_ptr<TCIMRepository> repository = TCIMRepository::Create(
-        TCIMSchema::ParseMOF("class A {};\nclass B {};\nclass Throws {};\nclass Breaks {};"));
+        TCIMSchema::ParseMOF("class A {};\nclass B {};\nclass Throws {};\nclass Breaks {};\n"
+                             "class Starves {};"));
     std::vector<std::string> calls;
     TRecordingWriter writer;
     TSessionOutcome outcome;
     TRecordingLogger::Instance().Clear();
     RunInventorySession(new TScriptedPlugin(calls), repository,
-                        {{"A", "B"}, {"A", "Throws", "B"}, {"Breaks"}, {"B"}}, writer, outcome);
+                        {{"A", "B", "A"}, {"A", "Throws", "B"}, {"Breaks"}, {"Starves"}, {"B"}},
+                        writer, outcome);
 
     EXPECT_TRUE(outcome.lifecycleErrors.empty());
     EXPECT_EQ(calls, (std::vector<std::string>{"GetName", "GetVersion", "GetInterfaceVersion",
                                                "GetType", "Init", "GetData A B", "GetData B",
                                                "DeInit", "PrepareForUnload"}));
-    // What was committed before a throw still belongs to the failed request.
+    // A class named twice is requested once. What was committed before a throw still belongs to
+    // the failed request. Any other exception, running out of memory included, fails the request
+    // with status 2.
     EXPECT_EQ(writer.calls,
               (std::vector<std::string>{
                   "Begin Scripted 2.5", "Request A B", "Instance A", "Instance B", "EndRequest",
                   "Request A Throws B failed 2: Not supported", "Instance A", "EndRequest",
-                  "Request Breaks failed 1: unexpected exception: broken", "EndRequest",
+                  "Request Breaks failed 2: unexpected exception: broken", "EndRequest",
+                  "Request Starves failed 2: the plug-in ran out of memory", "EndRequest",
                   "Request B", "Instance B", "EndRequest", "End, 0 log entries"}));
-    ASSERT_EQ(outcome.failedRequests.size(), 2u);
-    EXPECT_EQ(outcome.failedRequests[0].statusCode, 2);
-    EXPECT_EQ(outcome.failedRequests[1].statusCode, TVYNStatusCode::kFailed);
+    ASSERT_EQ(outcome.failedRequests.size(), 3u);
 
     // A request drops the earlier instances of its classes, and once written they are let go:
     // only the last A and the last B are still alive.
