@@ -142,6 +142,17 @@ void NumberAndText(std::string& out, int level, const char* numberName, int numb
     CloseObject(out, level);
 }
 
+// One of the arrays that close the report, at level 1: write(out, item) writes each element.
+template <typename TItems, typename TWrite>
+void ClosingArray(std::string& out, const TItems& items, TWrite write) {
+    size_t count = 0;
+    for (const auto& item : items) {
+        NextElement(out, count, 2);
+        write(out, item);
+    }
+    CloseArray(out, count, 1);
+}
+
 }  // namespace
 
 void TJSONWriter::Begin(const TPluginIdentity& plugin) {
@@ -209,33 +220,24 @@ void TJSONWriter::EndRequest() {
 void TJSONWriter::End(const TReportEnd& end) {
     CloseArray(fText, fRequests, 1);
     Member(fText, "log", 1);
-    size_t count = 0;
-    for (const TLogEntry& entry : end.log) {
-        NextElement(fText, count, 2);
-        NumberAndText(fText, 2, "level", entry.level, "message", entry.message);
-    }
-    CloseArray(fText, count, 1);
+    ClosingArray(fText, end.log, [](std::string& out, const TLogEntry& entry) {
+        NumberAndText(out, 2, "level", entry.level, "message", entry.message);
+    });
     Member(fText, "schemaViolations", 1);
-    count = 0;
-    for (const TSchemaViolation& violation : end.violations) {
-        NextElement(fText, count, 2);
-        fText += "{\n";
-        TextMembers(fText, 3,
+    ClosingArray(fText, end.violations, [](std::string& out, const TSchemaViolation& violation) {
+        out += "{\n";
+        TextMembers(out, 3,
                     {{"class", &violation.className},
                      {"property", &violation.property},
                      {"problem", &violation.problem}});
-        CloseObject(fText, 2);
-    }
-    CloseArray(fText, count, 1);
+        CloseObject(out, 2);
+    });
     Member(fText, "utilityFailures", 1);
-    count = 0;
-    for (const TRunFailure& failure : end.utilityFailures) {
-        NextElement(fText, count, 2);
-        fText += "{\n";
-        TextMembers(fText, 3, {{"command", &failure.command}, {"reason", &failure.reason}});
-        CloseObject(fText, 2);
-    }
-    CloseArray(fText, count, 1);
+    ClosingArray(fText, end.utilityFailures, [](std::string& out, const TRunFailure& failure) {
+        out += "{\n";
+        TextMembers(out, 3, {{"command", &failure.command}, {"reason", &failure.reason}});
+        CloseObject(out, 2);
+    });
     fText += "\n}\n";
     Flush();
 }
