@@ -1,62 +1,16 @@
 #include "xml_writer.h"
 
-namespace {
-
-const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
-
-// Length of the well-formed UTF-8 sequence at text[i] (1 to 4), or 0 when it is not one.
-size_t Utf8SequenceLength(const std::string& text, size_t i) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) return 1;
-    size_t length;
-    unsigned int code;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    for (size_t k = 1; k < length; ++k) {
-        const unsigned char next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates, and code points past U+10FFFF are not well formed.
-    if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-        (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF)
-        return 0;
-    return length;
-}
-
-}  // namespace
+#include "text_escaping.h"
 
 // Besides the four entities, a character that XML 1.0 does not allow (a control character other
 // than tab, line feed and carriage return) and a byte that is not well-formed UTF-8 become U+FFFD,
 // so that the answer always parses.
 std::string EscapeXml(const std::string& text) {
+    static const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+    const std::string valid = IsASCII(text) ? text : ValidUTF8(text);
     std::string escaped;
-    escaped.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        const size_t length = Utf8SequenceLength(text, i);
-        if (length == 0) {
-            escaped += kReplacement;
-            ++i;
-            continue;
-        }
-        if (length > 1) {
-            escaped.append(text, i, length);
-            i += length;
-            continue;
-        }
-        ++i;
+    escaped.reserve(valid.size());
+    for (char c : valid) {
         switch (c) {
             case '&':
                 escaped += "&amp;";

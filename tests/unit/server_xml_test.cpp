@@ -17,7 +17,7 @@ TEST(ServerXmlWriter, EscapesInOnePlaceAndNeverSelfClosesContainers) {
         {std::string("nul\0x", 5), "nul\xEF\xBF\xBDx"},  // not allowed in XML
         {"bell\x07", "bell\xEF\xBF\xBD"},
         {"latin1 \xE9t\xE9", "latin1 \xEF\xBF\xBDt\xEF\xBF\xBD"},  // not UTF-8
-        {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},          // truncated
+        {"cut \xE2\x82", "cut \xEF\xBF\xBD"},                      // truncated
         {"overlong \xC0\xAF", "overlong \xEF\xBF\xBD\xEF\xBF\xBD"},
         {"surrogate \xED\xA0\x80", "surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
