@@ -55,7 +55,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
             hasValue = true;
         }
         if (name != "--plugin" && name != "--schema" && name != "--workdir" && name != "--format" &&
-            name != "--request") {
+            name != "--request" && name != "--output") {
             error = "unknown option " + argument;
             return false;
         }
@@ -82,10 +82,14 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
                 options.format = eFormatMOF;
             } else if (value == "json") {
                 options.format = eFormatJSON;
+            } else if (value == "prometheus") {
+                options.format = eFormatPrometheus;
             } else {
-                error = "unknown format " + value + " (use mof or json)";
+                error = "unknown format " + value + " (use mof, json or prometheus)";
                 return false;
             }
+        } else if (name == "--output") {
+            options.outputPath = value;
         } else {
             std::vector<std::string> classes;
             if (!SplitClassList(value, classes)) {
@@ -100,7 +104,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
 
 std::string UsageText() {
     return "Usage: inventory-host [--plugin PATH] [--schema PATH] [--workdir DIR]\n"
-           "                      [--format mof|json] [-v] [--request CLASS[,CLASS...]]...\n"
+           "                      [--format mof|json|prometheus] [--output FILE] [-v]\n"
+           "                      [--request CLASS[,CLASS...]]...\n"
            "                      [CLASS...]\n"
            "\n"
            "Loads an inventory plug-in, asks it for CIM classes and prints the instances it\n"
@@ -112,7 +117,10 @@ std::string UsageText() {
            "                   (default: ../share/inventory-host/zorsg.mof beside the tool)\n"
            "  --workdir DIR    change into DIR before loading the plug-in; the plug-in looks\n"
            "                   for its utilities in ./lsicontroller/ there\n"
-           "  --format FORMAT  mof (default) or json\n"
+           "  --format FORMAT  mof (default), json or prometheus (text exposition format\n"
+           "                   0.0.4, for node_exporter's textfile collector)\n"
+           "  --output FILE    write the report to FILE instead of standard output; FILE is\n"
+           "                   replaced at once, or kept as it was when writing fails\n"
            "  -v, --verbose    echo the core log to standard error\n"
            "  --request LIST   one data request for the comma-separated classes, in order;\n"
            "                   may be repeated\n"
@@ -122,5 +130,6 @@ std::string UsageText() {
            "Without any class, the full inventory is requested, one class per request.\n"
            "\n"
            "Exit status: 0 all requests answered; 3 a request failed; 1 the plug-in, its\n"
-           "schema or the work directory could not be set up; 2 a usage error.\n";
+           "schema or the work directory could not be set up, or the report could not be\n"
+           "written; 2 a usage error.\n";
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <set>
@@ -15,6 +16,8 @@
 #include "inventory_session.h"
 #include "json_printer.h"
 #include "mof_printer.h"
+#include "prometheus_printer.h"
+#include "report_file.h"
 #include "vyn/cim_repository.h"
 #include "vyn/cim_schema.h"
 #include "vyn/core.h"
@@ -43,17 +46,6 @@ std::string Absolute(const std::string& path) {
     char current[PATH_MAX];
     if (!getcwd(current, sizeof current)) return path;
     return std::string(current) + "/" + path;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t count = write(fd, text.data() + written, text.size() - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        written += static_cast<size_t>(count);
-    }
-    return true;
 }
 
 int Fail(int code, const std::string& message) {
@@ -102,6 +94,9 @@ int main(int argc, char** argv) {
                 return kExitUsage;
             }
 
+    // Like the other paths, the output file is meant from where the tool was started.
+    const std::string outputPath = Absolute(options.outputPath);
+
     if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0)
         return Fail(kExitSetup, "cannot change into " + options.workdir + ": " + strerror(errno));
 
@@ -115,17 +110,32 @@ int main(int argc, char** argv) {
     TRecordingLogger::Instance().SetEcho(options.verbose);
     boost::shared_ptr<TCIMRepository> repository = TCIMRepository::Create(schema);
 
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     IPluginCallbacks* plugin = TPluginLoader::Load(pluginPath, error);
     if (!plugin) return Fail(kExitSetup, error);
 
     TInventoryReport report;
     std::vector<std::string> lifecycleErrors;
     RunInventorySession(plugin, repository, requests, report, lifecycleErrors);
+    TInventoryRunFacts facts;
+    facts.durationSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     std::cout.flush();
     std::fflush(stdout);
-    const std::string text = options.format == eFormatJSON ? FormatJSON(report) : FormatMOF(report);
-    if (!WriteAll(reportOutput, text)) return Fail(kExitSetup, "cannot write the report");
+    std::string text;
+    if (options.format == eFormatJSON)
+        text = FormatJSON(report);
+    else if (options.format == eFormatPrometheus)
+        text = FormatPrometheus(report, facts);
+    else
+        text = FormatMOF(report);
+    if (!outputPath.empty()) {
+        if (!WriteFileAtomically(outputPath, text, error))
+            return Fail(kExitSetup, "cannot write the report: " + error);
+    } else if (!WriteAll(reportOutput, text)) {
+        return Fail(kExitSetup, "cannot write the report");
+    }
     close(reportOutput);
 
     for (const std::string& problem : lifecycleErrors) Fail(0, problem);
