@@ -1,0 +1,113 @@
+// Metrics of the MegaIDE machine. Through inventory-host its collection pauses for over a minute,
+// so here the plug-in runs in-process on the same simulated machine with the runner's pause
+// skipped, and its report goes through the same printers as the tool's.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "collect/lsi_ide_helper.h"
+#include "inventory/lsi_information.h"
+#include "inventory_session.h"
+#include "json_printer.h"
+#include "plugin/lsi_controller_plugin.h"
+#include "prometheus_printer.h"
+#include "support/metrics_support.h"
+#include "vyn/cim_schema.h"
+#include "vyn/core_logger.h"
+
+using nlohmann::json;
+using namespace NZORVYN20;
+
+namespace {
+
+// Works in a simulated machine the way sim/run sets it up, until destroyed.
+class TSimMachineHere {
+  public:
+    explicit TSimMachineHere(const std::string& machine)
+        : fPrevious(std::filesystem::current_path()), fPath(getenv("PATH")) {
+        const std::string directory = std::string(LSI_SIM_DIR) + "/machines/" + machine;
+        setenv("LSI_SIM_MACHINE", directory.c_str(), 1);
+        setenv("PATH", (std::string(LSI_SIM_DIR) + "/bin:" + fPath).c_str(), 1);
+        std::filesystem::current_path(directory);
+        LSIIDEHelper::SetPause([](unsigned int) {});
+        TLSIInformation::ClearInstance();
+        TRecordingLogger::Instance().Clear();
+    }
+    ~TSimMachineHere() {
+        TLSIInformation::ClearInstance();
+        LSIIDEHelper::ResetSeams();
+        std::filesystem::current_path(fPrevious);
+        setenv("PATH", fPath.c_str(), 1);
+        unsetenv("LSI_SIM_MACHINE");
+    }
+
+  private:
+    std::filesystem::path fPrevious;
+    std::string fPath;
+};
+
+TEST(MetricsMegaideTest, PromtoolAcceptsTheMetricsAndTheirSeriesMatchTheJsonReport) {
+    // The report's instances belong to the repository, which must outlive them.
+    boost::shared_ptr<TCIMRepository> repository =
+        TCIMRepository::Create(TCIMSchema::LoadFile(LSI_SCHEMA_PATH));
+    TInventoryReport report;
+    std::vector<std::string> lifecycleErrors;
+    {
+        TSimMachineHere machine("megaide");
+        std::vector<std::vector<std::string> > requests;
+        for (const std::string& name : FullInventoryClasses()) requests.push_back({name});
+        RunInventorySession(new TLSIControllerPluginCallbacks(), repository, requests, report,
+                            lifecycleErrors);
+    }
+    ASSERT_TRUE(lifecycleErrors.empty()) << testing::PrintToString(lifecycleErrors);
+    const json jsonReport = json::parse(ReportToJSON(report).dump());
+    ASSERT_EQ(3u, InstancesOf(jsonReport, "ZORSG_LSIIDEDiskDrive").size());
+
+    TInventoryRunFacts facts;
+    facts.durationSeconds = 1.5;
+    const std::string text = FormatPrometheus(report, facts);
+    const TToolVerdict verdict = PromtoolCheckMetrics(text);
+    EXPECT_EQ(0, verdict.exitCode) << verdict.output;
+    EXPECT_EQ("", verdict.output) << text;
+
+    const TExposition exposition = ParseExposition(text);
+    EXPECT_TRUE(exposition.duplicates.empty()) << testing::PrintToString(exposition.duplicates);
+    ExpectOneSeriesPerInstance(
+        jsonReport, exposition, "lsi_ide_physical_disk_state", "ZORSG_LSIIDEDiskDrive",
+        "ZORSG_LSIIDEProtocolControllerForPhysicalDisk", "disk", "DriveStatus");
+    ExpectOneSeriesPerInstance(
+        jsonReport, exposition, "lsi_ide_physical_disk_size_bytes", "ZORSG_LSIIDEDiskDrive",
+        "ZORSG_LSIIDEProtocolControllerForPhysicalDisk", "disk", "MaxMediaSize", 1048576);
+
+    // The controller, the mirror of two drives, and each drive's firmware from its element.
+    const std::map<std::string, double> expected = {
+        {SeriesKey("lsi_controller_info", {{"controller", "LSIIDEController1"},
+                                           {"family", "MegaIDE"},
+                                           {"model", "LSI MegaIDE"}}),
+         1},
+        {SeriesKey("lsi_ide_logical_disk_info", {{"controller", "LSIIDEController1"},
+                                                 {"volume", "LSIIDEController1Volume1"},
+                                                 {"raid_level", "1"}}),
+         1},
+        {SeriesKey("lsi_ide_logical_disk_member_drives",
+                   {{"controller", "LSIIDEController1"}, {"volume", "LSIIDEController1Volume1"}}),
+         2},
+    };
+    for (const auto& series : expected)
+        EXPECT_EQ(series.second,
+                  exposition.samples.count(series.first) ? exposition.samples.at(series.first) : -1)
+            << series.first << "\n"
+            << text;
+    std::vector<std::string> firmware;
+    for (const auto& sample : SamplesStartingWith(exposition, "lsi_ide_physical_disk_info{")) {
+        const size_t at = sample.first.find("firmware_revision=\"");
+        firmware.push_back(
+            at == std::string::npos
+                ? ""
+                : sample.first.substr(at + 19, sample.first.find('"', at + 19) - at - 19));
+    }
+    EXPECT_EQ((std::vector<std::string>{"3.06", "3.06R2", ""}), firmware);
+    EXPECT_EQ(1.5, exposition.samples.at(SeriesKey("lsi_inventory_duration_seconds", {})));
+}
+
+}  // namespace
