@@ -1,50 +1,21 @@
 // Metrics of the MegaIDE machine. Through inventory-host its collection pauses for over a minute,
-// so here the plug-in runs in-process on the same simulated machine with the runner's pause
-// skipped, and its report goes through the same printers as the tool's.
+// so here the plug-in runs in-process on a recording of the same simulated machine, and its
+// report goes through the same printers as the tool's.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "collect/lsi_ide_helper.h"
 #include "inventory/lsi_information.h"
 #include "inventory_session.h"
 #include "json_printer.h"
 #include "plugin/lsi_controller_plugin.h"
 #include "prometheus_printer.h"
 #include "support/metrics_support.h"
+#include "support/recorded_machine.h"
 #include "vyn/cim_schema.h"
-#include "vyn/core_logger.h"
 
 using nlohmann::json;
 using namespace NZORVYN20;
 
 namespace {
-
-// Works in a simulated machine the way sim/run sets it up, until destroyed.
-class TSimMachineHere {
-  public:
-    explicit TSimMachineHere(const std::string& machine)
-        : fPrevious(std::filesystem::current_path()), fPath(getenv("PATH")) {
-        const std::string directory = std::string(LSI_SIM_DIR) + "/machines/" + machine;
-        setenv("LSI_SIM_MACHINE", directory.c_str(), 1);
-        setenv("PATH", (std::string(LSI_SIM_DIR) + "/bin:" + fPath).c_str(), 1);
-        std::filesystem::current_path(directory);
-        LSIIDEHelper::SetPause([](unsigned int) {});
-        TLSIInformation::ClearInstance();
-        TRecordingLogger::Instance().Clear();
-    }
-    ~TSimMachineHere() {
-        TLSIInformation::ClearInstance();
-        LSIIDEHelper::ResetSeams();
-        std::filesystem::current_path(fPrevious);
-        setenv("PATH", fPath.c_str(), 1);
-        unsetenv("LSI_SIM_MACHINE");
-    }
-
-  private:
-    std::filesystem::path fPrevious;
-    std::string fPath;
-};
 
 TEST(MetricsMegaideTest, PromtoolAcceptsTheMetricsAndTheirSeriesMatchTheJsonReport) {
     // The report's instances belong to the repository, which must outlive them.
@@ -53,7 +24,8 @@ TEST(MetricsMegaideTest, PromtoolAcceptsTheMetricsAndTheirSeriesMatchTheJsonRepo
     TInventoryReport report;
     std::vector<std::string> lifecycleErrors;
     {
-        TSimMachineHere machine("megaide");
+        TRecordedMachine machine("megaide");
+        TLSIInformation::ClearInstance();
         std::vector<std::vector<std::string> > requests;
         for (const std::string& name : FullInventoryClasses()) requests.push_back({name});
         RunInventorySession(new TLSIControllerPluginCallbacks(), repository, requests, report,

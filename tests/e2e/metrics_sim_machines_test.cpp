@@ -24,15 +24,15 @@ std::vector<std::string> FastMachines() {
 class MetricsSimMachineTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(MetricsSimMachineTest, PromtoolAcceptsTheFileAndItsSeriesMatchTheJsonReport) {
-    const TInventoryRun& jsonRun = ScsiSasInventoryOf(GetParam());
+    // The full inventory, as the systemd service asks for it.
+    const TInventoryRun jsonRun = RunInventoryHost(GetParam(), {});
     ASSERT_TRUE(jsonRun.output.is_object()) << jsonRun.stderrText;
     const json& report = jsonRun.output;
 
     TScratchDirectory scratch;
     const std::string path = scratch.Path() + "/lsi_controller.prom";
-    std::vector<std::string> args = {"--format", "prometheus", "--output", path};
-    args.insert(args.end(), ScsiSasInventoryClasses().begin(), ScsiSasInventoryClasses().end());
-    const TInventoryRun run = RunInventoryHost(GetParam(), args);
+    const TInventoryRun run =
+        RunInventoryHost(GetParam(), {"--format", "prometheus", "--output", path});
     EXPECT_EQ(jsonRun.exitCode, run.exitCode) << run.stderrText;
     EXPECT_EQ("", run.stdoutText);
     const std::string text = e2e_detail::ReadWhole(path);
