@@ -246,8 +246,10 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
                      "Time the inventory took, from loading the plug-in to unloading it.");
     TFamily failedRequests("lsi_inventory_requests_failed",
                            "Number of data requests of the inventory that failed.");
-    TFamily failedRuns("lsi_inventory_utility_runs_failed",
-                       "Number of utility runs of the inventory that failed.");
+    TFamily failedRuns(
+        "lsi_inventory_utility_runs_failed",
+        "Number of utility runs of the inventory that failed: timed out, killed, stopped at the "
+        "output bound, or impossible to start.");
 
     // Versions and volumes that other instances refer to; a later publication replaces an earlier.
     std::map<std::string, std::string> firmwareVersions;                  // by controller DeviceID

@@ -81,6 +81,8 @@ TEST_P(MetricsSimMachineTest, PromtoolAcceptsTheFileAndItsSeriesMatchTheJsonRepo
     for (const json& request : report["requests"]) failed += request["error"].is_null() ? 0 : 1;
     EXPECT_EQ(static_cast<double>(failed),
               exposition.samples.at(SeriesKey("lsi_inventory_requests_failed", {})));
+    EXPECT_EQ(static_cast<double>(report["utilityFailures"].size()),
+              exposition.samples.at(SeriesKey("lsi_inventory_utility_runs_failed", {})));
     EXPECT_GE(exposition.samples.at(SeriesKey("lsi_inventory_duration_seconds", {})), 0);
 }
 
@@ -90,5 +92,31 @@ INSTANTIATE_TEST_SUITE_P(Machines, MetricsSimMachineTest, ::testing::ValuesIn(Fa
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+}  // namespace
+
+namespace {
+
+TEST(MetricsFailedRunsTest, FailedUtilityRunsAreCountedAsInTheJsonReport) {
+    // A machine whose cfggen is there but cannot be started.
+    TScratchDirectory machine;
+    std::filesystem::create_directories(machine.Path() + "/lsicontroller");
+    std::ofstream(machine.Path() + "/lsicontroller/cfggen") << "#!/bin/sh\n";
+    std::filesystem::permissions(machine.Path() + "/lsicontroller/cfggen",
+                                 std::filesystem::perms::owner_read);
+
+    const TInventoryRun jsonRun = RunInventoryHost(machine.Path(), {"ZORSG_LSIDiskDrive"});
+    ASSERT_TRUE(jsonRun.output.is_object()) << jsonRun.stderrText;
+    const size_t failures = jsonRun.output["utilityFailures"].size();
+    ASSERT_GE(failures, 1u) << jsonRun.stdoutText;
+
+    const TInventoryRun run =
+        RunInventoryHost(machine.Path(), {"--format", "prometheus", "ZORSG_LSIDiskDrive"});
+    EXPECT_EQ(jsonRun.exitCode, run.exitCode) << run.stderrText;
+    const TExposition exposition = ParseExposition(run.stdoutText);
+    EXPECT_EQ(static_cast<double>(failures),
+              exposition.samples.at(SeriesKey("lsi_inventory_utility_runs_failed", {})));
+    EXPECT_EQ(0, PromtoolCheckMetrics(run.stdoutText).exitCode);
+}
 
 }  // namespace
