@@ -29,39 +29,57 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
+TReplacingFile::~TReplacingFile() {
+    if (fFd >= 0) close(fFd);
+    if (!fTemporary.empty()) unlink(fTemporary.c_str());
+}
+
+bool TReplacingFile::Open(const std::string& path, std::string& error) {
     const size_t slash = path.rfind('/');
-    const std::string directory =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    fDirectory = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) {
         error = path + " names a directory, not a file";
         return false;
     }
+    fPath = path;
     // A hidden name without the file's extension, so that a collector reading *.prom never
     // picks up the file while it is written.
-    std::string temporary = directory + "/." + name + ".XXXXXX";
-    const int fd = mkostemp(&temporary[0], O_CLOEXEC);
-    if (fd < 0) return Failed(error, "cannot create a file in " + directory);
-
+    std::string temporary = fDirectory + "/." + name + ".XXXXXX";
+    fFd = mkostemp(&temporary[0], O_CLOEXEC);
+    if (fFd < 0) return Failed(error, "cannot create a file in " + fDirectory);
+    fTemporary = temporary;
     const mode_t mask = umask(0);
     umask(mask);
-    bool written =
-        fchmod(fd, 0666 & ~mask) == 0 || Failed(error, "cannot set the mode of " + temporary);
-    if (written && (!WriteAll(fd, text) || fsync(fd) != 0))
-        written = Failed(error, "cannot write " + temporary);
-    if (close(fd) != 0 && written) written = Failed(error, "cannot write " + temporary);
-    if (written && rename(temporary.c_str(), path.c_str()) != 0)
-        written = Failed(error, "cannot replace " + path);
-    if (!written) {
-        unlink(temporary.c_str());
+    if (fchmod(fFd, 0666 & ~mask) != 0)
+        return Failed(error, "cannot set the mode of " + fTemporary);
+    return true;
+}
+
+bool TReplacingFile::Commit(std::string& error) {
+    if (fFd < 0) {
+        error = "no file is open";
         return false;
     }
+    const bool synced = fsync(fFd) == 0;
+    const bool closed = close(fFd) == 0;
+    fFd = -1;
+    if (!synced || !closed) return Failed(error, "cannot write " + fTemporary);
+    if (rename(fTemporary.c_str(), fPath.c_str()) != 0)
+        return Failed(error, "cannot replace " + fPath);
+    fTemporary.clear();
     // Make the rename itself last across a crash.
-    const int directoryFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int directoryFd = open(fDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directoryFd >= 0) {
         fsync(directoryFd);
         close(directoryFd);
     }
     return true;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
+    TReplacingFile file;
+    if (!file.Open(path, error)) return false;
+    if (!WriteAll(file.Descriptor(), text)) return Failed(error, "cannot write " + path);
+    return file.Commit(error);
 }

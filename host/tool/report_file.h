@@ -6,7 +6,32 @@
 // Writes all of text to fd, going on after interruptions; false on an error.
 bool WriteAll(int fd, const std::string& text);
 
-// Writes text to a new file beside path and renames it over path, so that path holds either its
-// old content or all of the new. The file gets the mode a new file would get (0666 less the
-// umask). On failure path is left as it was, no temporary file stays, and error says why.
+// A file written under a hidden temporary name in the directory of its path, and renamed over
+// the path once complete, so that the path holds either its old content or all of the new. The
+// file gets the mode a new file would get (0666 less the umask).
+class TReplacingFile {
+  public:
+    TReplacingFile() {}
+    // Removes the temporary file unless it was committed.
+    ~TReplacingFile();
+    TReplacingFile(const TReplacingFile&) = delete;
+    TReplacingFile& operator=(const TReplacingFile&) = delete;
+
+    // Creates the temporary file for path; false, with error saying why, when it cannot.
+    bool Open(const std::string& path, std::string& error);
+    // Where to write the content.
+    int Descriptor() const { return fFd; }
+    // Makes what was written durable and renames it over the path; false with error set when
+    // that fails, and then the path stays as it was and the temporary file is gone.
+    bool Commit(std::string& error);
+
+  private:
+    std::string fPath;
+    std::string fDirectory;
+    std::string fTemporary;
+    int fFd = -1;
+};
+
+// Writes text into path through a TReplacingFile; false with error set on failure, when path
+// is left as it was.
 bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error);
