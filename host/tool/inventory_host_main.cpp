@@ -6,12 +6,15 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <stdexcept>
+#include <streambuf>
 
 #include "command_line.h"
 #include "inventory_classes.h"
@@ -41,6 +44,9 @@ enum {
 // Standard output still carries what the tool prints itself (help text), not the plug-in's.
 bool gStdoutIsOurs = true;
 
+// The temporary file of --output while it is written, removed when a signal stops the tool.
+std::atomic<const char*> gTemporaryReport(nullptr);
+
 // A closed standard descriptor is opened on /dev/null, so that nothing opened later takes its
 // number: the log would otherwise go into the report, or the report into a utility's input.
 void OpenClosedStandardDescriptors() {
@@ -57,6 +63,8 @@ void OpenClosedStandardDescriptors() {
 // SIGINT and SIGTERM stop the running utility's process group along with the tool.
 extern "C" void StopOnSignal(int signalNumber) {
     TOSSpecific::StopRunningProcessGroup();
+    const char* temporary = gTemporaryReport.load();
+    if (temporary) unlink(temporary);
     _exit(128 + signalNumber);
 }
 
@@ -100,6 +108,33 @@ std::string Absolute(const std::string& path) {
     if (!getcwd(current, sizeof current)) return path;
     return std::string(current) + "/" + path;
 }
+
+// An output stream buffer on a descriptor without a buffer of its own: each block goes to
+// write() at once. The first failure is kept with its errno; nothing is written after it.
+class TDescriptorOutput : public std::streambuf {
+  public:
+    explicit TDescriptorOutput(int fd) : fFd(fd) {}
+    int Error() const { return fError; }
+
+  protected:
+    std::streamsize xsputn(const char* data, std::streamsize size) override {
+        if (fError != 0) return 0;
+        if (!WriteAll(fFd, data, static_cast<size_t>(size))) {
+            fError = errno != 0 ? errno : EIO;
+            return 0;
+        }
+        return size;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char character = traits_type::to_char_type(c);
+        return xsputn(&character, 1) == 1 ? c : traits_type::eof();
+    }
+
+  private:
+    int fFd;
+    int fError = 0;
+};
 
 int Fail(int code, const std::string& message) {
     std::fprintf(stderr, "inventory-host: %s\n", message.c_str());
@@ -170,41 +205,44 @@ int Run(int argc, char** argv) {
     IPluginCallbacks* plugin = TPluginLoader::Load(pluginPath, error);
     if (!plugin) return Fail(kExitSetup, error);
 
-    TInventoryReport report;
-    std::vector<std::string> lifecycleErrors;
-    RunInventorySession(plugin, repository, requests, report, lifecycleErrors);
-    TInventoryRunFacts facts;
-    facts.durationSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    facts.utilityFailuresKnown = true;
-    facts.utilityFailures = report.utilityFailures.size();
-
-    std::cout.flush();
-    std::fflush(stdout);
-    std::string text;
+    // The report is written as the requests are answered; the writers pass it on in blocks.
+    // With --output it goes into a file beside the named one, renamed over it once complete.
+    TReplacingFile outputFile;
+    if (!outputPath.empty() && !outputFile.Open(outputPath, error))
+        return Fail(kExitSetup, "cannot write the report: " + error);
+    const int reportFd = outputPath.empty() ? reportOutput : outputFile.Descriptor();
+    gTemporaryReport = outputPath.empty() ? nullptr : outputFile.TemporaryPath();
+    TDescriptorOutput reportBuffer(reportFd);
+    std::ostream report(&reportBuffer);
+    std::unique_ptr<TReportWriter> writer;
     if (options.format == eFormatJSON)
-        text = FormatJSON(report);
+        writer.reset(new TJSONWriter(report));
     else if (options.format == eFormatPrometheus)
-        text = FormatPrometheus(report, facts);
+        writer.reset(new TPrometheusReportWriter(report, start));
     else
-        text = FormatMOF(report);
+        writer.reset(new TMOFWriter(report));
+    TSessionOutcome outcome;
+    RunInventorySession(plugin, repository, requests, *writer, outcome);
+    if (reportBuffer.Error() != 0)
+        return Fail(kExitSetup,
+                    std::string("cannot write the report: ") + strerror(reportBuffer.Error()));
     if (!outputPath.empty()) {
-        if (!WriteFileAtomically(outputPath, text, error))
-            return Fail(kExitSetup, "cannot write the report: " + error);
-        close(reportOutput);
-    } else if (!WriteAll(reportOutput, text) || close(reportOutput) != 0) {
-        return Fail(kExitSetup, std::string("cannot write the report: ") + strerror(errno));
+        const bool committed = outputFile.Commit(error);
+        gTemporaryReport = nullptr;
+        if (!committed) return Fail(kExitSetup, "cannot write the report: " + error);
     }
+    if (close(reportOutput) != 0)
+        return Fail(kExitSetup, std::string("cannot write the report: ") + strerror(errno));
 
-    for (const std::string& problem : lifecycleErrors) Fail(0, problem);
-    for (const TRequestReport& request : report.requests)
-        if (request.failed)
-            Fail(0, "a request failed with status " + std::to_string(request.statusCode) + ": " +
-                        request.message);
-    for (const TRunFailure& failure : report.utilityFailures)
+    for (const std::string& problem : outcome.lifecycleErrors) Fail(0, problem);
+    for (const TRequestOutcome& request : outcome.failedRequests)
+        Fail(0, "a request failed with status " + std::to_string(request.statusCode) + ": " +
+                    request.message);
+    for (const TRunFailure& failure : outcome.utilityFailures)
         Fail(0, "utility run failed: " + failure.command + ": " + failure.reason);
-    if (AnyRequestFailed(report) || !lifecycleErrors.empty()) return kExitRequestFailed;
-    return report.utilityFailures.empty() ? kExitOK : kExitUtilityFailed;
+    if (!outcome.failedRequests.empty() || !outcome.lifecycleErrors.empty())
+        return kExitRequestFailed;
+    return outcome.utilityFailures.empty() ? kExitOK : kExitUtilityFailed;
 }
 
 // What the tool printed on standard output itself must have reached it (a full disk fails).

@@ -380,12 +380,20 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
     return out;
 }
 
-std::string FormatPrometheus(const TInventoryReport& report, const TInventoryRunFacts& facts) {
-    TPrometheusWriter writer;
-    for (const TRequestReport& request : report.requests) {
-        for (const boost::shared_ptr<TCIMRepositoryInstance>& instance : request.instances)
-            writer.AddInstance(instance->GetClassName(), instance->GetProperties());
-        writer.AddRequestResult(request.failed);
-    }
-    return writer.Text(facts);
+void TPrometheusReportWriter::BeginRequest(const TRequestOutcome& request) {
+    fWriter.AddRequestResult(request.failed);
+}
+
+void TPrometheusReportWriter::Instance(const TCIMRepositoryInstance& instance) {
+    fWriter.AddInstance(instance.GetClassName(), instance.GetProperties());
+}
+
+void TPrometheusReportWriter::End(const TReportEnd& end) {
+    TInventoryRunFacts facts;
+    facts.durationSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - fStart).count();
+    facts.utilityFailuresKnown = true;
+    facts.utilityFailures = end.utilityFailures.size();
+    fText = fWriter.Text(facts);
+    Flush();
 }

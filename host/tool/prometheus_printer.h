@@ -2,7 +2,9 @@
 // collector of node_exporter: controllers, volumes, drives, enclosures and the run itself.
 #pragma once
 
+#include <chrono>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,5 +43,19 @@ class TPrometheusWriter {
     unsigned long long fFailedRequests = 0;
 };
 
-// The whole report through a TPrometheusWriter.
-std::string FormatPrometheus(const TInventoryReport& report, const TInventoryRunFacts& facts);
+// The report writer of --format prometheus: it collects the instances as the requests are
+// answered and writes every family at the end, with the time since start as the duration.
+class TPrometheusReportWriter : public TTextReportWriter {
+  public:
+    TPrometheusReportWriter(std::ostream& out, std::chrono::steady_clock::time_point start)
+        : TTextReportWriter(out), fStart(start) {}
+    void Begin(const TPluginIdentity&) override {}
+    void BeginRequest(const TRequestOutcome& request) override;
+    void Instance(const NZORVYN20::TCIMRepositoryInstance& instance) override;
+    void EndRequest() override {}
+    void End(const TReportEnd& end) override;
+
+  private:
+    std::chrono::steady_clock::time_point fStart;
+    TPrometheusWriter fWriter;
+};

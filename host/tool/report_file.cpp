@@ -18,10 +18,10 @@ bool Failed(std::string& error, const std::string& what) {
 
 }  // namespace
 
-bool WriteAll(int fd, const std::string& text) {
+bool WriteAll(int fd, const char* data, size_t size) {
     size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t count = write(fd, text.data() + written, text.size() - written);
+    while (written < size) {
+        const ssize_t count = write(fd, data + written, size - written);
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) return false;
         written += static_cast<size_t>(count);
@@ -75,11 +75,4 @@ bool TReplacingFile::Commit(std::string& error) {
         close(directoryFd);
     }
     return true;
-}
-
-bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
-    TReplacingFile file;
-    if (!file.Open(path, error)) return false;
-    if (!WriteAll(file.Descriptor(), text)) return Failed(error, "cannot write " + path);
-    return file.Commit(error);
 }

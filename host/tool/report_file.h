@@ -1,10 +1,11 @@
 // Writing the report into a file that readers only ever see whole.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
-// Writes all of text to fd, going on after interruptions; false on an error.
-bool WriteAll(int fd, const std::string& text);
+// Writes all of the data to fd, going on after interruptions; false on an error (errno set).
+bool WriteAll(int fd, const char* data, size_t size);
 
 // A file written under a hidden temporary name in the directory of its path, and renamed over
 // the path once complete, so that the path holds either its old content or all of the new. The
@@ -21,6 +22,8 @@ class TReplacingFile {
     bool Open(const std::string& path, std::string& error);
     // Where to write the content.
     int Descriptor() const { return fFd; }
+    // The temporary file's path while it exists (for removal by a signal handler).
+    const char* TemporaryPath() const { return fTemporary.c_str(); }
     // Makes what was written durable and renames it over the path; false with error set when
     // that fails, and then the path stays as it was and the temporary file is gone.
     bool Commit(std::string& error);
@@ -31,7 +34,3 @@ class TReplacingFile {
     std::string fTemporary;
     int fFd = -1;
 };
-
-// Writes text into path through a TReplacingFile; false with error set on failure, when path
-// is left as it was.
-bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error);

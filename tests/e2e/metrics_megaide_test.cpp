@@ -3,6 +3,8 @@
 // report goes through the same printers as the tool's.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "inventory/lsi_information.h"
 #include "inventory_session.h"
 #include "json_printer.h"
@@ -17,27 +19,56 @@ using namespace NZORVYN20;
 
 namespace {
 
+// Hands the report to two writers, so that both see the same run.
+class TBothWriters : public TReportWriter {
+  public:
+    TBothWriters(TReportWriter& first, TReportWriter& second) : fFirst(first), fSecond(second) {}
+    void Begin(const TPluginIdentity& plugin) override {
+        fFirst.Begin(plugin);
+        fSecond.Begin(plugin);
+    }
+    void BeginRequest(const TRequestOutcome& request) override {
+        fFirst.BeginRequest(request);
+        fSecond.BeginRequest(request);
+    }
+    void Instance(const TCIMRepositoryInstance& instance) override {
+        fFirst.Instance(instance);
+        fSecond.Instance(instance);
+    }
+    void EndRequest() override {
+        fFirst.EndRequest();
+        fSecond.EndRequest();
+    }
+    void End(const TReportEnd& end) override {
+        fFirst.End(end);
+        fSecond.End(end);
+    }
+
+  private:
+    TReportWriter& fFirst;
+    TReportWriter& fSecond;
+};
+
 TEST(MetricsMegaideTest, PromtoolAcceptsTheMetricsAndTheirSeriesMatchTheJsonReport) {
-    // The report's instances belong to the repository, which must outlive them.
-    boost::shared_ptr<TCIMRepository> repository =
-        TCIMRepository::Create(TCIMSchema::LoadFile(LSI_SCHEMA_PATH));
-    TInventoryReport report;
-    std::vector<std::string> lifecycleErrors;
+    std::ostringstream jsonText, metricsText;
+    TJSONWriter jsonWriter(jsonText);
+    TPrometheusReportWriter metricsWriter(metricsText, std::chrono::steady_clock::now());
+    TBothWriters writers(jsonWriter, metricsWriter);
+    TSessionOutcome outcome;
     {
         TRecordedMachine machine("megaide");
         TLSIInformation::ClearInstance();
         std::vector<std::vector<std::string> > requests;
         for (const std::string& name : FullInventoryClasses()) requests.push_back({name});
-        RunInventorySession(new TLSIControllerPluginCallbacks(), repository, requests, report,
-                            lifecycleErrors);
+        RunInventorySession(new TLSIControllerPluginCallbacks(),
+                            TCIMRepository::Create(TCIMSchema::LoadFile(LSI_SCHEMA_PATH)), requests,
+                            writers, outcome);
     }
-    ASSERT_TRUE(lifecycleErrors.empty()) << testing::PrintToString(lifecycleErrors);
-    const json jsonReport = json::parse(ReportToJSON(report).dump());
+    ASSERT_TRUE(outcome.lifecycleErrors.empty()) << testing::PrintToString(outcome.lifecycleErrors);
+    const json jsonReport = json::parse(jsonText.str());
     ASSERT_EQ(3u, InstancesOf(jsonReport, "ZORSG_LSIIDEDiskDrive").size());
 
-    TInventoryRunFacts facts;
-    facts.durationSeconds = 1.5;
-    const std::string text = FormatPrometheus(report, facts);
+    const std::string text = metricsText.str();
     const TToolVerdict verdict = PromtoolCheckMetrics(text);
     EXPECT_EQ(0, verdict.exitCode) << verdict.output;
     EXPECT_EQ("", verdict.output) << text;
@@ -79,7 +110,8 @@ TEST(MetricsMegaideTest, PromtoolAcceptsTheMetricsAndTheirSeriesMatchTheJsonRepo
                 : sample.first.substr(at + 19, sample.first.find('"', at + 19) - at - 19));
     }
     EXPECT_EQ((std::vector<std::string>{"3.06", "3.06R2", ""}), firmware);
-    EXPECT_EQ(1.5, exposition.samples.at(SeriesKey("lsi_inventory_duration_seconds", {})));
+    EXPECT_GE(exposition.samples.at(SeriesKey("lsi_inventory_duration_seconds", {})), 0);
+    EXPECT_EQ(0, exposition.samples.at(SeriesKey("lsi_inventory_utility_runs_failed", {})));
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // inventory-host --output FILE: the report replaces FILE at once, in every format; when it cannot,
 // the old FILE stays as it was, no temporary file is left beside it, and the tool exits 1.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -110,6 +114,60 @@ TEST(MetricsOutputFileTest, AFailedWriteKeepsTheOldFile) {
         EXPECT_EQ(std::vector<std::string>{"lsi_controller.prom"}, EntriesOf(directory));
         ::chmod(directory.c_str(), 0755);
     }
+}
+
+TEST(MetricsOutputFileTest, ASignalDuringTheRunKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    TScratchDirectory scratch;
+    const std::string path = scratch.Path() + "/lsi_controller.prom";
+    WriteFile(path, "old metrics\n");
+    // A machine whose cfggen tells the test through a FIFO that it runs, then hangs.
+    const std::string machine = scratch.Path() + "/machine";
+    const std::string fifo = scratch.Path() + "/running";
+    ASSERT_TRUE(std::filesystem::create_directories(machine + "/lsicontroller"));
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    WriteFile(machine + "/lsicontroller/cfggen",
+              "#!/bin/sh\nexec 3>'" + fifo + "'\necho running >&3\nexec sleep 60\n");
+    ::chmod((machine + "/lsicontroller/cfggen").c_str(), 0755);
+
+    const std::vector<std::string> words = {std::string(LSI_SIM_DIR) + "/run",
+                                            machine,
+                                            "--plugin",
+                                            LSI_PLUGIN_PATH,
+                                            "--schema",
+                                            LSI_SCHEMA_PATH,
+                                            "--format",
+                                            "prometheus",
+                                            "--output",
+                                            path,
+                                            "ZORSG_LSIDiskDrive"};
+    std::vector<char*> argv;
+    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    const std::string tool = std::string("INVENTORY_HOST=") + LSI_INVENTORY_HOST;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int devNull = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd <= 2; ++fd) ::dup2(devNull, fd);
+        ::putenv(const_cast<char*>(tool.c_str()));
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    // The FIFO has something to read once cfggen runs; a tool that never gets there fails the
+    // test at the deadline instead of hanging it.
+    const int running = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    pollfd ready = {running, POLLIN, 0};
+    EXPECT_EQ(1, ::poll(&ready, 1, 20000));
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::close(running);
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;
+    EXPECT_EQ("old metrics\n", e2e_detail::ReadWhole(path));
+    EXPECT_EQ((std::vector<std::string>{"lsi_controller.prom", "machine", "running"}),
+              EntriesOf(scratch.Path()));
 }
 
 }  // namespace
