@@ -47,6 +47,12 @@ bool gStdoutIsOurs = true;
 // The temporary file of --output while it is written, removed when a signal stops the tool.
 std::atomic<const char*> gTemporaryReport(nullptr);
 
+// Names the temporary file for the signal handler while it lives.
+struct TRemovedOnSignal {
+    explicit TRemovedOnSignal(const char* path) { gTemporaryReport = path; }
+    ~TRemovedOnSignal() { gTemporaryReport = nullptr; }
+};
+
 // A closed standard descriptor is opened on /dev/null, so that nothing opened later takes its
 // number: the log would otherwise go into the report, or the report into a utility's input.
 void OpenClosedStandardDescriptors() {
@@ -201,18 +207,20 @@ int Run(int argc, char** argv) {
     TRecordingLogger::Instance().SetEcho(options.verbose);
     boost::shared_ptr<TCIMRepository> repository = TCIMRepository::Create(schema);
 
+    // With --output the report goes into a file beside the named one, renamed over it once
+    // complete; a file that cannot be made there stops the tool before the plug-in runs.
+    TReplacingFile outputFile;
+    if (!outputPath.empty() && !outputFile.Open(outputPath, error))
+        return Fail(kExitSetup, "cannot write the report: " + error);
+    const TRemovedOnSignal removedOnSignal(outputPath.empty() ? nullptr
+                                                              : outputFile.TemporaryPath());
+
     const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     IPluginCallbacks* plugin = TPluginLoader::Load(pluginPath, error);
     if (!plugin) return Fail(kExitSetup, error);
 
     // The report is written as the requests are answered; the writers pass it on in blocks.
-    // With --output it goes into a file beside the named one, renamed over it once complete.
-    TReplacingFile outputFile;
-    if (!outputPath.empty() && !outputFile.Open(outputPath, error))
-        return Fail(kExitSetup, "cannot write the report: " + error);
-    const int reportFd = outputPath.empty() ? reportOutput : outputFile.Descriptor();
-    gTemporaryReport = outputPath.empty() ? nullptr : outputFile.TemporaryPath();
-    TDescriptorOutput reportBuffer(reportFd);
+    TDescriptorOutput reportBuffer(outputPath.empty() ? reportOutput : outputFile.Descriptor());
     std::ostream report(&reportBuffer);
     std::unique_ptr<TReportWriter> writer;
     if (options.format == eFormatJSON)
@@ -226,11 +234,8 @@ int Run(int argc, char** argv) {
     if (reportBuffer.Error() != 0)
         return Fail(kExitSetup,
                     std::string("cannot write the report: ") + strerror(reportBuffer.Error()));
-    if (!outputPath.empty()) {
-        const bool committed = outputFile.Commit(error);
-        gTemporaryReport = nullptr;
-        if (!committed) return Fail(kExitSetup, "cannot write the report: " + error);
-    }
+    if (!outputPath.empty() && !outputFile.Commit(error))
+        return Fail(kExitSetup, "cannot write the report: " + error);
     if (close(reportOutput) != 0)
         return Fail(kExitSetup, std::string("cannot write the report: ") + strerror(errno));
 
