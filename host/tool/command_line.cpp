@@ -76,6 +76,10 @@ bool CheckServeOptions(const TToolOptions& options, std::string& error) {
         error = "--serve takes no classes: clients ask for them";
         return false;
     }
+    if (!options.outputPath.empty()) {
+        error = "--serve writes no report: --output does not go with it";
+        return false;
+    }
     return true;
 }
 
@@ -118,7 +122,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
         }
         if (name != "--plugin" && name != "--schema" && name != "--workdir" && name != "--format" &&
             name != "--request" && name != "--utility-timeout" && name != "--max-output" &&
-            !IsServeOption(name)) {
+            name != "--output" && !IsServeOption(name)) {
             error = "unknown option " + argument;
             return false;
         }
@@ -145,10 +149,14 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
                 options.format = eFormatMOF;
             } else if (value == "json") {
                 options.format = eFormatJSON;
+            } else if (value == "prometheus") {
+                options.format = eFormatPrometheus;
             } else {
-                error = "unknown format " + value + " (use mof or json)";
+                error = "unknown format " + value + " (use mof, json or prometheus)";
                 return false;
             }
+        } else if (name == "--output") {
+            options.outputPath = value;
         } else if (name == "--utility-timeout") {
             if (!ParseBound(value, 86400, options.utilityTimeout)) {
                 error =
@@ -176,8 +184,9 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
 
 std::string UsageText() {
     return "Usage: inventory-host [--plugin PATH] [--schema PATH] [--workdir DIR]\n"
-           "                      [--format mof|json] [-v] [--utility-timeout SECONDS]\n"
-           "                      [--max-output MIB] [--request CLASS[,CLASS...]]...\n"
+           "                      [--format mof|json|prometheus] [--output FILE] [-v]\n"
+           "                      [--utility-timeout SECONDS] [--max-output MIB]\n"
+           "                      [--request CLASS[,CLASS...]]...\n"
            "                      [CLASS...]\n"
            "       inventory-host [--plugin PATH] [--schema PATH] [--workdir DIR] [-v]\n"
            "                      [--utility-timeout SECONDS] [--max-output MIB]\n"
@@ -193,7 +202,10 @@ std::string UsageText() {
            "                   (default: ../share/inventory-host/zorsg.mof beside the tool)\n"
            "  --workdir DIR    change into DIR before loading the plug-in; the plug-in looks\n"
            "                   for its utilities in ./lsicontroller/ there\n"
-           "  --format FORMAT  mof (default) or json\n"
+           "  --format FORMAT  mof (default), json or prometheus (text exposition format\n"
+           "                   0.0.4, for node_exporter's textfile collector)\n"
+           "  --output FILE    write the report to FILE instead of standard output; FILE is\n"
+           "                   replaced at once, or kept as it was when writing fails\n"
            "  -v, --verbose    echo the core log to standard error\n"
            "  --utility-timeout SECONDS\n"
            "                   stop any utility run after SECONDS (default 300)\n"

@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
-enum EOutputFormat { eFormatMOF, eFormatJSON };
+enum EOutputFormat { eFormatMOF, eFormatJSON, eFormatPrometheus };
 
 struct TToolOptions {
     std::string pluginPath;  // empty: the default beside the tool
     std::string schemaPath;  // empty: the default beside the tool
     std::string workdir;     // empty: stay where started
     EOutputFormat format = eFormatMOF;
+    std::string outputPath;  // empty: standard output
     bool verbose = false;
     bool help = false;
     int utilityTimeout = 300;  // seconds, the bound of every utility run

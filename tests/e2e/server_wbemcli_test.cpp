@@ -528,6 +528,7 @@ TEST(ServerWbemcliStart, StopsOnSigtermAndRefusesUnsafeOrBadSettings) {
         {{"--serve", "0", "--tls-cert", "/nonexistent.pem"}, 2, "go together"},
         {{"--auth-file", "/dev/null"}, 2, "need --serve"},
         {{"--serve", "0", "ZORSG_LSIDiskDrive"}, 2, "takes no classes"},
+        {{"--serve", "0", "--output", "/tmp/report"}, 2, "--output does not go with it"},
         {{"--serve", "0", "--cache-seconds", "soon"}, 2, "not a number"},
         {{"--serve", "0", "--auth-file", "/nonexistent/users"}, 1, "cannot read the auth file"},
         {{"--serve", "0", "--tls-cert", "/nonexistent.pem", "--tls-key", "/nonexistent.pem"},
