@@ -1,6 +1,8 @@
 // Reading inventory-host's command line.
 #include "command_line.h"
 
+#include "vyn/cim_schema.h"
+
 namespace {
 
 bool SplitClassList(const std::string& list, std::vector<std::string>& classes) {
@@ -40,8 +42,20 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
             options.verbose = true;
             continue;
         }
+        if (argument == "-q" || argument == "--quiet") {
+            options.quiet = true;
+            continue;
+        }
         if (argument == "-h" || argument == "--help") {
             options.help = true;
+            continue;
+        }
+        if (argument == "--version") {
+            options.version = true;
+            continue;
+        }
+        if (argument == "--list-classes") {
+            options.listClasses = true;
             continue;
         }
 
@@ -95,13 +109,18 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
             options.requests.push_back(classes);
         }
     }
+    if (options.verbose && options.quiet) {
+        error = "-v and -q cannot be given together";
+        return false;
+    }
     return true;
 }
 
 std::string UsageText() {
     return "Usage: inventory-host [--plugin PATH] [--schema PATH] [--workdir DIR]\n"
-           "                      [--format mof|json] [-v] [--request CLASS[,CLASS...]]...\n"
+           "                      [--format mof|json] [-v|-q] [--request CLASS[,CLASS...]]...\n"
            "                      [CLASS...]\n"
+           "       inventory-host --list-classes | --version | --help\n"
            "\n"
            "Loads an inventory plug-in, asks it for CIM classes and prints the instances it\n"
            "published.\n"
@@ -113,14 +132,43 @@ std::string UsageText() {
            "  --workdir DIR    change into DIR before loading the plug-in; the plug-in looks\n"
            "                   for its utilities in ./lsicontroller/ there\n"
            "  --format FORMAT  mof (default) or json\n"
-           "  -v, --verbose    echo the core log to standard error\n"
+           "  -v, --verbose    echo every log message to standard error\n"
+           "  -q, --quiet      print no warnings\n"
            "  --request LIST   one data request for the comma-separated classes, in order;\n"
            "                   may be repeated\n"
            "  CLASS            one data request for that class alone\n"
+           "  --list-classes   print the schema's class names, one a line\n"
+           "  --version        print the tool's and the plug-in's version\n"
            "  -h, --help       print this text\n"
            "\n"
            "Without any class, the full inventory is requested, one class per request.\n"
+           "Class names are matched regardless of case.\n"
            "\n"
            "Exit status: 0 all requests answered; 3 a request failed; 1 the plug-in, its\n"
            "schema or the work directory could not be set up; 2 a usage error.\n";
+}
+
+std::string UsageErrorText(const std::string& problem) {
+    return "inventory-host: " + problem + "\nTry 'inventory-host --help'.\n";
+}
+
+bool ResolveClassNames(const NZORVYN20::TCIMSchema& schema,
+                       std::vector<std::vector<std::string> >& requests, std::string& error) {
+    for (std::vector<std::string>& request : requests)
+        for (std::string& name : request) {
+            const NZORVYN20::TSchemaClass* found = schema.FindClassIgnoringCase(name);
+            if (!found) {
+                error = "unknown class " + name;
+                return false;
+            }
+            name = found->name;
+        }
+    return true;
+}
+
+std::vector<std::string> ConcreteClassNames(const NZORVYN20::TCIMSchema& schema) {
+    std::vector<std::string> names;
+    for (const NZORVYN20::TSchemaClass& schemaClass : schema.GetClasses())
+        if (!schemaClass.isAbstract) names.push_back(schemaClass.name);
+    return names;
 }

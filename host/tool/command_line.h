@@ -11,8 +11,11 @@ struct TToolOptions {
     std::string schemaPath;  // empty: the default beside the tool
     std::string workdir;     // empty: stay where started
     EOutputFormat format = eFormatMOF;
-    bool verbose = false;
+    bool verbose = false;  // -v: echo every log message
+    bool quiet = false;    // -q: no warnings
     bool help = false;
+    bool version = false;      // --version
+    bool listClasses = false;  // --list-classes
     // One entry per data request, each the class names in order; empty: the full inventory.
     std::vector<std::vector<std::string> > requests;
 };
@@ -22,3 +25,17 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
                       std::string& error);
 
 std::string UsageText();
+
+// The two lines a usage error prints: the problem, then where to find help.
+std::string UsageErrorText(const std::string& problem);
+
+namespace NZORVYN20 {
+class TCIMSchema;
+}
+// Replaces every class name of the requests by the schema's spelling of it, since CIM names are
+// matched regardless of case; false with a message in error for a name not in the schema.
+bool ResolveClassNames(const NZORVYN20::TCIMSchema& schema,
+                       std::vector<std::vector<std::string> >& requests, std::string& error);
+
+// The schema's classes that can have instances, in schema order.
+std::vector<std::string> ConcreteClassNames(const NZORVYN20::TCIMSchema& schema);

@@ -2,11 +2,13 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <stdexcept>
 
@@ -15,6 +17,8 @@
 #include "inventory_session.h"
 #include "json_printer.h"
 #include "mof_printer.h"
+#include "status_line.h"
+#include "tool_messages.h"
 #include "vyn/cim_repository.h"
 #include "vyn/cim_schema.h"
 #include "vyn/core.h"
@@ -38,22 +42,14 @@ std::string ToolDirectory() {
 
 // Paths given on the command line are meant from where the tool was started, also after the
 // change into the work directory.
-std::string Absolute(const std::string& path) {
-    if (path.empty() || path[0] == '/') return path;
+std::string CurrentDirectory() {
     char current[PATH_MAX];
-    if (!getcwd(current, sizeof current)) return path;
-    return std::string(current) + "/" + path;
+    return getcwd(current, sizeof current) ? current : ".";
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t count = write(fd, text.data() + written, text.size() - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        written += static_cast<size_t>(count);
-    }
-    return true;
+std::string Absolute(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    return CurrentDirectory() + "/" + path;
 }
 
 int Fail(int code, const std::string& message) {
@@ -61,15 +57,47 @@ int Fail(int code, const std::string& message) {
     return code;
 }
 
+int UsageError(const std::string& problem) {
+    std::fputs(UsageErrorText(problem).c_str(), stderr);
+    return kExitUsage;
+}
+
+// --version: the tool's version, then the plug-in's identity.
+int PrintVersions(const std::string& pluginPath) {
+    std::printf("inventory-host %s\n", LSI_TOOL_VERSION);
+    std::fflush(stdout);
+    std::string error;
+    IPluginCallbacks* plugin = TPluginLoader::Load(pluginPath, error);
+    if (!plugin) return Fail(kExitSetup, error);
+    // Only the identity operations: Init would already look at the machine.
+    int code = kExitOK;
+    try {
+        std::printf("plug-in %s %s, interface %s (%s)\n", plugin->GetName().c_str(),
+                    plugin->GetVersion().c_str(), plugin->GetInterfaceVersion().c_str(),
+                    pluginPath.c_str());
+    } catch (const std::exception& exception) {
+        code = Fail(kExitRequestFailed, std::string("the plug-in's identity: ") + exception.what());
+    }
+    try {
+        plugin->PrepareForUnload();
+    } catch (const std::exception& exception) {
+        code = Fail(kExitRequestFailed, std::string("PrepareForUnload threw: ") + exception.what());
+    }
+    return code;
+}
+
+size_t TerminalWidth(int fd) {
+    winsize size;
+    return ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     TToolOptions options;
     std::string error;
-    if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-        std::fprintf(stderr, "inventory-host: %s\n\n%s", error.c_str(), UsageText().c_str());
-        return kExitUsage;
-    }
+    if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error))
+        return UsageError(error);
     if (options.help) {
         std::fputs(UsageText().c_str(), stdout);
         return kExitOK;
@@ -77,11 +105,13 @@ int main(int argc, char** argv) {
 
     const std::string toolDirectory = ToolDirectory();
     const std::string pluginPath = options.pluginPath.empty()
-                                       ? toolDirectory + "/../lib/liblsicontroller.pi.so"
+                                       ? toolDirectory + "/" LSI_DEFAULT_PLUGIN_FROM_TOOL
                                        : Absolute(options.pluginPath);
     const std::string schemaPath = options.schemaPath.empty()
-                                       ? toolDirectory + "/../share/inventory-host/zorsg.mof"
+                                       ? toolDirectory + "/" LSI_DEFAULT_SCHEMA_FROM_TOOL
                                        : Absolute(options.schemaPath);
+
+    if (options.version) return PrintVersions(pluginPath);
 
     TCIMSchema schema;
     try {
@@ -90,20 +120,30 @@ int main(int argc, char** argv) {
         return Fail(kExitSetup, std::string("cannot load the schema: ") + exception.what());
     }
 
+    if (options.listClasses) {
+        for (const std::string& name : ConcreteClassNames(schema))
+            std::printf("%s\n", name.c_str());
+        return kExitOK;
+    }
+
     std::vector<std::vector<std::string> > requests = options.requests;
     if (requests.empty())
         for (const std::string& name : FullInventoryClasses())
             requests.push_back(std::vector<std::string>(1, name));
-    for (const std::vector<std::string>& request : requests)
-        for (const std::string& name : request)
-            if (!schema.FindClass(name)) {
-                std::fprintf(stderr, "inventory-host: unknown class %s (not in %s)\n\n%s",
-                             name.c_str(), schemaPath.c_str(), UsageText().c_str());
-                return kExitUsage;
-            }
+    if (!ResolveClassNames(schema, requests, error))
+        return UsageError(error + " (not in " + schemaPath + ")");
 
     if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0)
         return Fail(kExitSetup, "cannot change into " + options.workdir + ": " + strerror(errno));
+
+    // On a terminal, a status line shows the running request; elsewhere nothing of it is written.
+    std::unique_ptr<TStatusLine> status;
+    if (isatty(STDERR_FILENO))
+        status.reset(new TStatusLine([](const std::string& text) { WriteAll(STDERR_FILENO, text); },
+                                     &TStatusLine::TClock::now, TerminalWidth(STDERR_FILENO)));
+    TToolMessages messages(options.quiet, options.verbose, status.get());
+    const std::string missing = MissingUtilitiesWarning(CurrentDirectory());
+    if (!missing.empty()) messages.Warning(missing);
 
     // Whatever the plug-in or its child processes print goes to standard error, so that standard
     // output carries the report alone.
@@ -112,7 +152,8 @@ int main(int argc, char** argv) {
     if (reportOutput < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
         return Fail(kExitSetup, std::string("cannot set up the output: ") + strerror(errno));
 
-    TRecordingLogger::Instance().SetEcho(options.verbose);
+    TRecordingLogger::Instance().SetEchoHandler(
+        [&messages](const TLogEntry& entry) { messages.Log(entry); });
     boost::shared_ptr<TCIMRepository> repository = TCIMRepository::Create(schema);
 
     IPluginCallbacks* plugin = TPluginLoader::Load(pluginPath, error);
@@ -120,7 +161,15 @@ int main(int argc, char** argv) {
 
     TInventoryReport report;
     std::vector<std::string> lifecycleErrors;
-    RunInventorySession(plugin, repository, requests, report, lifecycleErrors);
+    {
+        std::unique_ptr<TStatusTicker> ticker(status ? new TStatusTicker(*status) : nullptr);
+        RunInventorySession(plugin, repository, requests, report, lifecycleErrors,
+                            [&](size_t index, const std::vector<std::string>& classes) {
+                                if (status) status->Begin(index + 1, requests.size(), classes);
+                            });
+    }
+    if (status) status->Clear();
+    TRecordingLogger::Instance().SetEchoHandler(nullptr);
 
     std::cout.flush();
     std::fflush(stdout);

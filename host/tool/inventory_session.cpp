@@ -61,7 +61,8 @@ void RunRequest(IPluginBasicQueryCallbacks* query,
 void RunInventorySession(IPluginCallbacks* plugin,
                          const boost::shared_ptr<TCIMRepository>& repository,
                          const std::vector<std::vector<std::string> >& requests,
-                         TInventoryReport& report, std::vector<std::string>& lifecycleErrors) {
+                         TInventoryReport& report, std::vector<std::string>& lifecycleErrors,
+                         const TRequestStartHandler& onRequest) {
     Guarded(
         "GetName", [&] { report.pluginName = plugin->GetName(); }, lifecycleErrors);
     Guarded(
@@ -80,6 +81,7 @@ void RunInventorySession(IPluginCallbacks* plugin,
         for (const std::vector<std::string>& classes : requests) {
             TRequestReport request;
             request.classes = classes;
+            if (onRequest) onRequest(report.requests.size(), classes);
             if (query) RunRequest(query, repository, request);
             report.requests.push_back(request);
         }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <boost/shared_ptr.hpp>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,14 @@
 // Runs the session and fills report (log and violations included). A request that throws is
 // recorded in its report and the next request goes on. Failures outside the requests (identity,
 // Init, DeInit, unload) are put into lifecycleErrors. The plug-in object is gone afterwards.
+// onRequest, when given, is told the index of each request just before it is made.
+typedef std::function<void(size_t index, const std::vector<std::string>& classes)>
+    TRequestStartHandler;
 void RunInventorySession(NZORVYN20::IPluginCallbacks* plugin,
                          const boost::shared_ptr<NZORVYN20::TCIMRepository>& repository,
                          const std::vector<std::vector<std::string> >& requests,
-                         TInventoryReport& report, std::vector<std::string>& lifecycleErrors);
+                         TInventoryReport& report, std::vector<std::string>& lifecycleErrors,
+                         const TRequestStartHandler& onRequest = TRequestStartHandler());
 
 // True when any request of the report failed.
 bool AnyRequestFailed(const TInventoryReport& report);
