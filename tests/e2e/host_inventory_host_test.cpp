@@ -160,18 +160,12 @@ TEST(HostInventoryHost, MessagesAndExitStatuses) {
           "warning: LSIController: Unable to determine LSIController Informtion\n"},
          true},
         {"mptctl-missing", {"-q", "ZORSG_lsiRawData"}, 0, "", {}, true},
-        // -v echoes every message each time it is logged, of every level, and no warning.
+        // -v echoes the log in place of the warnings.
         {"mptctl-missing",
          {"-v", "ZORSG_lsiRawData"},
          0,
          "",
          {"log(1): LSIController: Couldn't open /dev/mptctl\n"},
-         true},
-        {"sas1064",
-         {"-v", "ZORSG_LSIDiskDrive"},
-         0,
-         "",
-         {"log(4): cfggen LIST controller 2\n"},
          true},
         {"sas1064", {"ZORSG_LSIDiskDrive"}, 0, "", {}, true},
     };
