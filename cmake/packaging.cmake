@@ -20,6 +20,10 @@ The package holds the plug-in, its class schema and the command-line host
 inventory-host, which loads the plug-in and prints the inventory as MOF or
 JSON. The LSI utilities themselves are not part of it.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The build machine's architecture is the default; the i386 build makes an i386 package.
+if(CMAKE_LIBRARY_ARCHITECTURE STREQUAL "i386-linux-gnu")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Dependencies from the libraries the binaries link (dpkg-shlibdeps); the private libraries are

@@ -9,32 +9,6 @@
 #include "inventory_classes.h"
 #include "support/e2e_support.h"
 
-namespace {
-
-class TTinyMachine {
-  public:
-    TTinyMachine() {
-        char name[] = "/tmp/host-e2e-machine-XXXXXX";
-        fPath = mkdtemp(name);
-    }
-    ~TTinyMachine() {
-        int ignored = std::system(("rm -rf '" + fPath + "'").c_str());
-        (void)ignored;
-    }
-    void Write(const std::string& relative, const std::string& text) const {
-        std::string directory = relative.substr(0, relative.rfind('/'));
-        int ignored = std::system(("mkdir -p '" + fPath + "/" + directory + "'").c_str());
-        (void)ignored;
-        std::ofstream(fPath + "/" + relative, std::ios::binary) << text;
-    }
-    const std::string& Path() const { return fPath; }
-
-  private:
-    std::string fPath;
-};
-
-}  // namespace
-
 TEST(HostInventoryHost, FullInventoryOfAnEmptyMachineAsJSON) {
     TInventoryRun run = RunInventoryHost("empty", {});
     ASSERT_EQ(run.exitCode, 0) << run.stderrText;
@@ -81,12 +55,16 @@ TEST(HostInventoryHost, MixedGroupRequestIsReportedAndTheNextOneStillRuns) {
     EXPECT_TRUE(run.output["requests"][1]["error"].is_null());
 }
 
+namespace {
+
 size_t Occurrences(const std::string& text, const std::string& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++count;
     return count;
 }
+
+}  // namespace
 
 // What the tool says on standard error, and its exit status, for usage errors, setup failures,
 // warnings and their options. Standard error is a pipe here: no status line may show.
@@ -227,7 +205,7 @@ TEST(HostInventoryHost, ListClassesAndVersion) {
 }
 
 TEST(HostInventoryHost, InitLoadsTheManagementModuleOnAMachineWithOnlyTheBase) {
-    TTinyMachine machine;
+    TTemporaryDirectory machine;
     machine.Write("system/lsmod", "Module Size Used by\nmptbase 106052 1 mptsas\n");
     TInventoryRun run = RunInventoryHost(machine.Path(), {"-v", "ZORSG_LSIDiskDrive"});
     EXPECT_EQ(run.exitCode, 0) << run.stderrText;
@@ -235,7 +213,7 @@ TEST(HostInventoryHost, InitLoadsTheManagementModuleOnAMachineWithOnlyTheBase) {
 }
 
 TEST(HostSimMachine, UtilitiesAnswerFromReportsAndSystemToolsFromTheMachine) {
-    TTinyMachine machine;
+    TTemporaryDirectory machine;
     machine.Write("reports/hyperlin_%Ia_%Wv", "first line\nno line end");
     machine.Write("reports/cfggen_0_DISPLAY_zorfru", "Controller information\n");
     machine.Write("system/proc-scsi-scsi", "Attached devices:\n");
