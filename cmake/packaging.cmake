@@ -1,5 +1,8 @@
 # The Debian package, made by CPack from the install() rules (scripts/package runs it):
 #   cpack --config build/CPackConfig.cmake   ->  build/package/<name>_<version>_<arch>.deb
+# CPack installs what is built and builds nothing itself (scripts/package builds first), so that
+# packaging never rebuilds the tree under running tests.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${LSI_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

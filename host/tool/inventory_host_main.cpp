@@ -47,6 +47,12 @@ std::string CurrentDirectory() {
     return getcwd(current, sizeof current) ? current : ".";
 }
 
+// A default path without the "bin/.." it was built from, when it exists.
+std::string Resolved(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? resolved : path;
+}
+
 std::string Absolute(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
     return CurrentDirectory() + "/" + path;
@@ -105,10 +111,10 @@ int main(int argc, char** argv) {
 
     const std::string toolDirectory = ToolDirectory();
     const std::string pluginPath = options.pluginPath.empty()
-                                       ? toolDirectory + "/" LSI_DEFAULT_PLUGIN_FROM_TOOL
+                                       ? Resolved(toolDirectory + "/" LSI_DEFAULT_PLUGIN_FROM_TOOL)
                                        : Absolute(options.pluginPath);
     const std::string schemaPath = options.schemaPath.empty()
-                                       ? toolDirectory + "/" LSI_DEFAULT_SCHEMA_FROM_TOOL
+                                       ? Resolved(toolDirectory + "/" LSI_DEFAULT_SCHEMA_FROM_TOOL)
                                        : Absolute(options.schemaPath);
 
     if (options.version) return PrintVersions(pluginPath);

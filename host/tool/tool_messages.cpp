@@ -1,4 +1,4 @@
-// Warnings, log echo and errors of inventory-host.
+// Warnings and log echo of inventory-host.
 #include "tool_messages.h"
 
 #include <sys/stat.h>
@@ -25,8 +25,6 @@ TToolMessages::TToolMessages(bool quiet, bool verbose, TStatusLine* status)
 void TToolMessages::Warning(const std::string& text) {
     if (!fQuiet) Write("inventory-host: warning: " + text + "\n");
 }
-
-void TToolMessages::Error(const std::string& text) { Write("inventory-host: " + text + "\n"); }
 
 void TToolMessages::Log(const NZORVYN20::TLogEntry& entry) {
     if (fVerbose) {

@@ -1,5 +1,5 @@
-// What inventory-host tells the user on standard error besides the report: warnings, the log
-// messages they should see, and errors.
+// What inventory-host tells the user on standard error besides the report: warnings and the
+// log messages they should see.
 #pragma once
 
 #include <set>
@@ -19,7 +19,6 @@ class TToolMessages {
     TToolMessages(bool quiet, bool verbose, TStatusLine* status);
 
     void Warning(const std::string& text);
-    void Error(const std::string& text);
     // A log message of the plug-in: with verbose every one is echoed; otherwise those of level 1
     // (the management driver is missing) are warnings, each text once.
     void Log(const NZORVYN20::TLogEntry& entry);
