@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "collect/lsi_output_parser.h"
+#include "parse/cfggen_reports.h"
 
 namespace {
 
@@ -50,29 +50,19 @@ std::string LogicalSection(int volumes) {
 }
 
 void BM_PhysicalSection(benchmark::State& state) {
-    unsigned int count = 0;
-    bool found = false;
-    TLSIOutputParser owner(eLsi1064, count, found, TLSIOutputParser::TPrepareOnly());
-    owner.physicalSections = {PhysicalSection(static_cast<int>(state.range(0)))};
-    TLSIOutputParser::TLSIControllerParser parser(owner);
+    const std::string section = PhysicalSection(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        TLSIController controller;
-        parser.TLSIGetPhysicalDevice(0, controller);
-        benchmark::DoNotOptimize(controller.getPhysicalVectorSize());
+        const TDeviceSection devices = lsiparse::readCfggenDevices(section);
+        benchmark::DoNotOptimize(devices.devices.size());
     }
 }
 BENCHMARK(BM_PhysicalSection)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_LogicalSection(benchmark::State& state) {
-    unsigned int count = 0;
-    bool found = false;
-    TLSIOutputParser owner(eLsi1064, count, found, TLSIOutputParser::TPrepareOnly());
-    owner.logicalSections = {LogicalSection(static_cast<int>(state.range(0)))};
-    TLSIOutputParser::TLSIControllerParser parser(owner);
+    const std::string section = LogicalSection(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        TLSIController controller;
-        parser.TLSIGetLogicalDevice(0, controller);
-        benchmark::DoNotOptimize(controller.getLogicalVectorSize());
+        const std::vector<TLogicalItem> volumes = lsiparse::readCfggenVolumes(section);
+        benchmark::DoNotOptimize(volumes.size());
     }
 }
 BENCHMARK(BM_LogicalSection)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -1,23 +1,23 @@
-// libFuzzer target over the SCSI and SAS section parsers: the first input byte picks the family,
-// the rest is split at NUL bytes into the controller, status, logical, physical and enclosure
-// sections and the LIST row of controller 0. Every parser must end without a crash and without
-// reading outside its text, whatever the report holds.
+// libFuzzer target over the report readers: the first input byte picks the family (cfg1030,
+// cfggen or hyperlin), the rest is split at NUL bytes into the reports the family's readers take.
+// Every reader must end without a crash and without reading outside its text, whatever the report
+// holds.
 //
-// Build by hand (the plug-in objects of a normal build are linked in):
-//   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc -Ihost/include \
-//     fuzz/section_parsers_fuzz.cpp src/parse/*.cpp \
-//     $(ls BUILD/src/CMakeFiles/lsicontroller_objects.dir/{collect,inventory,publish}/*.o) \
-//     -LBUILD/lib -lvyncore -Wl,-rpath,BUILD/lib -o section_parsers_fuzz
+// The readers are pure, so the target needs nothing but them. Build by hand:
+//   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc \
+//     fuzz/section_parsers_fuzz.cpp src/parse/*.cpp src/inventory/plugin_log.cpp \
+//     -o section_parsers_fuzz
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "collect/lsi_output_parser.h"
+#include "parse/cfg1030_reports.h"
+#include "parse/cfggen_reports.h"
+#include "parse/hyperlin_reports.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    const eLsiType type = (data[0] & 1) ? eLsi1064 : eLsi1030;
     std::vector<std::string> parts(6);
     size_t part = 0;
     for (size_t i = 1; i < size; ++i) {
@@ -27,25 +27,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             parts[part] += static_cast<char>(data[i]);
         }
     }
+    const TListField list = {parts[5], static_cast<unsigned int>(data[0] >> 2), 6};
 
-    unsigned int count = 0;
-    bool found = false;
-    TLSIOutputParser owner(type, count, found, TLSIOutputParser::TPrepareOnly());
-    owner.controllerSections = {parts[0]};
-    owner.statusReports = {parts[1]};
-    owner.logicalSections = {parts[2]};
-    owner.physicalSections = {parts[3]};
-    owner.enclosureSections = {parts[4]};
-    owner.listRows = {parts[5]};
-    owner.listDevIdColumn = data[0] >> 1;
-    owner.listDevIdWidth = 6;
-
-    TLSIOutputParser::TLSIControllerParser parser(owner);
-    TLSIController controller;
-    parser.TLSIGetControllerDevice(0, controller);
-    parser.TLSIGetControllerStatus(0, controller);
-    parser.TLSIGetLogicalDevice(0, controller);
-    parser.TLSIGetPhysicalDevice(0, controller);
-    parser.TLSIGetEnclosureInformation(0, controller);
+    switch (data[0] % 3) {
+        case 0:
+            lsiparse::readCfg1030Controller(parts[0], list, 1);
+            lsiparse::readCfg1030Status(parts[1]);
+            lsiparse::readCfg1030Volumes(parts[2]);
+            lsiparse::readCfg1030Devices(parts[3]);
+            break;
+        case 1: {
+            lsiparse::splitDisplayReport(parts[0]);
+            lsiparse::readCfggenController(parts[0], list, 0);
+            lsiparse::readCfggenStatus(parts[1]);
+            lsiparse::readCfggenVolumes(parts[2]);
+            lsiparse::readCfggenDevices(parts[3]);
+            lsiparse::readCfggenEnclosures(parts[4]);
+            std::string table = parts[5];
+            lsiparse::readListTable(table);
+            break;
+        }
+        default: {
+            lsiparse::readHyperlinController(parts[1], 1);
+            lsiparse::readHyperlinArrays(parts[0]);
+            lsiparse::bootCheckDrives(parts[0], parts[1]);
+            std::string slots[lsiparse::kIdentifyBlockSize];
+            std::vector<std::string> identify;
+            int column = 0;
+            lsiparse::decodeIdentifyDump(parts[2], 4, slots, identify, column);
+            lsiparse::readHyperlinDrives(parts[0], parts[1], &identify);
+            lsiparse::bootReadSucceeded(parts[3]);
+            break;
+        }
+    }
     return 0;
 }

@@ -1,38 +1,37 @@
 #include "inventory_classes.h"
 
+// The plug-in's table of published classes; its rows stand in full-inventory order.
+#include "../../src/publish/published_class_table.h"
+
+namespace {
+
+enum TGroup { kScsiSas, kMegaIde };
+
+struct TRow {
+    const char* name;
+    TGroup group;
+};
+
+#define INVENTORY_CLASS_ROW(name, group, kind, collection, builder, keys) {name, k##group},
+
+const TRow kRows[] = {LSI_PUBLISHED_CLASSES(INVENTORY_CLASS_ROW)};
+
+std::vector<std::string> ClassesOf(TGroup group) {
+    std::vector<std::string> classes;
+    for (const TRow& row : kRows)
+        if (row.group == group) classes.push_back(row.name);
+    return classes;
+}
+
+}  // namespace
+
 const std::vector<std::string>& ScsiSasInventoryClasses() {
-    static const std::vector<std::string> classes = {
-        "ZORSG_lsiRawData",
-        "ZORSG_LSISCSIProtocolController",
-        "ZORSG_LSIFirmwareElement",
-        "ZORSG_LSIBIOSElement",
-        "ZORSG_LSIEnclosureInformation",
-        "ZORSG_LSILogicalDisk",
-        "ZORSG_LSIDiskDrive",
-        "ZORSG_LSIDiskFirmwareElement",
-        // Associations, linking the instances published above.
-        "ZORSG_LSIProtocolControllerForUnit",
-        "ZORSG_LSIProtocolControllerForPhysicalDisk",
-        "ZORSG_LSIControllerFirmwareElement",
-        "ZORSG_LSIControllerBIOSElement",
-        "ZORSG_LSIDiskFirmware",
-    };
+    static const std::vector<std::string> classes = ClassesOf(kScsiSas);
     return classes;
 }
 
 const std::vector<std::string>& MegaIdeInventoryClasses() {
-    static const std::vector<std::string> classes = {
-        "ZORSG_LSIIDEProtocolController",
-        "ZORSG_LSIIDELogicalDisk",
-        "ZORSG_LSIIDEDiskDrive",
-        "ZORSG_LSIIDEFirmwareElement",
-        "ZORSG_LSIIDEBIOSElement",
-        // Associations.
-        "ZORSG_LSIIDEProtocolControllerForUnit",
-        "ZORSG_LSIIDEProtocolControllerForPhysicalDisk",
-        "ZORSG_LSIIDEControllerFirmwareElement",
-        "ZORSG_LSIIDEControllerBIOSElement",
-    };
+    static const std::vector<std::string> classes = ClassesOf(kMegaIde);
     return classes;
 }
 

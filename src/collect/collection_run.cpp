@@ -2,12 +2,6 @@
 #include "collect/lsi_ide_helper.h"
 #include "collect/lsi_output_parser.h"
 #include "collect/utility_runs.h"
-#include "vyn/core.h"
-
-using namespace NZORVYN20;
-
-TLSIOutputParser::TLSIOutputParser(eLsiType type, unsigned int& count, bool& found, TPrepareOnly)
-    : lsiType(type), controllerCount(count), found1030(found) {}
 
 TLSIOutputParser::TLSIOutputParser(eLsiType type, unsigned int& count, bool& found)
     : lsiType(type), controllerCount(count), found1030(found) {

@@ -11,15 +11,13 @@
 
 #include <chrono>
 #include <cstring>
-#include <utility>
+#include <string>
+#include <vector>
 
 #include "collect/lsi_ide_helper.h"
+#include "collect/machine.h"
 #include "inventory/lsi_vocabulary.h"
-#include "plugin/host_log.h"
-#include "vyn/core.h"
-
-using namespace NZORVYN20;
-
+#include "inventory/plugin_log.h"
 namespace {
 
 const unsigned int kDefaultRunBoundSeconds = 300;
@@ -46,7 +44,7 @@ unsigned int& RunBoundSeconds() {
 
 void CloseLogged(int& fd) {
     if (fd < 0) return;
-    if (::close(fd) != 0) logToHost(3, "Error closing Pipe");
+    if (::close(fd) != 0) lsiLog(kLogInfo, "Error closing Pipe");
     fd = -1;
 }
 
@@ -79,47 +77,54 @@ void ReapChild(pid_t child, std::chrono::steady_clock::time_point deadline) {
     }
 }
 
-// The arguments of a mode after the program name; a second argument may be null. Both null for
-// a mode outside the table.
-typedef std::pair<const char*, const char*> TArguments;
+// Tells the parent whether the child could start hyperlin: the child writes one byte when it
+// could not; a successful exec closes the descriptor without a byte.
+int startReport[2] = {-1, -1};
 
-TArguments ModeArguments(int mode, const std::string& extra) {
-    switch (mode) {
-        case 0:
-            return TArguments(ideArrayData.c_str(), nullptr);
-        case 1:
-            return TArguments(ideHexData.c_str(), ideDriveData.c_str());
-        case 2:
-            return TArguments(ideHexData.c_str(), nullptr);
-        case 3:
-            return TArguments(ideBiosData.c_str(), nullptr);
-        case 4:
-            return TArguments("/R", extra.c_str());
-        default:
-            return TArguments(nullptr, nullptr);
+[[noreturn]] void FailStart() {
+    const char failed = 1;
+    if (startReport[1] >= 0) {
+        ssize_t ignored = ::write(startReport[1], &failed, 1);
+        (void)ignored;
     }
+    ::_exit(1);
 }
 
-// In the forked child: only async-signal-safe calls, and never a return into the caller.
-[[noreturn]] void RunChild(const char* path, TArguments arguments) {
-    if (::dup2(pipeout[1], STDOUT_FILENO) < 0) ::_exit(1);
-    if (::dup2(pipeout[1], STDERR_FILENO) < 0) ::_exit(1);
+// In the forked child: only async-signal-safe calls, and never a return into the caller. argv is
+// null for a mode outside the table.
+[[noreturn]] void RunChild(const char* path, char* const* argv) {
+    if (::dup2(pipeout[1], STDOUT_FILENO) < 0) FailStart();
+    if (::dup2(pipeout[1], STDERR_FILENO) < 0) FailStart();
     // A read end that sat on fd 1 or 2 has just been replaced by the write end.
     if (pipeout[0] != STDOUT_FILENO && pipeout[0] != STDERR_FILENO && ::close(pipeout[0]) != 0) {
-        ::_exit(1);
+        FailStart();
     }
     if (pipeout[1] > STDERR_FILENO) ::close(pipeout[1]);
     // No input for the utility: a prompt reads end-of-file at once instead of blocking the run.
     const int devNull = ::open("/dev/null", O_RDONLY);
-    if (devNull < 0) ::_exit(1);
+    if (devNull < 0) FailStart();
     if (devNull != STDIN_FILENO) {
-        if (::dup2(devNull, STDIN_FILENO) < 0) ::_exit(1);
+        if (::dup2(devNull, STDIN_FILENO) < 0) FailStart();
         ::close(devNull);
     }
-    if (arguments.first != nullptr) {
-        ::execl(path, "hyperlin", arguments.first, arguments.second, static_cast<char*>(nullptr));
-    }
-    ::_exit(1);
+    if (argv != nullptr) ::execv(path, argv);
+    FailStart();
+}
+
+// Waits until the child has started hyperlin or given up; true when it started. Without a start
+// report the child counts as started.
+bool ChildStarted(pid_t child) {
+    if (startReport[0] < 0) return child > 0;
+    if (startReport[1] >= 0) ::close(startReport[1]);
+    startReport[1] = -1;
+    char failed = 0;
+    ssize_t length;
+    do {
+        length = ::read(startReport[0], &failed, 1);
+    } while (length < 0 && errno == EINTR);
+    ::close(startReport[0]);
+    startReport[0] = -1;
+    return child > 0 && length == 0;
 }
 
 }  // namespace
@@ -141,20 +146,27 @@ std::string LSIIDEHelper::SpawnProcess(int mode, std::string extra) {
     std::string result;
     if (::pipe(pipeout) != 0) {
         pipeout[0] = pipeout[1] = -1;
-        logToHost(3, "Error reading Pipe");
+        lsiLog(kLogInfo, "Error reading Pipe");
         return result;
     }
     // Everything the child needs is prepared before the fork.
     const char* path = hyperwinLinux.c_str();
-    const TArguments arguments = ModeArguments(mode, extra);
+    std::vector<std::string> words = megaIdeArguments(mode, extra);
+    std::vector<char*> argv;
+    if (!words.empty()) {
+        words.insert(words.begin(), "hyperlin");
+        for (std::string& word : words) argv.push_back(&word[0]);
+        argv.push_back(nullptr);
+    }
+    if (::pipe2(startReport, O_CLOEXEC) != 0) startReport[0] = startReport[1] = -1;
 
     const pid_t child = ::fork();
     if (child == 0) {
         ::setpgid(0, 0);
-        RunChild(path, arguments);
+        RunChild(path, argv.empty() ? nullptr : argv.data());
     }
     if (child < 0) {
-        logToHost(3, "Error reading Pipe");
+        lsiLog(kLogInfo, "Error reading Pipe");
     } else {
         // Also set here, so that the group exists whichever process runs first.
         ::setpgid(child, child);
@@ -164,7 +176,8 @@ std::string LSIIDEHelper::SpawnProcess(int mode, std::string extra) {
     const std::chrono::steady_clock::time_point reapDeadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(RunBoundSeconds());
     CloseLogged(pipeout[1]);
-    result = readLinuxPipe(mode);
+    // A hyperlin that never started has printed nothing: there is nothing to pause for.
+    if (ChildStarted(child)) result = readLinuxPipe(mode);
     CloseLogged(pipeout[0]);
 
     ReapChild(child, reapDeadline);
@@ -208,8 +221,8 @@ std::string LSIIDEHelper::readLinuxPipe(int mode) {
             break;
         }
         if (overran) {
-            logToHost(3, "hyperlin did not finish within " + std::to_string(boundSeconds) +
-                             " seconds; stopped it and kept the output read so far");
+            lsiLog(kLogInfo, "hyperlin did not finish within " + std::to_string(boundSeconds) +
+                                 " seconds; stopped it and kept the output read so far");
             StopChild(runChild);
             return result;
         }
@@ -223,7 +236,7 @@ std::string LSIIDEHelper::readLinuxPipe(int mode) {
         } else if (length == 0) {
             return result;
         } else {
-            logToHost(3, "length < 0");
+            lsiLog(kLogInfo, "length < 0");
             return result;
         }
     }

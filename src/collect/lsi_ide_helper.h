@@ -1,10 +1,14 @@
-// The MegaIDE utility runner: starts hyperlin through a pipe of its own, reads what it prints,
-// and decodes its hexadecimal dump of the drives' identification data.
+// The MegaIDE utility runner: starts hyperlin through a pipe of its own and reads what it prints.
+// It also keeps the decoded identification data of a collection run; the decoding itself is in
+// parse/hyperlin_reports.h.
 #pragma once
 
 #include <boost/function.hpp>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "parse/hyperlin_reports.h"
 
 class LSIIDEHelper {
   public:
@@ -21,14 +25,18 @@ class LSIIDEHelper {
     std::string readLinuxPipe(int mode);
 
     // Decodes up to blocks identification blocks of the dump and appends them to hexData.
-    void parseHex(std::string dump, int blocks);
+    void parseHex(std::string dump, int blocks) {
+        lsiparse::decodeIdentifyDump(std::move(dump), blocks, hexBytes, hexData, linePos);
+    }
     // Bytes first to last of a decoded block, blanks left out; "" beyond the decoded blocks.
-    std::string getValuefromHex(int first, int last, int block);
-    static int axtoi(const char* text);
+    std::string getValuefromHex(int first, int last, int block) {
+        return lsiparse::identifyValue(hexData, first, last, block);
+    }
+    static int axtoi(const char* text) { return lsiparse::hexDigitsValue(text); }
 
-    void findEndChar(std::string& dump);
-    void checkLine(std::string& dump);
-    void chopStart(std::string& dump);
+    void findEndChar(std::string& dump) { lsiparse::skipToBlockLine(dump); }
+    void checkLine(std::string& dump) { lsiparse::dropShortLine(dump); }
+    void chopStart(std::string& dump) { lsiparse::dropFirstLine(dump); }
 
     // Process-wide seams, used by every runner: the pause before a read (default: sleep) and
     // the bound of one run in seconds (default 300).
@@ -36,7 +44,7 @@ class LSIIDEHelper {
     static void SetRunBoundSeconds(unsigned int seconds);
     static void ResetSeams();
 
-    std::string hexBytes[512];
+    std::string hexBytes[lsiparse::kIdentifyBlockSize];
     std::vector<std::string> hexData;
     int linePos = 0;
 };

@@ -1,7 +1,7 @@
 // One collection run for one controller family: discovery, the utility runs, the reports they
-// print, raw-output capture and the parse pass into the inventory store. The members are defined
-// by subsystem: discovery, report splitting and raw capture in collect/, text scanning,
-// classifiers and the section parsers in parse/.
+// print, raw-output capture and the parse pass into the inventory store. Every run goes through
+// the current machine (collect/machine.h); the reports are read by the pure readers of parse/,
+// which the text-scanning and classifier members below forward to.
 #pragma once
 
 #include <memory>
@@ -11,6 +11,8 @@
 
 #include "inventory/lsi_enumerations.h"
 #include "inventory/lsi_information.h"
+#include "parse/text_scanning.h"
+#include "parse/value_classifiers.h"
 #include "parse/working_text.h"
 
 class LSIIDEHelper;
@@ -20,11 +22,6 @@ class TLSIOutputParser {
     // Performs the whole run: the VMware check, discovery, raw capture and parsing into the
     // current store. count and found1030 are the caller's, passed as 0 and false.
     TLSIOutputParser(eLsiType type, unsigned int& count, bool& found1030);
-
-    // Sets up the fields only, without running anything; tests fill the report store by hand
-    // and then call the operations they exercise.
-    struct TPrepareOnly {};
-    TLSIOutputParser(eLsiType type, unsigned int& count, bool& found1030, TPrepareOnly);
 
     ~TLSIOutputParser();
     TLSIOutputParser(const TLSIOutputParser&) = delete;
@@ -45,32 +42,63 @@ class TLSIOutputParser {
     // Boot-sector read check of one MegaIDE drive through ideHelper.
     bool TLSIIDECheckBootSector(unsigned int drive);
 
-    // ---- Text scanning (parse/); no member state is used ----
+    // ---- Text scanning and classifiers, forwarded to parse/ ----
 
-    static std::string RemoveSpaces(std::string text);
-    static std::string TLSIParseColonValue(TLSIWorkingText& text, const std::string& marker);
-    static std::string TLSIParseValue(TLSIWorkingText& text, const std::string& marker);
-    static bool TLSICheckColonProp(std::string_view text, const std::string& marker);
-    static unsigned int TLSICountPhrase(std::string_view text, const std::string& phrase);
+    static std::string RemoveSpaces(std::string text) { return lsiparse::removeSpaces(text); }
+    static std::string TLSIParseColonValue(TLSIWorkingText& text, const std::string& marker) {
+        return lsiparse::parseColonValue(text, marker);
+    }
+    static std::string TLSIParseValue(TLSIWorkingText& text, const std::string& marker) {
+        return lsiparse::parseValue(text, marker);
+    }
+    static bool TLSICheckColonProp(std::string_view text, const std::string& marker) {
+        return lsiparse::checkColonProp(text, marker);
+    }
+    static unsigned int TLSICountPhrase(std::string_view text, const std::string& phrase) {
+        return lsiparse::countPhrase(text, phrase);
+    }
     static std::string TLSIParseListOpt(const std::string& line, unsigned int start,
-                                        unsigned int length);
-    static void TLSIIDERemoveRightPastSomthing(TLSIWorkingText& text, const std::string& marker);
-    static void TLSIIDEParseBusDevice(TLSIWorkingText& text, std::string (&pair)[2]);
-    static void TLSIParseInitID(TLSIWorkingText& text, std::string (&pair)[2]);
+                                        unsigned int length) {
+        return lsiparse::parseListOpt(line, start, length);
+    }
+    static void TLSIIDERemoveRightPastSomthing(TLSIWorkingText& text, const std::string& marker) {
+        lsiparse::removeRightPastSomething(text, marker);
+    }
+    static void TLSIIDEParseBusDevice(TLSIWorkingText& text, std::string (&pair)[2]) {
+        lsiparse::parseBusDevice(text, pair);
+    }
+    static void TLSIParseInitID(TLSIWorkingText& text, std::string (&pair)[2]) {
+        lsiparse::parseInitID(text, pair);
+    }
 
-    // ---- Value classifiers (parse/); no member state is used ----
+    static std::string TLSIGetPhysicalDeviceType(std::string value) {
+        return lsiparse::physicalDeviceType(value);
+    }
+    static std::string TLSIGetLogicalDeviceStatus(std::string value) {
+        return lsiparse::logicalDeviceStatus(value);
+    }
+    static std::string TLSIGetRAIDLevel(std::string value) { return lsiparse::raidLevel(value); }
+    static std::string TLSIGetPhysicalDeviceState(std::string value) {
+        return lsiparse::physicalDeviceState(value);
+    }
+    static std::string TLSIIDEGetPIONumber(std::string value) {
+        return lsiparse::idePIONumber(value);
+    }
+    static std::string TLSIIDEGetMDMANumber(std::string value) {
+        return lsiparse::ideMDMANumber(value);
+    }
+    static std::string TLSIIDEGetUDMANumber(std::string value) {
+        return lsiparse::ideUDMANumber(value);
+    }
+    static std::string TLSIIDEGetYNumber(std::string value) {
+        return lsiparse::ideYesNoNumber(value);
+    }
+    static std::string TLSIIDEGetRaidNumber(std::string value) {
+        return lsiparse::ideRaidNumber(value);
+    }
 
-    static std::string TLSIGetPhysicalDeviceType(std::string value);
-    static std::string TLSIGetLogicalDeviceStatus(std::string value);
-    static std::string TLSIGetRAIDLevel(std::string value);
-    static std::string TLSIGetPhysicalDeviceState(std::string value);
-    static std::string TLSIIDEGetPIONumber(std::string value);
-    static std::string TLSIIDEGetMDMANumber(std::string value);
-    static std::string TLSIIDEGetUDMANumber(std::string value);
-    static std::string TLSIIDEGetYNumber(std::string value);
-    static std::string TLSIIDEGetRaidNumber(std::string value);
-
-    // Per-controller raw capture (collect/) and section parsing (parse/).
+    // Per-controller raw capture and section parsing: each operation takes the report at one
+    // controller index, hands it to the family's reader and stores what it read.
     class TLSIControllerParser {
       public:
         explicit TLSIControllerParser(TLSIOutputParser& owner);

@@ -1,11 +1,13 @@
-// Discovery: the dispatch by family and the cfggen scan of the SAS1064 controllers.
+// Discovery: the dispatch by family, the cfggen scan of the SAS1064 controllers, and the
+// splitting of the cfggen reports it keeps.
 #include <string>
 
 #include "collect/aligned_report_list.h"
 #include "collect/lsi_output_parser.h"
 #include "collect/utility_runs.h"
 #include "inventory/lsi_vocabulary.h"
-#include "plugin/host_log.h"
+#include "inventory/plugin_log.h"
+#include "parse/cfggen_reports.h"
 
 unsigned int TLSIOutputParser::TLSICallSpawnProcess() {
     switch (lsiType) {
@@ -47,9 +49,10 @@ unsigned int TLSIOutputParser::TLSIDiscover1064() {
         const std::string pciDevices = runUtility("lspci", {"-b"});
         if (reportHolds(display, mptctlScsi)) {
             if (reportHolds(pciDevices, "LSI Logic")) {
-                logToHost(1, "LSIController: Couldn't open /dev/mptctl");
-                logToHost(1, "LSIController: Make sure the mptctl driver is loaded");
-                logToHost(1, "LSIController: Unable to determine LSIController Informtion");
+                lsiLog(kLogDriverMissing, "LSIController: Couldn't open /dev/mptctl");
+                lsiLog(kLogDriverMissing, "LSIController: Make sure the mptctl driver is loaded");
+                lsiLog(kLogDriverMissing,
+                       "LSIController: Unable to determine LSIController Informtion");
             }
             break;
         }
@@ -81,4 +84,21 @@ unsigned int TLSIOutputParser::TLSIDiscover1064() {
         ++index;
     }
     return controllerCount;
+}
+
+void TLSIOutputParser::TLSISort1064(std::string report) {
+    const TDisplaySections sections = lsiparse::splitDisplayReport(report);
+    controllerSections.push_back(sections.controller);
+    logicalSections.push_back(sections.logical);
+    physicalSections.push_back(sections.physical);
+    enclosureSections.push_back(sections.enclosure);
+}
+
+void TLSIOutputParser::TLSISort1064ListOpt(std::string& list) {
+    const TListTable table = lsiparse::readListTable(list);
+    // A list without its table leaves the column as it was.
+    if (!table.present) return;
+    listRows.insert(listRows.end(), table.rows.begin(), table.rows.end());
+    listDevIdColumn = table.devIdColumn;
+    listDevIdWidth = table.devIdWidth;
 }

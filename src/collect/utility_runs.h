@@ -1,19 +1,18 @@
-// What every utility run of a collection shares: the time-out handed to the host's process
-// spawning, the bound of the controller index scans, and the marker test on a report.
+// What every utility run of a collection shares: the run through the current machine, the bound
+// of the controller index scans, and the marker test on a report.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "vyn/core.h"
+#include "collect/machine.h"
 
-const int kUtilityTimeout = 300;
 // Controller indexes 0 to 254 are probed at most.
 const unsigned int kLastControllerIndex = 254;
 
 inline std::string runUtility(const std::string& program,
                               const std::vector<std::string>& arguments) {
-    return NZORVYN20::TOSSpecific::SpawnProcess(program, arguments, kUtilityTimeout);
+    return CurrentMachine().RunUtility(program, arguments);
 }
 
 inline bool reportHolds(const std::string& report, const std::string& marker) {

@@ -1,11 +1,12 @@
+#include "diag/debug_dump.h"
+
 #include <iostream>
 #include <vector>
 
 #include "inventory/lsi_information.h"
-#include "plugin/lsi_controller_plugin.h"
 
 // Prints what the parsers stored, controller by controller, for a developer at the console.
-void TLSIControllerPluginCallbacks::printForDebug() {
+void lsidiag::printForDebug() {
     TLSIInformation* store = TLSIInformation::GetInstance();
     if (!store) return;
     std::vector<TLSIController> controllers = store->getControllers();

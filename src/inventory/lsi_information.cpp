@@ -80,7 +80,7 @@ std::string TLSIAssociations::getAssociationsName() { return fName; }
 
 TLSIInformation* TLSIInformation::fgInstance = nullptr;
 
-TLSIInformation::TLSIInformation() : fControllerTypeSet(false), fControllerType(kNoFamily) {}
+TLSIInformation::TLSIInformation() : fControllerType(kNoFamily) {}
 
 void TLSIInformation::Initialize() {
     delete fgInstance;
@@ -97,7 +97,6 @@ void TLSIInformation::ClearInstance() {
 void TLSIInformation::SetControllerType(eLsiType type) {
     if (fgInstance == nullptr) return;
     fgInstance->fControllerType = type;
-    fgInstance->fControllerTypeSet = true;
 }
 
 eLsiType TLSIInformation::GetControllerType() {

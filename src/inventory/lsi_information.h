@@ -78,7 +78,6 @@ class TLSIInformation {
     std::vector<TLSIController> fControllers;
     std::vector<TLSIAssociations> fAssociations;
     std::vector<LSIRawData> fRawData;
-    bool fControllerTypeSet;
     eLsiType fControllerType;
 
     static TLSIInformation* fgInstance;

@@ -1,12 +1,9 @@
-// The scanning operations the report parsers read through. Most of them consume the working text
-// from the front, so a parser walks a report from top to bottom by asking for its markers in the
-// order the utility prints them; a marker above the point already read is no longer found.
+#include "parse/text_scanning.h"
+
 #include <cctype>
 
-#include "collect/lsi_output_parser.h"
 #include "inventory/lsi_vocabulary.h"
-#include "plugin/host_log.h"
-#include "vyn/core.h"
+#include "inventory/plugin_log.h"
 
 namespace {
 
@@ -25,7 +22,9 @@ bool isPrintableOrSpace(char c) {
 
 }  // namespace
 
-std::string TLSIOutputParser::RemoveSpaces(std::string text) {
+namespace lsiparse {
+
+std::string removeSpaces(std::string text) {
     if (text.empty()) return text;
 
     size_t cut = text.find('\n');
@@ -40,7 +39,7 @@ std::string TLSIOutputParser::RemoveSpaces(std::string text) {
 
     for (size_t i = 0; i < text.size(); ++i) {
         if (!isPrintableOrSpace(text[i])) {
-            logToHost(3, "RemoveSpaces inString encounter not alpha numeric :" + text);
+            lsiLog(kLogInfo, "RemoveSpaces inString encounter not alpha numeric :" + text);
             text.erase(i);
             break;
         }
@@ -48,8 +47,7 @@ std::string TLSIOutputParser::RemoveSpaces(std::string text) {
     return text;
 }
 
-std::string TLSIOutputParser::TLSIParseColonValue(TLSIWorkingText& text,
-                                                  const std::string& marker) {
+std::string parseColonValue(TLSIWorkingText& text, const std::string& marker) {
     const size_t at = text.find(marker);
     if (at != TLSIWorkingText::npos) {
         text.consume(at + marker.size());
@@ -61,13 +59,13 @@ std::string TLSIOutputParser::TLSIParseColonValue(TLSIWorkingText& text,
             if (end == TLSIWorkingText::npos) return text.str();
             std::string raw(text.view().substr(0, end + 1));
             text.consume(end + 1);
-            return RemoveSpaces(raw);
+            return removeSpaces(raw);
         }
     }
     return isCounterMarker(marker) ? "0" : "";
 }
 
-std::string TLSIOutputParser::TLSIParseValue(TLSIWorkingText& text, const std::string& marker) {
+std::string parseValue(TLSIWorkingText& text, const std::string& marker) {
     const size_t at = text.find(marker);
     if (at == TLSIWorkingText::npos) return "";
     text.consume(at + marker.size());
@@ -75,14 +73,14 @@ std::string TLSIOutputParser::TLSIParseValue(TLSIWorkingText& text, const std::s
     if (end == TLSIWorkingText::npos) return "";
     std::string raw(text.view().substr(0, end + 1));
     text.consume(end + 1);
-    return RemoveSpaces(raw);
+    return removeSpaces(raw);
 }
 
-bool TLSIOutputParser::TLSICheckColonProp(std::string_view text, const std::string& marker) {
+bool checkColonProp(std::string_view text, const std::string& marker) {
     return text.find(marker) != std::string_view::npos;
 }
 
-unsigned int TLSIOutputParser::TLSICountPhrase(std::string_view text, const std::string& phrase) {
+unsigned int countPhrase(std::string_view text, const std::string& phrase) {
     if (phrase.empty()) return 0;
     unsigned int count = 0;
     for (size_t at = text.find(phrase); at != std::string_view::npos;
@@ -92,8 +90,7 @@ unsigned int TLSIOutputParser::TLSICountPhrase(std::string_view text, const std:
     return count;
 }
 
-std::string TLSIOutputParser::TLSIParseListOpt(const std::string& line, unsigned int start,
-                                               unsigned int length) {
+std::string parseListOpt(const std::string& line, unsigned int start, unsigned int length) {
     if (line.empty()) return "";
     // Parallel-SCSI controllers have no subsystem device ID in the LIST table.
     if (line.find("53C1030") != std::string::npos || line.find("53C1020") != std::string::npos) {
@@ -101,11 +98,10 @@ std::string TLSIOutputParser::TLSIParseListOpt(const std::string& line, unsigned
     }
     // A row that ends before the column holds no field.
     if (start >= line.size()) return "";
-    return RemoveSpaces(line.substr(start, length));
+    return removeSpaces(line.substr(start, length));
 }
 
-void TLSIOutputParser::TLSIIDERemoveRightPastSomthing(TLSIWorkingText& text,
-                                                      const std::string& marker) {
+void removeRightPastSomething(TLSIWorkingText& text, const std::string& marker) {
     const size_t at = text.find(marker);
     if (at == TLSIWorkingText::npos) return;
     text.consume(at + marker.size());
@@ -121,7 +117,7 @@ void TLSIOutputParser::TLSIIDERemoveRightPastSomthing(TLSIWorkingText& text,
     text.consume(end + 1);
 }
 
-void TLSIOutputParser::TLSIIDEParseBusDevice(TLSIWorkingText& text, std::string (&pair)[2]) {
+void parseBusDevice(TLSIWorkingText& text, std::string (&pair)[2]) {
     if (text.find(idePhysBusInfo) == TLSIWorkingText::npos) return;
     const size_t colon = text.find(":");
     if (colon == TLSIWorkingText::npos) return;
@@ -141,7 +137,7 @@ void TLSIOutputParser::TLSIIDEParseBusDevice(TLSIWorkingText& text, std::string 
     pair[1] = number;
 }
 
-void TLSIOutputParser::TLSIParseInitID(TLSIWorkingText& text, std::string (&pair)[2]) {
+void parseInitID(TLSIWorkingText& text, std::string (&pair)[2]) {
     const size_t slash = text.find("/");
     if (slash == TLSIWorkingText::npos) return;
     pair[0] = std::string(text.view().substr(0, slash));
@@ -149,3 +145,5 @@ void TLSIOutputParser::TLSIParseInitID(TLSIWorkingText& text, std::string (&pair
     const size_t end = text.find(endLine);
     if (end != TLSIWorkingText::npos) pair[1] = std::string(text.view().substr(0, end));
 }
+
+}  // namespace lsiparse

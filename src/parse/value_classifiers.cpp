@@ -1,9 +1,8 @@
-// Classifiers that turn report words into the small codes kept in the inventory. Each tests its
-// words in a fixed order as case-sensitive substrings; the first one found decides.
+#include "parse/value_classifiers.h"
+
 #include <initializer_list>
 #include <utility>
 
-#include "collect/lsi_output_parser.h"
 #include "inventory/lsi_vocabulary.h"
 
 namespace {
@@ -20,7 +19,9 @@ std::string classify(const std::string& value, std::initializer_list<TTest> test
 
 }  // namespace
 
-std::string TLSIOutputParser::TLSIGetPhysicalDeviceType(std::string value) {
+namespace lsiparse {
+
+std::string physicalDeviceType(const std::string& value) {
     // "Simplified hard disk" must win over "Hard disk"; the codes are the positions of the device
     // kinds in the list of type names.
     if (value.find("Simplified") != std::string::npos) return "1";
@@ -43,16 +44,16 @@ std::string TLSIOutputParser::TLSIGetPhysicalDeviceType(std::string value) {
                     "15");
 }
 
-std::string TLSIOutputParser::TLSIGetLogicalDeviceStatus(std::string value) {
+std::string logicalDeviceStatus(const std::string& value) {
     return classify(value, {{"Okay", "0"}, {"Degraded", "1"}, {"Failed", "2"}}, "3");
 }
 
-std::string TLSIOutputParser::TLSIGetRAIDLevel(std::string value) {
+std::string raidLevel(const std::string& value) {
     // "1E" before "1"; any 0 in the value decides first.
     return classify(value, {{"0", "0"}, {"1E", "2"}, {"1", "1"}}, "");
 }
 
-std::string TLSIOutputParser::TLSIGetPhysicalDeviceState(std::string value) {
+std::string physicalDeviceState(const std::string& value) {
     return classify(value,
                     {{"ONL", "1"},
                      {"HSP", "2"},
@@ -64,7 +65,7 @@ std::string TLSIOutputParser::TLSIGetPhysicalDeviceState(std::string value) {
                     "0");
 }
 
-std::string TLSIOutputParser::TLSIIDEGetPIONumber(std::string value) {
+std::string idePIONumber(const std::string& value) {
     return classify(value,
                     {{"PIO Mode 0", "0"},
                      {"PIO Mode 1", "1"},
@@ -74,14 +75,14 @@ std::string TLSIOutputParser::TLSIIDEGetPIONumber(std::string value) {
                     "");
 }
 
-std::string TLSIOutputParser::TLSIIDEGetMDMANumber(std::string value) {
+std::string ideMDMANumber(const std::string& value) {
     return classify(
         value,
         {{"MDMA Mode 0", "0"}, {"MDMA Mode 1", "1"}, {"MDMA Mode 2", "2"}, {"Not Supported", "3"}},
         "");
 }
 
-std::string TLSIOutputParser::TLSIIDEGetUDMANumber(std::string value) {
+std::string ideUDMANumber(const std::string& value) {
     return classify(value,
                     {{"UDMA Mode 0", "0"},
                      {"UDMA Mode 1", "1"},
@@ -94,11 +95,12 @@ std::string TLSIOutputParser::TLSIIDEGetUDMANumber(std::string value) {
                     "");
 }
 
-std::string TLSIOutputParser::TLSIIDEGetYNumber(std::string value) {
-    // Yes is 0, no is 1.
+std::string ideYesNoNumber(const std::string& value) {
     return classify(value, {{"YES", "0"}, {"NO", "1"}}, "");
 }
 
-std::string TLSIOutputParser::TLSIIDEGetRaidNumber(std::string value) {
+std::string ideRaidNumber(const std::string& value) {
     return classify(value, {{"STRIPE", "0"}, {"MIRROR", "1"}, {"RAID10", "2"}, {"SPARE", "3"}}, "");
 }
+
+}  // namespace lsiparse

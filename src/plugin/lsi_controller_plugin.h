@@ -33,7 +33,7 @@ class TLSIControllerPluginCallbacks : public NZORVYN20::IPluginCallbacks,
     // unless a store exists.
     void runParser(eLsiType family);
 
-    // ---- Publication (publish/) ----
+    // ---- Publication and diagnostics, forwarded to publish/ and diag/ ----
     void prepareCIMInstances(TClassList& classes,
                              boost::shared_ptr<NZORVYN20::ICIMInstance>& instance,
                              unsigned int controllerNum, unsigned int itemIndex,
@@ -44,7 +44,6 @@ class TLSIControllerPluginCallbacks : public NZORVYN20::IPluginCallbacks,
     int buildCIMReferences(TClassList& classes, boost::shared_ptr<NZORVYN20::ICIMNamespace> ns,
                            std::string className);
 
-    // ---- Diagnostics (diag/) ----
     void printForDebug();
 
     unsigned int GetControllerCount() const { return fControllerCount; }

@@ -1,7 +1,7 @@
+// The plug-in object's registration, identity and lifecycle.
 #include <boost/pointer_cast.hpp>
-#include <cstdlib>
 
-#include "inventory/lsi_vocabulary.h"
+#include "collect/machine.h"
 #include "plugin/lsi_controller_plugin.h"
 #include "vyn/core.h"
 
@@ -27,13 +27,11 @@ std::string TLSIControllerPluginCallbacks::GetInterfaceVersion() { return "1.0";
 void TLSIControllerPluginCallbacks::PrepareForUnload() { delete this; }
 
 void TLSIControllerPluginCallbacks::Init() {
-    const std::string modules = TOSSpecific::SpawnProcess("lsmod", 300);
-    if (modules.find("mptbase") != std::string::npos &&
-        modules.find("mptctl") == std::string::npos) {
-        // A failure shows later, when the collection run cannot open the management device.
-        int ignored = std::system("modprobe mptctl");
-        (void)ignored;
-    }
+    TLSIMachine& machine = CurrentMachine();
+    const std::string modules = machine.RunUtility("lsmod", {});
+    // A failure shows later, when the collection run cannot open the management device.
+    if (modules.find("mptbase") != std::string::npos && modules.find("mptctl") == std::string::npos)
+        machine.LoadModule("mptctl");
 }
 
 void TLSIControllerPluginCallbacks::DeInit() {}

@@ -1,14 +1,13 @@
-// Request dispatch: which family a class belongs to, when the store is (re)built, and which
-// publication serves the class.
-#include <algorithm>
+// Request dispatch: which group a class belongs to, when the store is (re)built, and which
+// publication serves the class, all read from the table of published classes.
 #include <exception>
 #include <string>
 
 #include "collect/lsi_output_parser.h"
 #include "inventory/lsi_information.h"
-#include "inventory/lsi_vocabulary.h"
-#include "plugin/host_log.h"
+#include "inventory/plugin_log.h"
 #include "plugin/lsi_controller_plugin.h"
+#include "publish/published_classes.h"
 #include "vyn/core.h"
 
 using namespace NZORVYN20;
@@ -17,76 +16,31 @@ namespace {
 
 const int kMixedRequestStatus = 2;
 
-struct TClassGroup {
-    std::vector<std::string> instanceClasses;
-    std::vector<std::string> associationClasses;
-    std::vector<std::string> refreshClasses;
-    eLsiType collectFamily;
-    bool (*servesFamily)(eLsiType);
-};
-
-bool isScsiOrSasFamily(eLsiType family) { return family == eLsi1030 || family == eLsi1064; }
-bool isIdeFamily(eLsiType family) { return family == eLsiIDE; }
-
-const TClassGroup& scsiAndSasGroup() {
-    static const TClassGroup group = {
-        {"ZORSG_LSISCSIProtocolController", "ZORSG_LSILogicalDisk", "ZORSG_LSIDiskDrive",
-         "ZORSG_LSIFirmwareElement", "ZORSG_LSIDiskFirmwareElement", "ZORSG_LSIBIOSElement",
-         "ZORSG_lsiRawData", enclosureInfoClass},
-        {"ZORSG_LSIProtocolControllerForUnit", "ZORSG_LSIProtocolControllerForPhysicalDisk",
-         "ZORSG_LSIControllerFirmwareElement", "ZORSG_LSIControllerBIOSElement",
-         "ZORSG_LSIDiskFirmware"},
-        {"ZORSG_LSIProtocolControllerForPhysicalDisk", "ZORSG_lsiRawData"},
-        eLsi1030,
-        isScsiOrSasFamily};
-    return group;
-}
-
-const TClassGroup& megaIdeGroup() {
-    static const TClassGroup group = {
-        {"ZORSG_LSIIDEProtocolController", "ZORSG_LSIIDELogicalDisk", "ZORSG_LSIIDEDiskDrive",
-         "ZORSG_LSIIDEFirmwareElement", "ZORSG_LSIIDEBIOSElement"},
-        {"ZORSG_LSIIDEProtocolControllerForPhysicalDisk", "ZORSG_LSIIDEProtocolControllerForUnit",
-         "ZORSG_LSIIDEControllerBIOSElement", "ZORSG_LSIIDEControllerFirmwareElement"},
-        {"ZORSG_LSIIDEProtocolController", "ZORSG_LSIIDEProtocolControllerForPhysicalDisk"},
-        eLsiIDE,
-        isIdeFamily};
-    return group;
-}
-
-bool listed(const std::vector<std::string>& names, const std::string& name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 }  // namespace
 
 void TLSIControllerPluginCallbacks::GetData(boost::shared_ptr<ICIMNamespace> ns,
                                             TClassList& classes) {
-    const TClassGroup* passes[] = {&scsiAndSasGroup(), &megaIdeGroup()};
-    for (const TClassGroup* group : passes) {
+    for (const eClassGroup group : {eGroupScsiSas, eGroupMegaIde}) {
         // Once a class of the pass's group has been met, every later class must belong to it.
         bool groupSeen = false;
         for (TClassList::iterator it = classes.begin(); it != classes.end(); ++it) {
             const std::string name = (*it)->GetName(TCIMContext());
-            const bool isInstanceClass = listed(group->instanceClasses, name);
-            const bool isAssociationClass = listed(group->associationClasses, name);
+            const TPublishedClass* row = FindPublishedClass(name);
+            const bool ofGroup = row != nullptr && row->group == group;
 
-            if (isInstanceClass || isAssociationClass) {
-                if (listed(group->refreshClasses, name)) TLSIInformation::ClearInstance();
-                runParser(group->collectFamily);
+            if (ofGroup) {
+                if (row->refreshes) TLSIInformation::ClearInstance();
+                runParser(CollectedFamily(group));
                 groupSeen = true;
             }
             if (!groupSeen) continue;
+            if (!ofGroup) throw TVYNException(TVYNStatusCode(kMixedRequestStatus));
 
-            if (isInstanceClass) {
-                if (group->servesFamily(TLSIInformation::GetControllerType()))
-                    buildCIMInstances(it, ns, classes);
-            } else if (isAssociationClass) {
-                if (group->servesFamily(TLSIInformation::GetControllerType()))
-                    buildCIMReferences(classes, ns, name);
-            } else {
-                throw TVYNException(TVYNStatusCode(kMixedRequestStatus));
-            }
+            if (!GroupServesFamily(group, TLSIInformation::GetControllerType())) continue;
+            if (row->kind == eInstanceClass)
+                buildCIMInstances(it, ns, classes);
+            else
+                buildCIMReferences(classes, ns, name);
         }
     }
 }
@@ -104,7 +58,7 @@ void TLSIControllerPluginCallbacks::runParser(eLsiType family) {
                                 found1030);
     } catch (const std::exception& failure) {
         // Nothing of a collection run may reach the host; what was stored so far is kept.
-        logToHost(3, std::string("LSIController: collection run failed: ") + failure.what());
+        lsiLog(kLogInfo, std::string("LSIController: collection run failed: ") + failure.what());
     }
     if (fControllerCount == 0) return;
 

@@ -1,3 +1,5 @@
+// Association publication: buildCIMReferences hands an association class to its builder, which
+// pairs the instances published before it.
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -6,7 +8,8 @@
 
 #include "inventory/lsi_information.h"
 #include "inventory/lsi_vocabulary.h"
-#include "plugin/lsi_controller_plugin.h"
+#include "publish/publication.h"
+#include "publish/published_classes.h"
 
 using namespace NZORVYN20;
 
@@ -91,8 +94,8 @@ bool readNumberPair(const std::string& text, const std::string& prefix, const st
 // Creates and publishes association instances through one class of the request.
 class TAssociationPublisher {
   public:
-    TAssociationPublisher(TLSIControllerPluginCallbacks::TClassList& classes,
-                          const std::string& className, bool antecedentFirst)
+    TAssociationPublisher(lsipublish::TClassList& classes, const std::string& className,
+                          bool antecedentFirst)
         : fAntecedentFirst(antecedentFirst) {
         // The last class of the list with the association's name makes the instances.
         for (boost::shared_ptr<ICIMClass>& cimClass : classes)
@@ -121,28 +124,24 @@ class TAssociationPublisher {
 };
 
 struct TMatchingClass {
-    const char* association;
     const char* partner;
     const char* partnerKey;
     bool controllerIsAntecedent;
     bool antecedentFirst;
 };
 
-const TMatchingClass kMatchingClasses[] = {
-    {"ZORSG_LSIProtocolControllerForUnit", "ZORSG_LSILogicalDisk", "DeviceID", true, false},
-    {"ZORSG_LSIProtocolControllerForPhysicalDisk", "ZORSG_LSIDiskDrive", "DeviceID", true, true},
-    {"ZORSG_LSIControllerFirmwareElement", "ZORSG_LSIFirmwareElement", "Name", false, false},
-    {"ZORSG_LSIControllerBIOSElement", "ZORSG_LSIBIOSElement", "Name", false, false},
-    {"ZORSG_LSIIDEProtocolControllerForUnit", "ZORSG_LSIIDELogicalDisk", "DeviceID", true, false},
-    {"ZORSG_LSIIDEProtocolControllerForPhysicalDisk", "ZORSG_LSIIDEDiskDrive", "DeviceID", true,
-     false},
-    {"ZORSG_LSIIDEControllerBIOSElement", "ZORSG_LSIIDEBIOSElement", "SoftwareElementID", false,
-     false},
-};
+const TMatchingClass kControllerForUnit = {"ZORSG_LSILogicalDisk", "DeviceID", true, false};
+const TMatchingClass kControllerForPhysicalDisk = {"ZORSG_LSIDiskDrive", "DeviceID", true, true};
+const TMatchingClass kControllerFirmware = {"ZORSG_LSIFirmwareElement", "Name", false, false};
+const TMatchingClass kControllerBios = {"ZORSG_LSIBIOSElement", "Name", false, false};
+const TMatchingClass kIDEControllerForUnit = {"ZORSG_LSIIDELogicalDisk", "DeviceID", true, false};
+const TMatchingClass kIDEControllerForPhysicalDisk = {"ZORSG_LSIIDEDiskDrive", "DeviceID", true,
+                                                      false};
+const TMatchingClass kIDEControllerBios = {"ZORSG_LSIIDEBIOSElement", "SoftwareElementID", false,
+                                           false};
 
 // How the drives, their firmware elements and their controller name one another.
 struct TFirmwarePairingClass {
-    const char* association;
     const char* firmware;
     const char* drive;
     std::string controllerPrefix;  // controller DeviceID: prefix N
@@ -151,22 +150,41 @@ struct TFirmwarePairingClass {
     std::string firmwareInfix;
 };
 
-const TFirmwarePairingClass kFirmwarePairingClasses[] = {
-    {"ZORSG_LSIDiskFirmware", "ZORSG_LSIDiskFirmwareElement", "ZORSG_LSIDiskDrive",
-     lsiControllerDevice, lsiControllerPhysicalDevice, lsiControllerDevice,
-     " " + lsiControllerPhysicalDevice},
-    {"ZORSG_LSIIDEControllerFirmwareElement", "ZORSG_LSIIDEFirmwareElement",
-     "ZORSG_LSIIDEDiskDrive", lsiideScsiController, lsiScsiPhysical, lsiideControllerDevice,
-     lsiControllerPhysicalDevice},
+const TFirmwarePairingClass kDiskFirmware = {
+    "ZORSG_LSIDiskFirmwareElement", "ZORSG_LSIDiskDrive", lsiControllerDevice,
+    lsiControllerPhysicalDevice,    lsiControllerDevice,  " " + lsiControllerPhysicalDevice};
+const TFirmwarePairingClass kIDEDiskFirmware = {
+    "ZORSG_LSIIDEFirmwareElement", "ZORSG_LSIIDEDiskDrive",
+    lsiideScsiController,          lsiScsiPhysical,
+    lsiideControllerDevice,        lsiControllerPhysicalDevice};
+
+// What every association builder starts from: the class context, the store's association
+// records, and the published controllers of the store's family.
+struct TInputs {
+    TCIMContext classContext;
+    TRecordIndex records;
+    TInstanceList controllers;
 };
+
+TInputs inputsOf(lsipublish::TAssociationContext& context) {
+    TCIMContext classContext;
+    classContext[TCIMSchemaHelper::kContextName] = TCIMValue(TCIMSchemaHelper::kPluginNSPName);
+    const std::string controllerClass = TLSIInformation::GetControllerType() == eLsiIDE
+                                            ? "ZORSG_LSIIDEProtocolController"
+                                            : "ZORSG_LSISCSIProtocolController";
+    TRecordIndex records(TLSIInformation::GetInstance()->getAssociations());
+    TInstanceList controllers = enumerate(context.ns, controllerClass, classContext);
+    return TInputs{classContext, std::move(records), std::move(controllers)};
+}
 
 // Every controller with every partner whose identifier is recorded under the controller's
 // number, controllers and partners in enumeration order. Each partner is looked up once, so the
 // work grows with the number of instances rather than with their product.
-int publishMatching(const TMatchingClass& entry, ICIMNamespace& ns, const TCIMContext& classContext,
-                    TInstanceList& controllers, const TRecordIndex& records,
-                    TLSIControllerPluginCallbacks::TClassList& classes) {
-    TInstanceList partners = enumerate(ns, entry.partner, classContext);
+int publishMatching(const TMatchingClass& entry, lsipublish::TAssociationContext& context) {
+    TInputs inputs = inputsOf(context);
+    TInstanceList& controllers = inputs.controllers;
+    const TRecordIndex& records = inputs.records;
+    TInstanceList partners = enumerate(context.ns, entry.partner, inputs.classContext);
     if (controllers.empty() || partners.empty()) return 0;
 
     std::unordered_map<unsigned int, std::vector<ICIMInstance*> > partnersByNumber;
@@ -176,7 +194,7 @@ int publishMatching(const TMatchingClass& entry, ICIMNamespace& ns, const TCIMCo
             partnersByNumber[number].push_back(partner.get());
     }
 
-    TAssociationPublisher publisher(classes, entry.association, entry.antecedentFirst);
+    TAssociationPublisher publisher(context.classes, context.className, entry.antecedentFirst);
     for (TInstance& controller : controllers) {
         unsigned int controllerNum = 0;
         if (!controller || !readNumber(*controller, "ControllerNum", controllerNum)) continue;
@@ -195,12 +213,13 @@ int publishMatching(const TMatchingClass& entry, ICIMNamespace& ns, const TCIMCo
 
 // Each drive with the firmware element of the same controller and drive number, published when
 // the element's SoftwareElementID is recorded under the controller's number.
-int publishFirmwarePairs(const TFirmwarePairingClass& entry, ICIMNamespace& ns,
-                         const TCIMContext& classContext, TInstanceList& controllers,
-                         const TRecordIndex& records,
-                         TLSIControllerPluginCallbacks::TClassList& classes) {
-    TInstanceList firmware = enumerate(ns, entry.firmware, classContext);
-    TInstanceList drives = enumerate(ns, entry.drive, classContext);
+int publishFirmwarePairs(const TFirmwarePairingClass& entry,
+                         lsipublish::TAssociationContext& context) {
+    TInputs inputs = inputsOf(context);
+    TInstanceList& controllers = inputs.controllers;
+    const TRecordIndex& records = inputs.records;
+    TInstanceList firmware = enumerate(context.ns, entry.firmware, inputs.classContext);
+    TInstanceList drives = enumerate(context.ns, entry.drive, inputs.classContext);
     if (controllers.empty() || firmware.empty() || drives.empty()) return 0;
 
     typedef std::pair<std::string, std::string> TNumbers;  // controller N, drive M
@@ -224,7 +243,7 @@ int publishFirmwarePairs(const TFirmwarePairingClass& entry, ICIMNamespace& ns,
                 std::make_pair(element->second, drive.get()));
     }
 
-    TAssociationPublisher publisher(classes, entry.association, false);
+    TAssociationPublisher publisher(context.classes, context.className, false);
     for (TInstance& controller : controllers) {
         unsigned int controllerNum = 0;
         std::string deviceID;
@@ -245,24 +264,43 @@ int publishFirmwarePairs(const TFirmwarePairingClass& entry, ICIMNamespace& ns,
 
 }  // namespace
 
-int TLSIControllerPluginCallbacks::buildCIMReferences(TClassList& classes,
-                                                      boost::shared_ptr<ICIMNamespace> ns,
-                                                      std::string className) {
-    if (!TLSIInformation::GetInstance() || !ns) return 0;
+namespace lsipublish {
 
-    TCIMContext classContext;
-    classContext[TCIMSchemaHelper::kContextName] = TCIMValue(TCIMSchemaHelper::kPluginNSPName);
-    const TRecordIndex records(TLSIInformation::GetInstance()->getAssociations());
-    const std::string controllerClass = TLSIInformation::GetControllerType() == eLsiIDE
-                                            ? "ZORSG_LSIIDEProtocolController"
-                                            : "ZORSG_LSISCSIProtocolController";
-    TInstanceList controllers = enumerate(*ns, controllerClass, classContext);
-
-    for (const TMatchingClass& entry : kMatchingClasses)
-        if (className == entry.association)
-            return publishMatching(entry, *ns, classContext, controllers, records, classes);
-    for (const TFirmwarePairingClass& entry : kFirmwarePairingClasses)
-        if (className == entry.association)
-            return publishFirmwarePairs(entry, *ns, classContext, controllers, records, classes);
-    return 1;
+int linkControllersToVolumes(TAssociationContext& context) {
+    return publishMatching(kControllerForUnit, context);
 }
+int linkControllersToDrives(TAssociationContext& context) {
+    return publishMatching(kControllerForPhysicalDisk, context);
+}
+int linkFirmwareToControllers(TAssociationContext& context) {
+    return publishMatching(kControllerFirmware, context);
+}
+int linkBiosToControllers(TAssociationContext& context) {
+    return publishMatching(kControllerBios, context);
+}
+int linkDiskFirmwareToDrives(TAssociationContext& context) {
+    return publishFirmwarePairs(kDiskFirmware, context);
+}
+int linkIDEControllersToArrays(TAssociationContext& context) {
+    return publishMatching(kIDEControllerForUnit, context);
+}
+int linkIDEControllersToDrives(TAssociationContext& context) {
+    return publishMatching(kIDEControllerForPhysicalDisk, context);
+}
+int linkIDEFirmwareToDrives(TAssociationContext& context) {
+    return publishFirmwarePairs(kIDEDiskFirmware, context);
+}
+int linkIDEBiosToControllers(TAssociationContext& context) {
+    return publishMatching(kIDEControllerBios, context);
+}
+
+int buildReferences(TClassList& classes, boost::shared_ptr<ICIMNamespace> ns,
+                    const std::string& className) {
+    if (!TLSIInformation::GetInstance() || !ns) return 0;
+    const TPublishedClass* row = FindPublishedClass(className);
+    if (row == nullptr || !row->builder.associations) return 1;
+    TAssociationContext context = {classes, *ns, className};
+    return row->builder.associations(context);
+}
+
+}  // namespace lsipublish

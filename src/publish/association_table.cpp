@@ -1,17 +1,20 @@
+// The association records of a collection run.
 #include <string>
 #include <vector>
 
 #include "inventory/lsi_information.h"
 #include "inventory/lsi_vocabulary.h"
-#include "plugin/lsi_controller_plugin.h"
 #include "publish/instance_identifiers.h"
+#include "publish/publication.h"
 
 using namespace lsiidentifiers;
 
 // Records, for every controller, the identifiers of what belongs to it, under the controller
 // number that its family's utility uses (the ControllerNum it publishes). Association
 // publication links a pair only when such a record exists.
-void TLSIControllerPluginCallbacks::CreateAssociations() {
+namespace lsipublish {
+
+void createAssociations() {
     TLSIInformation* store = TLSIInformation::GetInstance();
     if (!store) return;
     const eLsiType family = TLSIInformation::GetControllerType();
@@ -46,3 +49,5 @@ void TLSIControllerPluginCallbacks::CreateAssociations() {
         }
     }
 }
+
+}  // namespace lsipublish

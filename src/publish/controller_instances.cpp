@@ -1,8 +1,10 @@
+// Controller-level instances: raw output, protocol controllers, their firmware and BIOS
+// elements, and SAS enclosures.
 #include <string>
 #include <vector>
 
 #include "inventory/lsi_vocabulary.h"
-#include "plugin/host_log.h"
+#include "inventory/plugin_log.h"
 #include "publish/instance_builders.h"
 #include "publish/instance_identifiers.h"
 #include "vyn/core.h"
@@ -11,9 +13,10 @@ using namespace NZORVYN20;
 
 namespace lsipublish {
 
-void buildRawData(TBuildContext& context, std::vector<LSIRawData>& records) {
+void buildRawData(TBuildContext& context) {
+    std::vector<LSIRawData>& records = context.records;
     if (records.empty()) {
-        logToHost(3, "LSIRawDataVector is empty: inside LSIPluginCallback");
+        lsiLog(kLogInfo, "LSIRawDataVector is empty: inside LSIPluginCallback");
         return;
     }
     ICIMClass& cimClass = *context.target.front();
@@ -35,10 +38,9 @@ void buildProtocolControllers(TBuildContext& context) {
         if (!instance) continue;
         ICIMInstance& out = *instance;
 
-        const bool scsiFamily = context.family == eLsi1030;
         // The number under which the family's utility knows the controller.
-        const unsigned int utilityNumber = scsiFamily ? i + 1 : i;
-        setProperty(out, "LSIType", TCIMValue(static_cast<unsigned char>(scsiFamily ? 0 : 3)));
+        const unsigned int utilityNumber = context.family == eLsi1030 ? i + 1 : i;
+        setProperty(out, "LSIType", TCIMValue(static_cast<unsigned char>(context.family)));
         setProperty(out, "OtherIdentifyingInfo",
                     textArrayValue({controller.getControllerInformation(eCtrlType),
                                     " Controller:" + std::to_string(utilityNumber)}));
@@ -137,47 +139,3 @@ void buildEnclosures(TBuildContext& context) {
 }
 
 }  // namespace lsipublish
-
-void TLSIControllerPluginCallbacks::buildCIMInstances(TClassList::iterator it,
-                                                      boost::shared_ptr<ICIMNamespace> /*ns*/,
-                                                      TClassList& classes) {
-    if (it == classes.end() || !*it) return;
-    TLSIInformation* store = TLSIInformation::GetInstance();
-    if (!store) return;
-
-    const std::string className = (*it)->GetName(TCIMContext());
-    lsipublish::TControllerTable controllers = store->getControllers();
-    std::vector<LSIRawData> records = store->getRawData();
-    // The builders create instances through a list that starts with the class being filled.
-    TClassList target(1, *it);
-    lsipublish::TBuildContext context = {*this, target, controllers,
-                                         TLSIInformation::GetControllerType()};
-
-    using namespace lsipublish;
-    if (className == "ZORSG_lsiRawData")
-        buildRawData(context, records);
-    else if (className == "ZORSG_LSISCSIProtocolController")
-        buildProtocolControllers(context);
-    else if (className == "ZORSG_LSIFirmwareElement")
-        buildFirmwareElements(context);
-    else if (className == "ZORSG_LSIBIOSElement")
-        buildBIOSElements(context);
-    else if (className == enclosureInfoClass)
-        buildEnclosures(context);
-    else if (className == "ZORSG_LSILogicalDisk")
-        buildLogicalDisks(context);
-    else if (className == "ZORSG_LSIDiskDrive")
-        buildDiskDrives(context);
-    else if (className == "ZORSG_LSIDiskFirmwareElement")
-        buildDiskFirmwareElements(context);
-    else if (className == "ZORSG_LSIIDEProtocolController")
-        buildIDEProtocolControllers(context);
-    else if (className == "ZORSG_LSIIDEDiskDrive")
-        buildIDEDiskDrives(context);
-    else if (className == "ZORSG_LSIIDELogicalDisk")
-        buildIDELogicalDisks(context);
-    else if (className == "ZORSG_LSIIDEFirmwareElement")
-        buildIDEFirmwareElements(context);
-    else if (className == "ZORSG_LSIIDEBIOSElement")
-        buildIDEBIOSElements(context);
-}

@@ -1,3 +1,4 @@
+// Disk instances of the SCSI and SAS families: logical disks, disk drives and their firmware.
 #include <string>
 
 #include "inventory/lsi_vocabulary.h"

@@ -1,3 +1,4 @@
+// MegaIDE instances: the controller, its arrays, drives, drive firmware and BIOS.
 #include <string>
 #include <vector>
 

@@ -7,20 +7,19 @@
 #include <vector>
 
 #include "inventory/lsi_information.h"
-#include "plugin/lsi_controller_plugin.h"
+#include "publish/publication.h"
 #include "vyn/cim_interfaces.h"
 
 namespace lsipublish {
 
-typedef TLSIControllerPluginCallbacks::TClassList TClassList;
 typedef std::vector<TLSIController> TControllerTable;
 
-// What every builder works with: the plug-in object (for prepareCIMInstances), a class list
-// that starts with the class being filled, and the store's copies taken at entry.
+// What every builder works with: a class list that starts with the class being filled, and the
+// store's copies taken at entry.
 struct TBuildContext {
-    TLSIControllerPluginCallbacks& plugin;
     TClassList& target;
     TControllerTable& controllers;
+    std::vector<LSIRawData>& records;
     eLsiType family;
 };
 
@@ -36,7 +35,7 @@ void setProperty(NZORVYN20::ICIMInstance& instance, const std::string& name,
                  const NZORVYN20::TCIMValue& value);
 void commit(NZORVYN20::ICIMInstance& instance);
 
-// A fresh instance through prepareCIMInstances; null when the class made none.
+// A fresh instance with its key properties; null when the class made none.
 boost::shared_ptr<NZORVYN20::ICIMInstance> prepareInstance(TBuildContext& context,
                                                            unsigned int controllerNum,
                                                            unsigned int itemIndex,
@@ -44,7 +43,7 @@ boost::shared_ptr<NZORVYN20::ICIMInstance> prepareInstance(TBuildContext& contex
                                                            const std::string& nameSuffix);
 
 // Controller-level classes.
-void buildRawData(TBuildContext& context, std::vector<LSIRawData>& records);
+void buildRawData(TBuildContext& context);
 void buildProtocolControllers(TBuildContext& context);
 void buildFirmwareElements(TBuildContext& context);
 void buildBIOSElements(TBuildContext& context);

@@ -1,5 +1,8 @@
+// What every instance builder shares: typed values, setting and committing, fresh instances
+// with their key properties; and the hand-over of a class to its builder.
 #include "publish/cim_value_conversion.h"
 #include "publish/instance_builders.h"
+#include "publish/published_classes.h"
 
 using namespace NZORVYN20;
 
@@ -39,9 +42,24 @@ boost::shared_ptr<ICIMInstance> prepareInstance(TBuildContext& context, unsigned
                                                 const std::string& versionText,
                                                 const std::string& nameSuffix) {
     boost::shared_ptr<ICIMInstance> instance;
-    context.plugin.prepareCIMInstances(context.target, instance, controllerNum, itemIndex,
-                                       versionText, nameSuffix);
+    lsipublish::prepareInstance(context.target, instance, controllerNum, itemIndex, versionText,
+                                nameSuffix);
     return instance;
+}
+
+void buildInstances(TClassList::iterator it, TClassList& classes) {
+    if (it == classes.end() || !*it) return;
+    TLSIInformation* store = TLSIInformation::GetInstance();
+    if (!store) return;
+
+    const TPublishedClass* row = FindPublishedClass((*it)->GetName(TCIMContext()));
+    if (row == nullptr || !row->builder.instances) return;
+    TControllerTable controllers = store->getControllers();
+    std::vector<LSIRawData> records = store->getRawData();
+    // The builders create instances through a list that starts with the class being filled.
+    TClassList target(1, *it);
+    TBuildContext context = {target, controllers, records, TLSIInformation::GetControllerType()};
+    row->builder.instances(context);
 }
 
 }  // namespace lsipublish

@@ -1,13 +1,24 @@
-// The whole MegaIDE inventory of the megaide machine through inventory-host: every instance and
-// association class in one request. The utility runner pauses before each read, so one run takes
-// over a minute; everything is checked from that single run.
+// The whole MegaIDE inventory of the megaide machine: every instance and association class in one
+// request, through the host's session and JSON report as inventory-host makes them, with the
+// plug-in's real MegaIDE runner starting the machine's hyperlin. The runner's pauses go to its
+// seam instead of sleeping; everything is checked from that single run.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "collect/lsi_ide_helper.h"
 #include "gtest/gtest.h"
+#include "inventory/lsi_information.h"
 #include "inventory_classes.h"
+#include "inventory_session.h"
+#include "json_printer.h"
+#include "plugin/lsi_controller_plugin.h"
 #include "support/e2e_support.h"
+#include "vyn/cim_schema.h"
 
 using nlohmann::json;
 
@@ -26,14 +37,53 @@ std::vector<std::pair<std::string, std::string>> Pairs(const json& output,
     return pairs;
 }
 
+// The process on the megaide machine as sim/run sets it up: its directory, its tools first on
+// PATH; restored afterwards.
+class TOnMegaideMachine {
+  public:
+    TOnMegaideMachine() {
+        const std::string machine = std::string(LSI_SIM_DIR) + "/machines/megaide";
+        fPath = getenv("PATH") ? getenv("PATH") : "";
+        setenv("PATH", (std::string(LSI_SIM_DIR) + "/bin:" + fPath).c_str(), 1);
+        setenv("LSI_SIM_MACHINE", machine.c_str(), 1);
+        if (getcwd(fPrevious, sizeof fPrevious) == nullptr) fPrevious[0] = '\0';
+        fEntered = chdir(machine.c_str()) == 0;
+        LSIIDEHelper::SetPause([this](unsigned int seconds) { pauses.push_back(seconds); });
+    }
+    ~TOnMegaideMachine() {
+        LSIIDEHelper::ResetSeams();
+        if (fEntered && fPrevious[0] != '\0' && chdir(fPrevious) != 0) ADD_FAILURE();
+        unsetenv("LSI_SIM_MACHINE");
+        setenv("PATH", fPath.c_str(), 1);
+    }
+    bool Entered() const { return fEntered; }
+
+    std::vector<unsigned int> pauses;
+
+  private:
+    std::string fPath;
+    char fPrevious[4096] = {};
+    bool fEntered = false;
+};
+
 TEST(MegaideInventoryTest, PublishesTheControllerItsMirrorAndDrivesWithTheirLinks) {
-    std::string classList;
-    for (const std::string& name : MegaIdeInventoryClasses())
-        classList += (classList.empty() ? "" : ",") + name;
-    const TInventoryRun run = RunInventoryHost("megaide", {"--request", classList});
-    ASSERT_EQ(0, run.exitCode) << run.stderrText;
-    const json& output = run.output;
-    ASSERT_TRUE(output.is_object()) << run.stdoutText;
+    TOnMegaideMachine machine;
+    ASSERT_TRUE(machine.Entered());
+    TLSIInformation::ClearInstance();
+    const boost::shared_ptr<NZORVYN20::TCIMRepository> repository =
+        NZORVYN20::TCIMRepository::Create(NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH));
+    TInventoryReport report;
+    std::vector<std::string> lifecycleErrors;
+    RunInventorySession(new TLSIControllerPluginCallbacks(), repository,
+                        {MegaIdeInventoryClasses()}, report, lifecycleErrors);
+    TLSIInformation::ClearInstance();
+    EXPECT_TRUE(lifecycleErrors.empty());
+    const json output = json::parse(ReportToJSON(report).dump());
+
+    // The real runner ran, pausing before each read: two seconds before each read of the
+    // identification dump, one before every other.
+    EXPECT_FALSE(machine.pauses.empty());
+    EXPECT_NE(machine.pauses.end(), std::find(machine.pauses.begin(), machine.pauses.end(), 2u));
     ASSERT_EQ(1u, output["requests"].size());
     EXPECT_TRUE(output["requests"][0]["error"].is_null()) << output["requests"][0]["error"];
     EXPECT_TRUE(output["schemaViolations"].empty()) << output["schemaViolations"];

@@ -1,6 +1,7 @@
 // A scratch working directory with a scripted ./lsicontroller/hyperlin for tests of the MegaIDE
-// runner. While it lives the process works in that directory and the runner's pause is recorded
-// instead of slept; the destructor restores the directory and the runner's seams.
+// runner itself (collection tests use the recorded machine instead). While it lives the process
+// works in that directory and the runner's pause is recorded instead of slept; the destructor
+// restores the directory and the runner's seams.
 #pragma once
 
 #include <stdlib.h>
@@ -9,7 +10,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,30 +42,6 @@ class TFakeHyperlin {
         std::ofstream(path) << "#!/bin/bash\nprintf '%s\\n' \"$*\" >> '" << fDir << "/calls'\n"
                             << body << "\n";
         ::chmod(path.c_str(), 0755);
-    }
-    // Installs a hyperlin that prints the report stored for its argument list and exits 0, or
-    // prints nothing and exits 1 when there is none.
-    void ReportScript() {
-        Script(
-            "key=hyperlin\nfor a in \"$@\"; do key=\"${key}_${a//\\//%}\"; done\n"
-            "[ -f \"" +
-            fDir +
-            "/reports/$key\" ] || exit 1\n"
-            "cat \"" +
-            fDir + "/reports/$key\"");
-    }
-    // The report for an argument list such as "/R /D3".
-    void Report(const std::string& arguments, const std::string& text) {
-        std::filesystem::create_directories(fDir + "/reports");
-        std::string key = "hyperlin";
-        std::istringstream words(arguments);
-        for (std::string word; words >> word;) {
-            for (char& c : word) {
-                if (c == '/') c = '%';
-            }
-            key += "_" + word;
-        }
-        std::ofstream(fDir + "/reports/" + key, std::ios::binary) << text;
     }
     // Writes a file in the scratch directory, e.g. output for a script to cat.
     void File(const std::string& name, const std::string& content) {

@@ -1,4 +1,4 @@
-// Section parsing on hand-filled report stores: a parser prepared without running anything, its
+// Section parsing on hand-filled report stores: a collection frame that ran nothing, its
 // per-section parser, and a fresh controller to fill.
 #pragma once
 
@@ -7,16 +7,16 @@
 #include <string>
 
 #include "collect/lsi_output_parser.h"
+#include "support/recorded_machine.h"
 #include "vyn/core_logger.h"
 
 class TParseBench {
   public:
-    explicit TParseBench(eLsiType type)
-        : owner(type, fCount, fFound, TLSIOutputParser::TPrepareOnly()), parser(owner) {}
+    explicit TParseBench(eLsiType type) : owner(type, fCount, fFound), parser(owner) {}
 
     unsigned int fCount = 0;
     bool fFound = false;
-    TLSIOutputParser owner;
+    TPreparedFrame owner;
     TLSIOutputParser::TLSIControllerParser parser;
     TLSIController controller;
 };

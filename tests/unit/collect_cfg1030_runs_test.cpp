@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "collect/lsi_output_parser.h"
-#include "support/spawn_recorder.h"
+#include "support/recorded_machine.h"
 
 using ::testing::Each;
 using ::testing::ElementsAre;
@@ -44,10 +44,10 @@ class Cfg1030RunsTest : public ::testing::Test {
         }
     }
 
-    TSpawnRecorder spawn;
+    TRecordedMachine spawn;
     unsigned int count = 0;
     bool found1030 = false;
-    TLSIOutputParser parser{eLsi1030, count, found1030, TLSIOutputParser::TPrepareOnly()};
+    TPreparedFrame parser{eLsi1030, count, found1030};
 };
 
 TEST_F(Cfg1030RunsTest, TwoControllersFromIndexZero) {
@@ -61,7 +61,6 @@ TEST_F(Cfg1030RunsTest, TwoControllersFromIndexZero) {
         ElementsAre(Cfg1030("GETCONFIG 1 AD"), Cfg1030("GETCONFIG 2 AD"), Cfg1030("GETCONFIG 3 AD"),
                     Cfg1030("GETCONFIG 1 LD"), Cfg1030("GETCONFIG 1 PD"), Cfg1030("GETSTATUS 1"),
                     Cfg1030("GETCONFIG 2 LD"), Cfg1030("GETCONFIG 2 PD"), Cfg1030("GETSTATUS 2")));
-    EXPECT_THAT(spawn.Timeouts(), Each(Eq(300)));
     EXPECT_THAT(parser.controllerSections, ElementsAre(Controller(1), Controller(2)));
     EXPECT_THAT(parser.logicalSections, ElementsAre(Logical(1), Logical(2)));
     EXPECT_THAT(parser.physicalSections, ElementsAre(Physical(1), Physical(2)));

@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "collect/lsi_ide_helper.h"
 #include "collect/lsi_output_parser.h"
 #include "inventory/lsi_information.h"
-#include "support/spawn_recorder.h"
+#include "support/recorded_machine.h"
 
 using ::testing::ElementsAre;
 
@@ -48,28 +47,22 @@ class CollectionRunTest : public ::testing::Test {
         TLSIInformation::ClearInstance();
         TLSIInformation::Initialize();
     }
-    void TearDown() override {
-        TLSIInformation::ClearInstance();
-        LSIIDEHelper::ResetSeams();
-    }
+    void TearDown() override { TLSIInformation::ClearInstance(); }
 
-    TSpawnRecorder spawn;
+    TRecordedMachine spawn;
     unsigned int count = 0;
     bool found1030 = false;
 };
 
 TEST_F(CollectionRunTest, VMwareGuestRunsNothingElse) {
-    unsigned int pauses = 0;
-    LSIIDEHelper::SetPause([&pauses](unsigned int) { ++pauses; });
     spawn.Answer(kCat, kVMwareGuest);
 
     for (eLsiType family : {eLsi1064, eLsiIDE}) {
         spawn.Clear();
         TLSIOutputParser run(family, count, found1030);
-        EXPECT_THAT(spawn.Commands(), ElementsAre(kCat));
+        EXPECT_THAT(spawn.Commands(), ElementsAre(kCat));  // no MegaIDE run either
         EXPECT_EQ(count, 0u);
     }
-    EXPECT_EQ(pauses, 0u);  // no MegaIDE utility run either
     EXPECT_TRUE(TLSIInformation::GetInstance()->getRawData().empty());
     EXPECT_TRUE(TLSIInformation::GetInstance()->getControllers().empty());
 }

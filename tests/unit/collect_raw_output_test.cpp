@@ -7,6 +7,7 @@
 
 #include "collect/lsi_output_parser.h"
 #include "inventory/lsi_information.h"
+#include "support/recorded_machine.h"
 
 using ::testing::ElementsAre;
 
@@ -35,7 +36,7 @@ class RawOutputTest : public ::testing::Test {
 };
 
 TEST_F(RawOutputTest, SasControllersGiveFiveRecordsEachInOrder) {
-    TLSIOutputParser parser(eLsi1064, count, found1030, TLSIOutputParser::TPrepareOnly());
+    TPreparedFrame parser(eLsi1064, count, found1030);
     parser.controllerSections = {"ctrl 0\n", "ctrl 1\n"};
     parser.statusReports = {"status 0\n", "status 1\n"};
     parser.logicalSections = {"volumes 0\n", "volumes 1\n"};
@@ -58,7 +59,7 @@ TEST_F(RawOutputTest, SasControllersGiveFiveRecordsEachInOrder) {
 }
 
 TEST_F(RawOutputTest, ScsiControllerRecordsNameTheCfg1030Runs) {
-    TLSIOutputParser parser(eLsi1030, count, found1030, TLSIOutputParser::TPrepareOnly());
+    TPreparedFrame parser(eLsi1030, count, found1030);
     parser.controllerSections = {"ctrl 1\n", "ctrl 2\n"};
     parser.statusReports = {"", "status 2\n"};
     parser.logicalSections = {"volumes 1\n", "volumes 2\n"};
@@ -82,7 +83,7 @@ TEST_F(RawOutputTest, ScsiControllerRecordsNameTheCfg1030Runs) {
 // A controller whose reports lacked their markers has empty or no positions: it gets no
 // record, and no other controller's report is recorded under its number.
 TEST_F(RawOutputTest, MissingAndEmptyPositionsGiveNoRecord) {
-    TLSIOutputParser parser(eLsi1064, count, found1030, TLSIOutputParser::TPrepareOnly());
+    TPreparedFrame parser(eLsi1064, count, found1030);
     parser.controllerSections = {"", "ctrl 1\n"};
     parser.statusReports = {"", "status 1\n"};
     parser.logicalSections = {"", "volumes 1\n"};
@@ -98,7 +99,7 @@ TEST_F(RawOutputTest, MissingAndEmptyPositionsGiveNoRecord) {
 }
 
 TEST_F(RawOutputTest, NoControllerGivesNoRecordAndNoController) {
-    TLSIOutputParser parser(eLsi1064, count, found1030, TLSIOutputParser::TPrepareOnly());
+    TPreparedFrame parser(eLsi1064, count, found1030);
     parser.controllerSections = {"ctrl 0\n"};
 
     parser.TLSIFillRawData();
@@ -109,7 +110,7 @@ TEST_F(RawOutputTest, NoControllerGivesNoRecordAndNoController) {
 }
 
 TEST_F(RawOutputTest, ParsePassFilesOneControllerPerIndexEvenWithoutReports) {
-    TLSIOutputParser parser(eLsi1064, count, found1030, TLSIOutputParser::TPrepareOnly());
+    TPreparedFrame parser(eLsi1064, count, found1030);
     count = 3;
 
     parser.TLSIParseMeSomeData();
@@ -119,7 +120,7 @@ TEST_F(RawOutputTest, ParsePassFilesOneControllerPerIndexEvenWithoutReports) {
 
 TEST_F(RawOutputTest, CaptureWithoutAStoreDoesNothing) {
     TLSIInformation::ClearInstance();
-    TLSIOutputParser parser(eLsi1064, count, found1030, TLSIOutputParser::TPrepareOnly());
+    TPreparedFrame parser(eLsi1064, count, found1030);
     parser.controllerSections = {"ctrl 0\n"};
     count = 1;
 

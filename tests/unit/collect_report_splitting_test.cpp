@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "collect/lsi_output_parser.h"
+#include "support/recorded_machine.h"
 #include "vyn/core_logger.h"
 
 using ::testing::ElementsAre;
@@ -28,7 +29,7 @@ class ReportSplittingTest : public ::testing::Test {
 
     unsigned int count = 0;
     bool found1030 = false;
-    TLSIOutputParser parser{eLsi1064, count, found1030, TLSIOutputParser::TPrepareOnly()};
+    TPreparedFrame parser{eLsi1064, count, found1030};
 };
 
 TEST_F(ReportSplittingTest, DisplayReportIsCutAtItsMarkersInOrder) {
@@ -53,7 +54,7 @@ TEST_F(ReportSplittingTest, DisplayReportIsCutAtItsMarkersInOrder) {
         SCOPED_TRACE(c.report);
         unsigned int caseCount = 0;
         bool caseFound = false;
-        TLSIOutputParser split(eLsi1064, caseCount, caseFound, TLSIOutputParser::TPrepareOnly());
+        TPreparedFrame split(eLsi1064, caseCount, caseFound);
         split.TLSISort1064(c.report);
         EXPECT_EQ(split.controllerSections, std::vector<std::string>{c.sections[0]});
         EXPECT_EQ(split.logicalSections, std::vector<std::string>{c.sections[1]});

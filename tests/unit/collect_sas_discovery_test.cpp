@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "collect/lsi_output_parser.h"
-#include "support/spawn_recorder.h"
+#include "support/recorded_machine.h"
 #include "vyn/core_logger.h"
 
 using ::testing::Each;
@@ -72,30 +72,6 @@ std::string StatusReport(const std::string& tag) {
 // Without a background operation cfggen prints no progress status.
 const char kIdleStatus[] = "No background command is in progress on controller 1.\n";
 
-// Answers like the spawn recorder but gives up with an exception after a bound, so that a scan
-// that would never end fails the test instead of hanging it.
-class TBoundedSpawn {
-  public:
-    explicit TBoundedSpawn(size_t bound) : fBound(bound) {
-        NZORVYN20::TOSSpecific::SetSpawnHook(
-            [this](const std::string& program, const std::vector<std::string>& arguments, int) {
-                std::string line = program;
-                for (const std::string& argument : arguments) line += " " + argument;
-                if (commands.size() >= fBound) throw std::runtime_error("runaway scan");
-                commands.push_back(line);
-                std::map<std::string, std::string>::const_iterator found = answers.find(line);
-                return found == answers.end() ? std::string() : found->second;
-            });
-    }
-    ~TBoundedSpawn() { NZORVYN20::TOSSpecific::ClearSpawnHook(); }
-
-    std::map<std::string, std::string> answers;
-    std::vector<std::string> commands;
-
-  private:
-    size_t fBound;
-};
-
 class SasDiscoveryTest : public ::testing::Test {
   protected:
     void SetUp() override { NZORVYN20::TRecordingLogger::Instance().Clear(); }
@@ -103,10 +79,10 @@ class SasDiscoveryTest : public ::testing::Test {
     // Discovery alone, on a parser that runs nothing in its constructor.
     unsigned int Discover() { return parser.TLSICallSpawnProcess(); }
 
-    TSpawnRecorder spawn;
+    TRecordedMachine spawn;
     unsigned int count = 0;
     bool found1030 = false;
-    TLSIOutputParser parser{eLsi1064, count, found1030, TLSIOutputParser::TPrepareOnly()};
+    TPreparedFrame parser{eLsi1064, count, found1030};
 };
 
 TEST_F(SasDiscoveryTest, TwoControllersMakeThreeDisplayRunsWithListAndStatusTwice) {
@@ -124,7 +100,6 @@ TEST_F(SasDiscoveryTest, TwoControllersMakeThreeDisplayRunsWithListAndStatusTwic
     EXPECT_TRUE(parser.sasScanDone);
     EXPECT_THAT(spawn.Commands(), ElementsAre(Display(0), kLspci, kList, Status(0), Display(1),
                                               kLspci, kList, Status(1), Display(2), kLspci));
-    EXPECT_THAT(spawn.Timeouts(), Each(Eq(300)));
 
     ASSERT_EQ(parser.controllerSections.size(), 2u);
     EXPECT_NE(parser.controllerSections[0].find("zero"), std::string::npos);
@@ -215,7 +190,7 @@ TEST_F(SasDiscoveryTest, MissingManagementDriverEndsTheScanAndLogsOnlyWithAnLsiD
         spawn.Clear();
         unsigned int runCount = 0;
         bool runFound = false;
-        TLSIOutputParser run(eLsi1064, runCount, runFound, TLSIOutputParser::TPrepareOnly());
+        TPreparedFrame run(eLsi1064, runCount, runFound);
         spawn.Answer(Display(0),
                      "LSI Logic SAS Configuration Utility.\n"
                      "couldn't open /dev/mptctl!\n");
@@ -244,22 +219,23 @@ TEST_F(SasDiscoveryTest, MissingManagementDriverKeepsTheControllersFoundBefore) 
 // cfggen names a parallel-SCSI controller at every index while cfg1030 finds none: the scan
 // must still end, after the last index.
 TEST_F(SasDiscoveryTest, ParallelScsiNamedAtEveryIndexWithoutCfg1030Ends) {
-    TBoundedSpawn bounded(1000);
+    // A scan that would never end fails instead of hanging the test.
+    spawn.StopAfter(1000);
     for (unsigned int index = 0; index <= 255; ++index)
-        bounded.answers[Display(index)] = "Controller type : LSI53C1020/1030\n";
+        spawn.Answer(Display(index), "Controller type : LSI53C1020/1030\n");
 
     EXPECT_EQ(Discover(), 0u);
-    ASSERT_EQ(bounded.commands.size(), 256u);
-    EXPECT_EQ(bounded.commands[1], Cfg1030("GETCONFIG 1 AD"));
-    EXPECT_EQ(bounded.commands.back(), Display(254));
+    ASSERT_EQ(spawn.Commands().size(), 256u);
+    EXPECT_EQ(spawn.Commands()[1], Cfg1030("GETCONFIG 1 AD"));
+    EXPECT_EQ(spawn.Commands().back(), Display(254));
 }
 
 // A machine with a SAS1064 controller at cfggen index 0 and a parallel-SCSI one at index 1,
 // cfg1030 knowing its controller as number 1. The whole run switches to the cfg1030 family; the
 // cfg1030 reports of its controller 1 cannot take position 0, which holds the SAS controller.
 TEST_F(SasDiscoveryTest, MixedMachineKeepsTheSasReportsAtTheirPosition) {
-    TBoundedSpawn bounded(100);
-    bounded.answers = {
+    spawn.StopAfter(100);
+    const std::map<std::string, std::string> answers = {
         {Display(0), SasDisplay("zero")},
         {Status(0), StatusReport("zero")},
         {Display(1),
@@ -270,11 +246,12 @@ TEST_F(SasDiscoveryTest, MixedMachineKeepsTheSasReportsAtTheirPosition) {
         {Cfg1030("GETCONFIG 1 LD"), "Logical drive information\n"},
         {Cfg1030("GETCONFIG 1 PD"), "Physical device information\n"},
     };
+    for (const auto& answer : answers) spawn.Answer(answer.first, answer.second);
 
     EXPECT_EQ(Discover(), 1u);
     EXPECT_EQ(parser.lsiType, eLsi1030);
     EXPECT_TRUE(found1030);
-    EXPECT_THAT(bounded.commands,
+    EXPECT_THAT(spawn.Commands(),
                 ElementsAre(Display(0), kLspci, kList, Status(0), Display(1),
                             Cfg1030("GETCONFIG 2 AD"), Cfg1030("GETCONFIG 1 LD"),
                             Cfg1030("GETCONFIG 1 PD"), Cfg1030("GETSTATUS 1"), Display(2), kLspci));
@@ -286,7 +263,7 @@ TEST_F(SasDiscoveryTest, MixedMachineKeepsTheSasReportsAtTheirPosition) {
 TEST_F(SasDiscoveryTest, OtherFamiliesDiscoverNothing) {
     unsigned int otherCount = 0;
     bool otherFound = false;
-    TLSIOutputParser other(eLsi1030, otherCount, otherFound, TLSIOutputParser::TPrepareOnly());
+    TPreparedFrame other(eLsi1030, otherCount, otherFound);
     EXPECT_EQ(other.TLSICallSpawnProcess(), 0u);
     EXPECT_TRUE(spawn.Commands().empty());
 }

@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "collect/lsi_ide_helper.h"
 #include "inventory/lsi_information.h"
 #include "plugin/lsi_controller_plugin.h"
-#include "support/spawn_recorder.h"
+#include "support/recorded_machine.h"
 #include "vyn/cim_repository.h"
 #include "vyn/cim_schema.h"
 #include "vyn/core_logger.h"
@@ -41,14 +40,9 @@ class DispatchTest : public ::testing::Test {
     void SetUp() override {
         TLSIInformation::ClearInstance();
         TRecordingLogger::Instance().Clear();
-        // A MegaIDE run finds no utility here; it must not wait either.
-        LSIIDEHelper::SetPause([](unsigned int) {});
         repository = TCIMRepository::Create(TCIMSchema::LoadFile(LSI_SCHEMA_PATH));
     }
-    void TearDown() override {
-        TLSIInformation::ClearInstance();
-        LSIIDEHelper::ResetSeams();
-    }
+    void TearDown() override { TLSIInformation::ClearInstance(); }
 
     // One SAS1064 controller whose report has all four sections but no status.
     void AnswerOneSasController() {
@@ -82,7 +76,7 @@ class DispatchTest : public ::testing::Test {
         return repository->GetInstances(className).size();
     }
 
-    TSpawnRecorder spawn;
+    TRecordedMachine spawn;
     boost::shared_ptr<TCIMRepository> repository;
     TLSIControllerPluginCallbacks plugin;
 };
@@ -180,18 +174,10 @@ TEST_F(DispatchTest, MachineWithoutControllersRecordsNoFamilyAndPublishesNothing
 // the host: it is logged, the controller found before still types the store, and later requests
 // are served from that store without a crash.
 TEST_F(DispatchTest, FailingCollectionRunIsLoggedAndNeverReachesTheHost) {
-    TOSSpecific::SetSpawnHook(
-        [](const std::string& program, const std::vector<std::string>& arguments, int) {
-            std::string line = program;
-            for (const std::string& argument : arguments) line += " " + argument;
-            if (line == "./lsicontroller/cfggen 1 DISPLAY zorfru")
-                throw std::runtime_error("spawn failed");
-            if (line == "./lsicontroller/cfggen 0 DISPLAY zorfru")
-                return std::string(
-                    "Read configuration has been initiated for controller 0\n"
-                    "Controller information\n  Controller type : SAS1064\n");
-            return std::string();
-        });
+    spawn.Fail("./lsicontroller/cfggen 1 DISPLAY zorfru", "spawn failed");
+    spawn.Answer("./lsicontroller/cfggen 0 DISPLAY zorfru",
+                 "Read configuration has been initiated for controller 0\n"
+                 "Controller information\n  Controller type : SAS1064\n");
 
     EXPECT_NO_THROW(Request({"ZORSG_LSIDiskDrive", "ZORSG_LSIDiskFirmware"}));
     EXPECT_NO_THROW(Request({"ZORSG_LSISCSIProtocolController", "ZORSG_LSIControllerBIOSElement"}));

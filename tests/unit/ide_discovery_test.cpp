@@ -1,12 +1,12 @@
 // MegaIDE discovery (the four hyperlin runs and what is kept of them) and the per-drive
-// boot-sector check, against a scripted hyperlin.
+// boot-sector check, against a recorded machine.
 #include <string>
 #include <vector>
 
 #include "collect/lsi_ide_helper.h"
 #include "collect/lsi_output_parser.h"
 #include "gtest/gtest.h"
-#include "support/fake_hyperlin.h"
+#include "support/recorded_machine.h"
 #include "vyn/core_logger.h"
 
 using NZORVYN20::TLogEntry;
@@ -16,10 +16,7 @@ namespace {
 
 class IdeDiscoveryTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        TRecordingLogger::Instance().Clear();
-        fake.ReportScript();
-    }
+    void SetUp() override { TRecordingLogger::Instance().Clear(); }
     void TearDown() override { TRecordingLogger::Instance().Clear(); }
 
     static std::vector<std::string> Messages() {
@@ -30,21 +27,27 @@ class IdeDiscoveryTest : public ::testing::Test {
         return messages;
     }
 
-    TFakeHyperlin fake;
+    // hyperlin's answer to an argument list such as "/R /D3".
+    void Report(const std::string& arguments, const std::string& text) {
+        machine.Answer("./lsicontroller/hyperlin " + arguments, text);
+    }
+    std::vector<std::string> Calls() const { return machine.Calls("./lsicontroller/hyperlin"); }
+
+    TRecordedMachine machine;
     unsigned int count = 0;
     bool found1030 = false;
-    TLSIOutputParser parser{eLsiIDE, count, found1030, TLSIOutputParser::TPrepareOnly()};
+    TPreparedFrame parser{eLsiIDE, count, found1030};
 };
 
 TEST_F(IdeDiscoveryTest, KeepsTheFourReportsOfAController) {
-    fake.Report("/L", "PCI Bus : 0, Device : 0F\nTOTAL_LOGICAL_ARRAYS : 1\n");
-    fake.Report("/Ia /Wv", "PCI Bus : 0, Device : 0F\nPHYSICAL_DRIVE : 0\n");
-    fake.Report("/Ia", "PCI Bus : 0, Device : 0F\n00 40\n");
-    fake.Report("/V", "PCI Bus : 0, Device : 0F\nBIOS Version : 2.1\n");
+    Report("/L", "PCI Bus : 0, Device : 0F\nTOTAL_LOGICAL_ARRAYS : 1\n");
+    Report("/Ia /Wv", "PCI Bus : 0, Device : 0F\nPHYSICAL_DRIVE : 0\n");
+    Report("/Ia", "PCI Bus : 0, Device : 0F\n00 40\n");
+    Report("/V", "PCI Bus : 0, Device : 0F\nBIOS Version : 2.1\n");
 
     EXPECT_EQ(1u, parser.TLSICallSpawnProcess());
     EXPECT_EQ(1u, count);
-    EXPECT_EQ((std::vector<std::string>{"/L", "/Ia /Wv", "/Ia", "/V"}), fake.Calls());
+    EXPECT_EQ((std::vector<std::string>{"/L", "/Ia /Wv", "/Ia", "/V"}), Calls());
     EXPECT_EQ("PCI Bus : 0, Device : 0F\nTOTAL_LOGICAL_ARRAYS : 1\n", parser.ideArrayReport);
     EXPECT_EQ("PCI Bus : 0, Device : 0F\nPHYSICAL_DRIVE : 0\n", parser.ideDriveReport);
     EXPECT_EQ("PCI Bus : 0, Device : 0F\n00 40\n", parser.ideIdentifyReport);
@@ -55,21 +58,21 @@ TEST_F(IdeDiscoveryTest, KeepsTheFourReportsOfAController) {
 TEST_F(IdeDiscoveryTest, NoControllerWithoutPciLocation) {
     // hyperlin printing nothing, then a listing without a controller.
     EXPECT_EQ(0u, parser.TLSICallSpawnProcess());
-    fake.Report("/L", "No MegaIDE adapter found\n");
-    fake.Report("/Ia /Wv", "PCI Bus : 0, Device : 0F\n");
+    Report("/L", "No MegaIDE adapter found\n");
+    Report("/Ia /Wv", "PCI Bus : 0, Device : 0F\n");
 
     EXPECT_EQ(0u, parser.TLSICallSpawnProcess());
     EXPECT_EQ(0u, count);
-    EXPECT_EQ((std::vector<std::string>{"/L", "/L"}), fake.Calls());
+    EXPECT_EQ((std::vector<std::string>{"/L", "/L"}), Calls());
     EXPECT_EQ("", parser.ideArrayReport);
     EXPECT_EQ("", parser.ideDriveReport);
 }
 
 TEST_F(IdeDiscoveryTest, LaterReportWithoutPciLocationStaysEmpty) {
-    fake.Report("/L", "PCI Bus : 0, Device : 0F\n");
-    fake.Report("/Ia /Wv", "PCI Bus : 0, Device : 0F\nPHYSICAL_DRIVE : 0\n");
-    fake.Report("/Ia", "Identify failed\n");
-    fake.Report("/V", "PCI Bus : 0, Device : 0F\nBIOS Version : 2.1\n");
+    Report("/L", "PCI Bus : 0, Device : 0F\n");
+    Report("/Ia /Wv", "PCI Bus : 0, Device : 0F\nPHYSICAL_DRIVE : 0\n");
+    Report("/Ia", "Identify failed\n");
+    Report("/V", "PCI Bus : 0, Device : 0F\nBIOS Version : 2.1\n");
 
     EXPECT_EQ(1u, parser.TLSICallSpawnProcess());
     EXPECT_EQ("", parser.ideIdentifyReport);
@@ -78,8 +81,8 @@ TEST_F(IdeDiscoveryTest, LaterReportWithoutPciLocationStaysEmpty) {
 }
 
 TEST_F(IdeDiscoveryTest, BootSectorCheckOfEachDrive) {
-    fake.Report("/R /D3", "Reading boot sector of drive 3 ... Success\n");
-    fake.Report("/R /D0", "Reading boot sector of drive 0 ... Read error\n");
+    Report("/R /D3", "Reading boot sector of drive 3 ... Success\n");
+    Report("/R /D0", "Reading boot sector of drive 0 ... Read error\n");
 
     EXPECT_TRUE(parser.TLSIIDECheckBootSector(3));
     EXPECT_EQ("Reading boot sector of drive 3 ... Success\n", parser.ideBootReport);
@@ -97,13 +100,13 @@ TEST_F(IdeDiscoveryTest, BootSectorCheckOfEachDrive) {
     // No report for drive 7: the utility prints nothing, which is a failed read.
     EXPECT_FALSE(parser.TLSIIDECheckBootSector(7));
     EXPECT_EQ("", parser.ideBootReport);
-    EXPECT_EQ((std::vector<std::string>{"/R /D3", "/R /D0", "/R /D7"}), fake.Calls());
+    EXPECT_EQ((std::vector<std::string>{"/R /D3", "/R /D0", "/R /D7"}), Calls());
 }
 
 TEST_F(IdeDiscoveryTest, EmptySlotIsNotChecked) {
     parser.ideBootReport = "earlier check\n";
     EXPECT_TRUE(parser.TLSIIDECheckBootSector(255));
-    EXPECT_TRUE(fake.Calls().empty());
+    EXPECT_TRUE(Calls().empty());
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ("earlier check\n", parser.ideBootReport);
 }

@@ -52,9 +52,11 @@ TEST_F(IdeUtilityRunnerTest, EachModeRunsHyperlinWithItsArguments) {
     }
     EXPECT_EQ(5u, fake.Calls().size());
 
-    // A mode outside the table starts no utility and yields nothing.
+    // A mode outside the table starts no utility and yields nothing, without a pause.
+    const size_t pauses = fake.Pauses().size();
     EXPECT_EQ("", runner.SpawnProcess(7, ""));
     EXPECT_EQ(5u, fake.Calls().size());
+    EXPECT_EQ(pauses, fake.Pauses().size());
     EXPECT_TRUE(NoChildLeft());
     EXPECT_TRUE(Messages().empty());
 }
@@ -66,9 +68,10 @@ TEST_F(IdeUtilityRunnerTest, StandardOutputAndErrorArriveInOrderWithoutInput) {
     EXPECT_TRUE(NoChildLeft());
 }
 
-TEST_F(IdeUtilityRunnerTest, MissingHyperlinYieldsEmptyOutput) {
+// A utility that could not be started printed nothing: there is no pause before reading it.
+TEST_F(IdeUtilityRunnerTest, MissingHyperlinYieldsEmptyOutputWithoutAPause) {
     EXPECT_EQ("", runner.SpawnProcess(0, ""));
-    EXPECT_EQ(std::vector<unsigned int>{1}, fake.Pauses());
+    EXPECT_TRUE(fake.Pauses().empty());
     EXPECT_TRUE(NoChildLeft());
     EXPECT_TRUE(Messages().empty());
 }

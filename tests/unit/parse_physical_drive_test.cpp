@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -10,6 +8,7 @@
 #include "collect/lsi_ide_helper.h"
 #include "collect/lsi_output_parser.h"
 #include "support/parse_fixture.h"
+#include "support/recorded_machine.h"
 #include "vyn/core_logger.h"
 
 namespace {
@@ -195,27 +194,11 @@ TEST_F(PhysicalDriveParsing, NoSectionOrNoDeviceAddsNothing) {
     EXPECT_EQ(0u, scsi.controller.getPhysicalVectorSize());
 }
 
-// MegaIDE: the runner's pauses are switched off and the checks run in an empty directory, where
-// hyperlin is missing, so each boot-sector check fails at once.
+// MegaIDE: the boot-sector checks go to a recorded machine that answers nothing, so each check
+// fails at once.
 class MegaIdePhysicalParsing : public ParseTest {
   protected:
-    void SetUp() override {
-        ParseTest::SetUp();
-        LSIIDEHelper::SetPause([](unsigned int) {});
-        char pattern[] = "/tmp/parse_physical_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        fDirectory = pattern;
-        ASSERT_NE(nullptr, getcwd(fPrevious, sizeof fPrevious));
-        ASSERT_EQ(0, chdir(fDirectory.c_str()));
-    }
-    void TearDown() override {
-        EXPECT_EQ(0, chdir(fPrevious));
-        rmdir(fDirectory.c_str());
-        LSIIDEHelper::ResetSeams();
-    }
-
-    std::string fDirectory;
-    char fPrevious[4096] = {};
+    TRecordedMachine machine;
 };
 
 // One identification block of 32 dump lines, its firmware field (bytes 46 to 53) set. The dump
@@ -290,6 +273,8 @@ TEST_F(MegaIdePhysicalParsing, DrivesFromTheArrayDriveAndIdentifyReports) {
     for (const auto& entry : NZORVYN20::TRecordingLogger::Instance().Entries())
         checks += entry.message == "Checking for read capability";
     EXPECT_EQ(5u, checks);
+    EXPECT_EQ((std::vector<std::string>{"/R /D0", "/R /D1", "/R /D2", "/R /D0", "/R /D0"}),
+              machine.Calls("./lsicontroller/hyperlin"));
     ASSERT_EQ(3u, c.getPhysicalVectorSize());
 
     const std::vector<std::vector<std::string>> expected = {

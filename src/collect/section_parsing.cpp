@@ -1,0 +1,108 @@
+// The parse pass of one controller index: each operation takes the report the run stored at that
+// index, hands it to the family's reader of parse/ and stores what the reader found. The MegaIDE
+// drives first get their boot-sector checks and the decoding of the identification dump.
+#include "collect/lsi_ide_helper.h"
+#include "collect/lsi_output_parser.h"
+#include "parse/cfg1030_reports.h"
+#include "parse/cfggen_reports.h"
+#include "parse/hyperlin_reports.h"
+
+namespace {
+
+void store(TLSIController& controller, const TControllerValues& values) {
+    for (const auto& value : values) controller.setControllerInformation(value.first, value.second);
+}
+
+}  // namespace
+
+void TLSIOutputParser::TLSIControllerParser::TLSIGetControllerDevice(unsigned int index,
+                                                                     TLSIController& controller) {
+    const eLsiType type = sectionOwner.lsiType;
+    if (type == eLsiIDE) {
+        if (sectionOwner.ideArrayReport.empty()) return;
+        store(controller, lsiparse::readHyperlinController(sectionOwner.ideDriveReport, index + 1));
+        return;
+    }
+
+    const std::string* section = sectionAt(sectionOwner.controllerSections, index);
+    if (section == nullptr) return;
+    const std::string* row = sectionAt(sectionOwner.listRows, index);
+    const TListField list = {row != nullptr ? *row : std::string(), sectionOwner.listDevIdColumn,
+                             sectionOwner.listDevIdWidth};
+    store(controller, type == eLsi1064
+                          ? lsiparse::readCfggenController(*section, list, index)
+                          : lsiparse::readCfg1030Controller(*section, list, index + 1));
+}
+
+void TLSIOutputParser::TLSIControllerParser::TLSIGetControllerStatus(unsigned int index,
+                                                                     TLSIController& controller) {
+    const std::string* report = sectionAt(sectionOwner.statusReports, index);
+    if (report == nullptr) return;
+    store(controller, sectionOwner.lsiType == eLsi1064 ? lsiparse::readCfggenStatus(*report)
+                                                       : lsiparse::readCfg1030Status(*report));
+}
+
+void TLSIOutputParser::TLSIControllerParser::TLSIGetLogicalDevice(unsigned int index,
+                                                                  TLSIController& controller) {
+    const eLsiType type = sectionOwner.lsiType;
+    std::vector<TLogicalItem> volumes;
+    if (type == eLsiIDE) {
+        if (sectionOwner.ideArrayReport.empty()) return;
+        volumes = lsiparse::readHyperlinArrays(sectionOwner.ideArrayReport);
+    } else {
+        const std::string* section = sectionAt(sectionOwner.logicalSections, index);
+        if (section == nullptr) return;
+        volumes = type == eLsi1064 ? lsiparse::readCfggenVolumes(*section)
+                                   : lsiparse::readCfg1030Volumes(*section);
+    }
+    volumeCount = static_cast<unsigned int>(volumes.size());
+    for (TLogicalItem& volume : volumes) controller.setLogicalInformation(std::move(volume));
+}
+
+void TLSIOutputParser::TLSIControllerParser::TLSIGetPhysicalDevice(unsigned int index,
+                                                                   TLSIController& controller) {
+    const eLsiType type = sectionOwner.lsiType;
+    std::vector<TPhysicalItem> devices;
+    if (type == eLsiIDE) {
+        if (sectionOwner.ideDriveReport.empty()) {
+            deviceCount = 0;
+            return;
+        }
+        LSIIDEHelper* helper = sectionOwner.ideHelper.get();
+        // With the runner's helper in place (a real run), every drive's boot sector is checked
+        // and the identification dump decoded, before the drives are read.
+        if (helper != nullptr) {
+            for (unsigned int drive : lsiparse::bootCheckDrives(sectionOwner.ideArrayReport,
+                                                                sectionOwner.ideDriveReport))
+                sectionOwner.TLSIIDECheckBootSector(drive);
+            helper->parseHex(
+                sectionOwner.ideIdentifyReport,
+                static_cast<int>(lsiparse::hyperlinDriveCount(sectionOwner.ideArrayReport)));
+        }
+        devices =
+            lsiparse::readHyperlinDrives(sectionOwner.ideArrayReport, sectionOwner.ideDriveReport,
+                                         helper != nullptr ? &helper->hexData : nullptr);
+    } else {
+        const std::string* section = sectionAt(sectionOwner.physicalSections, index);
+        if (section == nullptr) return;
+        TDeviceSection read = type == eLsi1064 ? lsiparse::readCfggenDevices(*section)
+                                               : lsiparse::readCfg1030Devices(*section);
+        if (type == eLsi1030)
+            channelText = read.channel;
+        else
+            initiatorText = read.initiator;
+        store(controller, read.controllerValues);
+        devices = std::move(read.devices);
+    }
+    deviceCount = static_cast<unsigned int>(devices.size());
+    for (TPhysicalItem& device : devices) controller.setPhysicalInformation(std::move(device));
+}
+
+void TLSIOutputParser::TLSIControllerParser::TLSIGetEnclosureInformation(
+    unsigned int index, TLSIController& controller) {
+    if (sectionOwner.lsiType != eLsi1064) return;
+    const std::string* section = sectionAt(sectionOwner.enclosureSections, index);
+    if (section == nullptr) return;
+    for (TEnclosureItem& enclosure : lsiparse::readCfggenEnclosures(*section))
+        controller.setEnclosureInformation(std::move(enclosure));
+}

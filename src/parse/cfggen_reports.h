@@ -1,0 +1,35 @@
+// Readers of the reports cfggen prints for SAS1064 controllers: the DISPLAY report and its
+// sections, the STATUS report and the LIST table.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "parse/report_items.h"
+#include "parse/scsi_sections.h"
+
+namespace lsiparse {
+
+// Cuts a DISPLAY report at its section markers, each searched after the previous one.
+TDisplaySections splitDisplayReport(const std::string& report);
+// The data rows of the LIST table and its "Dev ID" column; consumes list through the last row.
+// A table without its column or its heading lines is logged and keeps no row.
+TListTable readListTable(std::string& list);
+
+// number is the controller index, as cfggen counts.
+inline TControllerValues readCfggenController(const std::string& section, const TListField& list,
+                                              unsigned int number) {
+    return readControllerSection(eLsi1064, section, list, number);
+}
+inline TControllerValues readCfggenStatus(const std::string& report) {
+    return readStatusReport(eLsi1064, report);
+}
+inline std::vector<TLogicalItem> readCfggenVolumes(const std::string& section) {
+    return readLogicalSection(eLsi1064, section);
+}
+inline TDeviceSection readCfggenDevices(const std::string& section) {
+    return readPhysicalSection(eLsi1064, section);
+}
+std::vector<TEnclosureItem> readCfggenEnclosures(const std::string& section);
+
+}  // namespace lsiparse

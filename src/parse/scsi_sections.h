@@ -1,0 +1,21 @@
+// The section grammar that cfggen (eLsi1064) and cfg1030 (eLsi1030) share: the same lines with
+// a few family-specific markers. The family entry points are in cfggen_reports.h and
+// cfg1030_reports.h.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "inventory/lsi_enumerations.h"
+#include "parse/report_items.h"
+
+namespace lsiparse {
+
+// number is the controller number as the family's utility counts it.
+TControllerValues readControllerSection(eLsiType family, const std::string& section,
+                                        const TListField& list, unsigned int number);
+TControllerValues readStatusReport(eLsiType family, const std::string& report);
+std::vector<TLogicalItem> readLogicalSection(eLsiType family, const std::string& section);
+TDeviceSection readPhysicalSection(eLsiType family, const std::string& section);
+
+}  // namespace lsiparse

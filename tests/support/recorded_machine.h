@@ -1,0 +1,145 @@
+// A recorded machine in place of the real one: it answers each run from canned texts and from a
+// report directory in the naming of sim/bin/sim-utility, records every command line, and can
+// stop a collection after a number of runs. While it lives it is the plug-in's current machine.
+#pragma once
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "collect/lsi_output_parser.h"
+#include "collect/machine.h"
+
+// The report file of a utility's command line, as sim/bin/sim-utility names it: the utility's
+// name and its arguments joined by "_", every "/" written as "%".
+inline std::string SimReportKey(const std::string& program,
+                                const std::vector<std::string>& arguments) {
+    std::string key = program.substr(program.find_last_of('/') + 1);
+    for (std::string argument : arguments) {
+        for (char& c : argument)
+            if (c == '/') c = '%';
+        key += "_" + argument;
+    }
+    return key;
+}
+
+class TRecordedMachine : public TLSIMachine {
+  public:
+    TRecordedMachine() : fPrevious(SetCurrentMachine(this)) {}
+    // Answers like the simulated machine of that name in sim/machines (or that directory).
+    explicit TRecordedMachine(const std::string& simMachine) : TRecordedMachine() {
+        fMachineDir = simMachine.find('/') == std::string::npos
+                          ? std::string(LSI_SIM_DIR) + "/machines/" + simMachine
+                          : simMachine;
+    }
+    ~TRecordedMachine() override { SetCurrentMachine(fPrevious); }
+    TRecordedMachine(const TRecordedMachine&) = delete;
+    TRecordedMachine& operator=(const TRecordedMachine&) = delete;
+
+    // The answer to one command line (program and arguments joined by single blanks). It wins
+    // over the machine's report, so a test can make the machine answer nothing ("") or any text
+    // for that line alone.
+    void Answer(const std::string& commandLine, const std::string& output) {
+        fAnswers[commandLine] = output;
+    }
+    // The run of one command line fails with an exception of that message.
+    void Fail(const std::string& commandLine, const std::string& message) {
+        fFailures[commandLine] = message;
+    }
+    // Every run after the first `runs` fails with an exception, as a collection that never ends
+    // would make a test fail instead of hanging it.
+    void StopAfter(size_t runs) { fStopAfter = runs; }
+
+    // Command lines run so far, in order: utilities, "./lsicontroller/hyperlin ARGS..." for the
+    // MegaIDE runner, "modprobe MODULE" for a module load.
+    const std::vector<std::string>& Commands() const { return fCommands; }
+    // The argument lists of one program's runs, in order.
+    std::vector<std::string> Calls(const std::string& program) const {
+        std::vector<std::string> calls;
+        for (const std::string& line : fCommands)
+            if (line.compare(0, program.size() + 1, program + " ") == 0)
+                calls.push_back(line.substr(program.size() + 1));
+        return calls;
+    }
+    void Clear() { fCommands.clear(); }
+
+    std::string RunUtility(const std::string& program,
+                           const std::vector<std::string>& arguments) override {
+        return run(program, arguments);
+    }
+    std::string RunMegaIDE(int mode, const std::string& extra) override {
+        const std::vector<std::string> arguments = megaIdeArguments(mode, extra);
+        if (arguments.empty()) return std::string();
+        return run("./lsicontroller/hyperlin", arguments);
+    }
+    void LoadModule(const std::string& module) override { run("modprobe", {module}); }
+
+  private:
+    std::string run(const std::string& program, const std::vector<std::string>& arguments) {
+        std::string line = program;
+        for (const std::string& argument : arguments) line += " " + argument;
+        if (fCommands.size() >= fStopAfter)
+            throw std::runtime_error("recorded machine: stopped before " + line);
+        fCommands.push_back(line);
+        std::map<std::string, std::string>::const_iterator failure = fFailures.find(line);
+        if (failure != fFailures.end()) throw std::runtime_error(failure->second);
+        std::map<std::string, std::string>::const_iterator found = fAnswers.find(line);
+        if (found != fAnswers.end()) return found->second;
+        return fMachineDir.empty() ? std::string() : machineAnswer(program, arguments);
+    }
+
+    // What the simulated machine's tools of sim/bin print.
+    std::string machineAnswer(const std::string& program,
+                              const std::vector<std::string>& arguments) const {
+        if (program == "cat")
+            return arguments == std::vector<std::string>{"/proc/scsi/scsi"}
+                       ? read("/system/proc-scsi-scsi")
+                       : std::string();
+        if (program == "lsmod") return read("/system/lsmod");
+        if (program == "lspci") return read("/system/lspci");
+        if (program.compare(0, 15, "./lsicontroller") == 0)
+            return read("/reports/" + SimReportKey(program, arguments));
+        return std::string();
+    }
+
+    std::string read(const std::string& path) const {
+        std::ifstream file(fMachineDir + path, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    TLSIMachine* fPrevious;
+    std::string fMachineDir;
+    std::map<std::string, std::string> fAnswers;
+    std::map<std::string, std::string> fFailures;
+    std::vector<std::string> fCommands;
+    size_t fStopAfter = static_cast<size_t>(-1);
+};
+
+// A collection frame that runs nothing beyond its first run, for tests that fill its report
+// store by hand: while it is constructed, the machine answers that it is a VMware guest.
+class TVMwareGuestScope : public TLSIMachine {
+  public:
+    TVMwareGuestScope() : fPrevious(SetCurrentMachine(this)) {}
+    void End() { SetCurrentMachine(fPrevious); }
+    std::string RunUtility(const std::string&, const std::vector<std::string>&) override {
+        return "Vendor: VMware   Model: Virtual disk\n";
+    }
+    std::string RunMegaIDE(int, const std::string&) override { return std::string(); }
+    void LoadModule(const std::string&) override {}
+
+  private:
+    TLSIMachine* fPrevious;
+};
+
+class TPreparedFrame : private TVMwareGuestScope, public TLSIOutputParser {
+  public:
+    TPreparedFrame(eLsiType type, unsigned int& count, bool& found1030)
+        : TVMwareGuestScope(), TLSIOutputParser(type, count, found1030) {
+        End();
+    }
+};
