@@ -75,7 +75,9 @@ TEST(InstallLayout, PackagedToolUnpackedAnywherePrintsWhatTheBuildTreePrints) {
     std::string printed;
     ASSERT_EQ(RunCommand(
                   {LSI_CPACK_COMMAND, "--config", std::string(LSI_BUILD_DIR) + "/CPackConfig.cmake",
-                   "-B", temporary.Path() + "/package"},
+                   "-B", temporary.Path() + "/package",
+                   // The same contents, packed faster than scripts/package packs them.
+                   "-D", "CPACK_DEBIAN_COMPRESSION_TYPE=gzip"},
                   printed),
               0)
         << printed;
