@@ -16,6 +16,8 @@ struct TToolOptions {
     bool help = false;
     bool version = false;      // --version
     bool listClasses = false;  // --list-classes
+    int utilityTimeout = 300;  // seconds, the bound of every utility run
+    int maxOutputMiB = 32;     // output kept of one utility run
     // One entry per data request, each the class names in order; empty: the full inventory.
     std::vector<std::vector<std::string> > requests;
 };

@@ -10,9 +10,11 @@
 #include "vyn/cim_repository.h"
 #include "vyn/plugin.h"
 
-// Runs the session and fills report (log and violations included). A request that throws is
-// recorded in its report and the next request goes on. Failures outside the requests (identity,
-// Init, DeInit, unload) are put into lifecycleErrors. The plug-in object is gone afterwards.
+// Runs the session and fills report (log, violations and failed utility runs included). A class
+// named twice in a request is requested once. A request whose call throws, whatever it throws,
+// fails (status 2 unless the plug-in's exception names one) and the next request goes on. Failures
+// outside the requests (identity, Init, DeInit, unload) are put into lifecycleErrors. The plug-in
+// object is gone afterwards.
 // onRequest, when given, is told the index of each request just before it is made.
 typedef std::function<void(size_t index, const std::vector<std::string>& classes)>
     TRequestStartHandler;

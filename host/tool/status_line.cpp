@@ -14,6 +14,8 @@ TStatusLine::TStatusLine(std::function<void(const std::string&)> write,
                          std::function<TClock::time_point()> now, size_t width)
     : fWrite(std::move(write)), fNow(std::move(now)), fWidth(width) {}
 
+TStatusLine::~TStatusLine() { Clear(); }
+
 void TStatusLine::Begin(size_t number, size_t total, const std::vector<std::string>& classes) {
     std::lock_guard<std::mutex> lock(fMutex);
     fLabel =

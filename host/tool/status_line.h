@@ -18,6 +18,8 @@ class TStatusLine {
     // and the line is cut to fit, since a wrapped line could not be redrawn in place.
     TStatusLine(std::function<void(const std::string&)> write,
                 std::function<TClock::time_point()> now, size_t width);
+    // Erases the line, when it is shown.
+    ~TStatusLine();
 
     // Shows request number (from 1) of total, with its classes, at 0 s.
     void Begin(size_t number, size_t total, const std::vector<std::string>& classes);
