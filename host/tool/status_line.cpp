@@ -27,19 +27,22 @@ void TStatusLine::Begin(size_t number, size_t total, const std::vector<std::stri
 
 void TStatusLine::Tick() {
     std::lock_guard<std::mutex> lock(fMutex);
-    if (!fShown) return;
+    if (fLabel.empty()) return;
     const long seconds = std::chrono::duration_cast<std::chrono::seconds>(fNow() - fStart).count();
-    if (seconds != fSecondsShown) Draw();
+    if (!fShown || seconds != fSecondsShown) Draw();
 }
 
 void TStatusLine::Print(const std::string& text) {
+    WriteAround([&] { fWrite(text); }, !text.empty() && text.back() == '\n');
+}
+
+void TStatusLine::WriteAround(const std::function<void()>& write, bool endsAtLineStart) {
     std::lock_guard<std::mutex> lock(fMutex);
-    if (!fShown) {
-        fWrite(text);
-        return;
-    }
-    fWrite(kEraseLine + text);
-    Draw();
+    if (fShown) fWrite(kEraseLine);
+    fShown = false;
+    write();
+    fAtLineStart = endsAtLineStart;
+    if (!fLabel.empty()) Draw();
 }
 
 void TStatusLine::Clear() {
@@ -51,6 +54,8 @@ void TStatusLine::Clear() {
 }
 
 void TStatusLine::Draw() {
+    // Drawn at the start of a line only: after a partial line the line waits for its end.
+    if (!fAtLineStart) return;
     fSecondsShown = std::chrono::duration_cast<std::chrono::seconds>(fNow() - fStart).count();
     std::string line = fLabel + " " + std::to_string(fSecondsShown) + " s";
     const size_t width = fWidth ? fWidth : 80;

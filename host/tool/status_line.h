@@ -25,8 +25,11 @@ class TStatusLine {
     void Begin(size_t number, size_t total, const std::vector<std::string>& classes);
     // Redraws the line when the seconds shown have changed.
     void Tick();
-    // Erases the line, then writes text (a whole line or more) and draws the line again.
+    // Erases the line, then writes text and draws the line again below it.
     void Print(const std::string& text);
+    // The same for other output to the terminal: erases the line, runs write, and draws the line
+    // again when what write wrote ended at the start of a line (else at the next such end).
+    void WriteAround(const std::function<void()>& write, bool endsAtLineStart);
     // Erases the line for good.
     void Clear();
 
@@ -38,6 +41,7 @@ class TStatusLine {
     std::function<TClock::time_point()> fNow;
     size_t fWidth;
     bool fShown = false;
+    bool fAtLineStart = true;  // the terminal's cursor stands at the start of a line
     std::string fLabel;
     TClock::time_point fStart;
     long fSecondsShown = -1;

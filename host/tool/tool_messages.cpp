@@ -8,10 +8,10 @@
 
 #include "status_line.h"
 
-bool WriteAll(int fd, const std::string& text) {
+bool WriteAll(int fd, const char* data, size_t size) {
     size_t written = 0;
-    while (written < text.size()) {
-        ssize_t count = write(fd, text.data() + written, text.size() - written);
+    while (written < size) {
+        ssize_t count = write(fd, data + written, size - written);
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) return false;
         written += static_cast<size_t>(count);

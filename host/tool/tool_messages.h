@@ -9,8 +9,11 @@
 
 class TStatusLine;
 
-// Writes all of text to fd, going on after interruptions; false when the write fails.
-bool WriteAll(int fd, const std::string& text);
+// Writes all of the data to fd, going on after interruptions; false when the write fails.
+bool WriteAll(int fd, const char* data, size_t size);
+inline bool WriteAll(int fd, const std::string& text) {
+    return WriteAll(fd, text.data(), text.size());
+}
 
 class TToolMessages {
   public:

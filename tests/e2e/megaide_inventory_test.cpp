@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,13 +73,14 @@ TEST(MegaideInventoryTest, PublishesTheControllerItsMirrorAndDrivesWithTheirLink
     TLSIInformation::ClearInstance();
     const boost::shared_ptr<NZORVYN20::TCIMRepository> repository =
         NZORVYN20::TCIMRepository::Create(NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH));
-    TInventoryReport report;
-    std::vector<std::string> lifecycleErrors;
+    std::ostringstream text;
+    TJSONWriter writer(text);
+    TSessionOutcome outcome;
     RunInventorySession(new TLSIControllerPluginCallbacks(), repository,
-                        {MegaIdeInventoryClasses()}, report, lifecycleErrors);
+                        {MegaIdeInventoryClasses()}, writer, outcome);
     TLSIInformation::ClearInstance();
-    EXPECT_TRUE(lifecycleErrors.empty());
-    const json output = json::parse(ReportToJSON(report).dump());
+    EXPECT_TRUE(outcome.lifecycleErrors.empty());
+    const json output = json::parse(text.str());
 
     // The real runner ran, pausing before each read: two seconds before each read of the
     // identification dump, one before every other.

@@ -64,6 +64,20 @@ TEST(HostStatusLine, MessagesAreWrittenAboveTheLineAndClearingEndsIt) {
     EXPECT_EQ(f.Take(), "after\n");
 }
 
+TEST(HostStatusLine, AfterAPartialLineTheStatusWaitsForTheLineToEnd) {
+    TFixture f;
+    f.line.Begin(1, 2, {"ZORSG_lsiRawData"});
+    f.Take();
+    f.line.WriteAround([&f] { f.written += "instance of"; }, false);
+    EXPECT_EQ(f.Take(), kErase + "instance of");
+    f.Advance(1500);
+    f.line.Tick();
+    f.line.Begin(2, 2, {"ZORSG_LSIDiskDrive"});
+    EXPECT_EQ(f.Take(), "");
+    f.line.WriteAround([&f] { f.written += " X\n"; }, true);
+    EXPECT_EQ(f.Take(), " X\n" + kErase + "inventory-host: request 2/2 ZORSG_LSIDiskDrive 0 s");
+}
+
 TEST(HostStatusLine, ALineWiderThanTheTerminalIsCut) {
     TFixture f(40);
     f.line.Begin(12, 22, {"ZORSG_LSIProtocolControllerForPhysicalDisk"});
