@@ -80,7 +80,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
             hasValue = true;
         }
         if (name != "--plugin" && name != "--schema" && name != "--workdir" && name != "--format" &&
-            name != "--request" && name != "--utility-timeout" && name != "--max-output") {
+            name != "--request" && name != "--utility-timeout" && name != "--max-output" &&
+            name != "--output") {
             error = "unknown option " + argument;
             return false;
         }
@@ -107,10 +108,14 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
                 options.format = eFormatMOF;
             } else if (value == "json") {
                 options.format = eFormatJSON;
+            } else if (value == "prometheus") {
+                options.format = eFormatPrometheus;
             } else {
-                error = "unknown format " + value + " (use mof or json)";
+                error = "unknown format " + value + " (use mof, json or prometheus)";
                 return false;
             }
+        } else if (name == "--output") {
+            options.outputPath = value;
         } else if (name == "--utility-timeout") {
             if (!ParseBound(value, 86400, options.utilityTimeout)) {
                 error =
@@ -140,8 +145,9 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
 
 std::string UsageText() {
     return "Usage: inventory-host [--plugin PATH] [--schema PATH] [--workdir DIR]\n"
-           "                      [--format mof|json] [-v|-q] [--utility-timeout SECONDS]\n"
-           "                      [--max-output MIB] [--request CLASS[,CLASS...]]...\n"
+           "                      [--format mof|json|prometheus] [--output FILE] [-v|-q]\n"
+           "                      [--utility-timeout SECONDS] [--max-output MIB]\n"
+           "                      [--request CLASS[,CLASS...]]...\n"
            "                      [CLASS...]\n"
            "       inventory-host --list-classes | --version | --help\n"
            "\n"
@@ -152,7 +158,10 @@ std::string UsageText() {
            "  --schema PATH    the MOF class schema (default: the one installed with the tool)\n"
            "  --workdir DIR    change into DIR before loading the plug-in; the plug-in looks\n"
            "                   for its utilities in ./lsicontroller/ there\n"
-           "  --format FORMAT  mof (default) or json\n"
+           "  --format FORMAT  mof (default), json or prometheus (text exposition format\n"
+           "                   0.0.4, for node_exporter's textfile collector)\n"
+           "  --output FILE    write the report to FILE instead of standard output; FILE is\n"
+           "                   replaced at once, or kept as it was when writing fails\n"
            "  -v, --verbose    echo every log message to standard error\n"
            "  -q, --quiet      print no warnings\n"
            "  --utility-timeout SECONDS\n"

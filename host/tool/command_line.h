@@ -4,15 +4,16 @@
 #include <string>
 #include <vector>
 
-enum EOutputFormat { eFormatMOF, eFormatJSON };
+enum EOutputFormat { eFormatMOF, eFormatJSON, eFormatPrometheus };
 
 struct TToolOptions {
     std::string pluginPath;  // empty: the default beside the tool
     std::string schemaPath;  // empty: the default beside the tool
     std::string workdir;     // empty: stay where started
     EOutputFormat format = eFormatMOF;
-    bool verbose = false;  // -v: echo every log message
-    bool quiet = false;    // -q: no warnings
+    std::string outputPath;  // empty: standard output
+    bool verbose = false;    // -v: echo every log message
+    bool quiet = false;      // -q: no warnings
     bool help = false;
     bool version = false;      // --version
     bool listClasses = false;  // --list-classes

@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,8 @@
 #include "inventory_session.h"
 #include "json_printer.h"
 #include "mof_printer.h"
+#include "prometheus_printer.h"
+#include "report_file.h"
 #include "status_line.h"
 #include "tool_messages.h"
 #include "vyn/cim_repository.h"
@@ -44,6 +47,15 @@ enum {
 // Standard output still carries what the tool prints itself (help text), not the plug-in's.
 bool gStdoutIsOurs = true;
 
+// The temporary file of --output while it is written, removed when a signal stops the tool.
+std::atomic<const char*> gTemporaryReport(nullptr);
+
+// Names the temporary file for the signal handler while it lives.
+struct TRemovedOnSignal {
+    explicit TRemovedOnSignal(const char* path) { gTemporaryReport = path; }
+    ~TRemovedOnSignal() { gTemporaryReport = nullptr; }
+};
+
 // A closed standard descriptor is opened on /dev/null, so that nothing opened later takes its
 // number: the log would otherwise go into the report, or the report into a utility's input.
 void OpenClosedStandardDescriptors() {
@@ -63,6 +75,8 @@ volatile sig_atomic_t gStatusLineOnTerminal = 0;
 // SIGINT and SIGTERM stop the running utility's process group along with the tool.
 extern "C" void StopOnSignal(int signalNumber) {
     TOSSpecific::StopRunningProcessGroup();
+    const char* temporary = gTemporaryReport.load();
+    if (temporary) unlink(temporary);
     if (gStatusLineOnTerminal) {
         static const char kErase[] = "\r\033[K";
         ssize_t ignored = write(STDERR_FILENO, kErase, sizeof kErase - 1);
@@ -235,6 +249,9 @@ int Run(int argc, char** argv) {
     if (!ResolveClassNames(schema, requests, error))
         return UsageError(error + " (not in " + schemaPath + ")");
 
+    // Like the other paths, the output file is meant from where the tool was started.
+    const std::string outputPath = Absolute(options.outputPath);
+
     if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0)
         return Fail(kExitSetup, "cannot change into " + options.workdir + ": " + strerror(errno));
 
@@ -269,17 +286,29 @@ int Run(int argc, char** argv) {
     } echoEnd;
     boost::shared_ptr<TCIMRepository> repository = TCIMRepository::Create(schema);
 
+    // With --output the report goes into a file beside the named one, renamed over it once
+    // complete; a file that cannot be made there stops the tool before the plug-in runs.
+    TReplacingFile outputFile;
+    if (!outputPath.empty() && !outputFile.Open(outputPath, error))
+        return Fail(kExitSetup, "cannot write the report: " + error);
+    const TRemovedOnSignal removedOnSignal(outputPath.empty() ? nullptr
+                                                              : outputFile.TemporaryPath());
+
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     IPluginCallbacks* plugin = TPluginLoader::Load(pluginPath, error);
     if (!plugin) return Fail(kExitSetup, error);
 
     // The report is written as the requests are answered; the writers pass it on in blocks.
     // When the report goes to the terminal of the status line too, it is written around the line.
-    TDescriptorOutput reportBuffer(reportOutput,
-                                   status && isatty(reportOutput) ? status.get() : nullptr);
+    const int reportDescriptor = outputPath.empty() ? reportOutput : outputFile.Descriptor();
+    TDescriptorOutput reportBuffer(reportDescriptor,
+                                   status && isatty(reportDescriptor) ? status.get() : nullptr);
     std::ostream report(&reportBuffer);
     std::unique_ptr<TReportWriter> writer;
     if (options.format == eFormatJSON)
         writer.reset(new TJSONWriter(report));
+    else if (options.format == eFormatPrometheus)
+        writer.reset(new TPrometheusReportWriter(report, start));
     else
         writer.reset(new TMOFWriter(report));
     TSessionOutcome outcome;
@@ -291,10 +320,13 @@ int Run(int argc, char** argv) {
                             });
     }
     if (status) status->Clear();
-    if (reportBuffer.Error() != 0 || close(reportOutput) != 0) {
-        const int failure = reportBuffer.Error() != 0 ? reportBuffer.Error() : errno;
-        return Fail(kExitSetup, std::string("cannot write the report: ") + strerror(failure));
-    }
+    if (reportBuffer.Error() != 0)
+        return Fail(kExitSetup,
+                    std::string("cannot write the report: ") + strerror(reportBuffer.Error()));
+    if (!outputPath.empty() && !outputFile.Commit(error))
+        return Fail(kExitSetup, "cannot write the report: " + error);
+    if (close(reportOutput) != 0)
+        return Fail(kExitSetup, std::string("cannot write the report: ") + strerror(errno));
 
     for (const std::string& problem : outcome.lifecycleErrors) Fail(0, problem);
     for (const TRequestOutcome& request : outcome.failedRequests)

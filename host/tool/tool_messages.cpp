@@ -4,20 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "status_line.h"
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    size_t written = 0;
-    while (written < size) {
-        ssize_t count = write(fd, data + written, size - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        written += static_cast<size_t>(count);
-    }
-    return true;
-}
 
 TToolMessages::TToolMessages(bool quiet, bool verbose, TStatusLine* status)
     : fQuiet(quiet), fVerbose(verbose), fStatus(status) {}

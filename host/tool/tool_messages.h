@@ -5,12 +5,12 @@
 #include <set>
 #include <string>
 
+#include "report_file.h"
 #include "vyn/core_logger.h"
 
 class TStatusLine;
 
-// Writes all of the data to fd, going on after interruptions; false when the write fails.
-bool WriteAll(int fd, const char* data, size_t size);
+// WriteAll of a whole string.
 inline bool WriteAll(int fd, const std::string& text) {
     return WriteAll(fd, text.data(), text.size());
 }
