@@ -313,6 +313,7 @@ class TMOFParser {
         if (Find(schemaClass.name))
             Fail(nameToken, "class " + schemaClass.name + " is declared twice");
         schemaClass.isAssociation = Has(qualifiers, "Association");
+        schemaClass.isAbstract = Has(qualifiers, "Abstract");
         if (IsPunctuation(":")) {
             Next();
             const TToken superToken = Peek();
@@ -427,6 +428,12 @@ TCIMSchema TCIMSchema::LoadFile(const std::string& path) {
 const TSchemaClass* TCIMSchema::FindClass(const std::string& name) const {
     for (const TSchemaClass& schemaClass : fClasses)
         if (schemaClass.name == name) return &schemaClass;
+    return nullptr;
+}
+
+const TSchemaClass* TCIMSchema::FindClassIgnoringCase(const std::string& name) const {
+    for (const TSchemaClass& schemaClass : fClasses)
+        if (SameName(schemaClass.name, name)) return &schemaClass;
     return nullptr;
 }
 

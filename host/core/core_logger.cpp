@@ -2,6 +2,7 @@
 #include "vyn/core_logger.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace NZORVYN20 {
 
@@ -12,7 +13,10 @@ TRecordingLogger& TRecordingLogger::Instance() {
 
 void TRecordingLogger::Log(int level, const std::string& message) {
     fEntries.push_back(TLogEntry{level, message});
-    if (fEcho) std::fprintf(stderr, "log(%d): %s\n", level, message.c_str());
+    if (fEchoHandler)
+        fEchoHandler(fEntries.back());
+    else if (fEcho)
+        std::fprintf(stderr, "log(%d): %s\n", level, message.c_str());
 }
 
 const std::vector<TLogEntry>& TRecordingLogger::Entries() const { return fEntries; }
@@ -20,5 +24,9 @@ const std::vector<TLogEntry>& TRecordingLogger::Entries() const { return fEntrie
 void TRecordingLogger::Clear() { fEntries.clear(); }
 
 void TRecordingLogger::SetEcho(bool echo) { fEcho = echo; }
+
+void TRecordingLogger::SetEchoHandler(std::function<void(const TLogEntry&)> handler) {
+    fEchoHandler = std::move(handler);
+}
 
 }  // namespace NZORVYN20

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "vyn/cim_schema.h"
+
 namespace {
 
 bool SplitClassList(const std::string& list, std::vector<std::string>& classes) {
@@ -106,8 +108,20 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
             options.verbose = true;
             continue;
         }
+        if (argument == "-q" || argument == "--quiet") {
+            options.quiet = true;
+            continue;
+        }
         if (argument == "-h" || argument == "--help") {
             options.help = true;
+            continue;
+        }
+        if (argument == "--version") {
+            options.version = true;
+            continue;
+        }
+        if (argument == "--list-classes") {
+            options.listClasses = true;
             continue;
         }
 
@@ -179,12 +193,16 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
             options.requests.push_back(classes);
         }
     }
+    if (options.verbose && options.quiet) {
+        error = "-v and -q cannot be given together";
+        return false;
+    }
     return CheckServeOptions(options, error);
 }
 
 std::string UsageText() {
     return "Usage: inventory-host [--plugin PATH] [--schema PATH] [--workdir DIR]\n"
-           "                      [--format mof|json|prometheus] [--output FILE] [-v]\n"
+           "                      [--format mof|json|prometheus] [--output FILE] [-v|-q]\n"
            "                      [--utility-timeout SECONDS] [--max-output MIB]\n"
            "                      [--request CLASS[,CLASS...]]...\n"
            "                      [CLASS...]\n"
@@ -192,21 +210,21 @@ std::string UsageText() {
            "                      [--utility-timeout SECONDS] [--max-output MIB]\n"
            "                      --serve [HOST:]PORT [--auth-file FILE]\n"
            "                      [--tls-cert FILE --tls-key FILE] [--cache-seconds N]\n"
+           "       inventory-host --list-classes | --version | --help\n"
            "\n"
            "Loads an inventory plug-in, asks it for CIM classes and prints the instances it\n"
            "published.\n"
            "\n"
-           "  --plugin PATH    the plug-in library\n"
-           "                   (default: ../lib/liblsicontroller.pi.so beside the tool)\n"
-           "  --schema PATH    the MOF class schema\n"
-           "                   (default: ../share/inventory-host/zorsg.mof beside the tool)\n"
+           "  --plugin PATH    the plug-in library (default: the one installed with the tool)\n"
+           "  --schema PATH    the MOF class schema (default: the one installed with the tool)\n"
            "  --workdir DIR    change into DIR before loading the plug-in; the plug-in looks\n"
            "                   for its utilities in ./lsicontroller/ there\n"
            "  --format FORMAT  mof (default), json or prometheus (text exposition format\n"
            "                   0.0.4, for node_exporter's textfile collector)\n"
            "  --output FILE    write the report to FILE instead of standard output; FILE is\n"
            "                   replaced at once, or kept as it was when writing fails\n"
-           "  -v, --verbose    echo the core log to standard error\n"
+           "  -v, --verbose    echo every log message to standard error\n"
+           "  -q, --quiet      print no warnings\n"
            "  --utility-timeout SECONDS\n"
            "                   stop any utility run after SECONDS (default 300)\n"
            "  --max-output MIB keep at most MIB MiB of one run's output, then stop the run\n"
@@ -214,6 +232,8 @@ std::string UsageText() {
            "  --request LIST   one data request for the comma-separated classes, in order;\n"
            "                   may be repeated\n"
            "  CLASS            one data request for that class alone\n"
+           "  --list-classes   print the schema's class names, one a line\n"
+           "  --version        print the tool's and the plug-in's version\n"
            "  --serve [HOST:]PORT  serve the inventory read-only over CIM-XML (WBEM) on\n"
            "                   HOST (default 127.0.0.1), namespace root/cimv2, until SIGINT\n"
            "                   or SIGTERM\n"
@@ -225,9 +245,35 @@ std::string UsageText() {
            "  -h, --help       print this text\n"
            "\n"
            "Without any class, the full inventory is requested, one class per request.\n"
+           "Class names are matched regardless of case.\n"
            "\n"
            "Exit status: 0 all requests answered; 4 all answered, but a utility run failed;\n"
            "3 a request failed; 1 the plug-in, its schema or the work directory could not\n"
            "be set up, or the report could not be written; 2 a usage error; 130 or 143\n"
            "stopped by SIGINT or SIGTERM (0 for a server stopped so).\n";
+}
+
+std::string UsageErrorText(const std::string& problem) {
+    return "inventory-host: " + problem + "\nTry 'inventory-host --help'.\n";
+}
+
+bool ResolveClassNames(const NZORVYN20::TCIMSchema& schema,
+                       std::vector<std::vector<std::string> >& requests, std::string& error) {
+    for (std::vector<std::string>& request : requests)
+        for (std::string& name : request) {
+            const NZORVYN20::TSchemaClass* found = schema.FindClassIgnoringCase(name);
+            if (!found) {
+                error = "unknown class " + name;
+                return false;
+            }
+            name = found->name;
+        }
+    return true;
+}
+
+std::vector<std::string> ConcreteClassNames(const NZORVYN20::TCIMSchema& schema) {
+    std::vector<std::string> names;
+    for (const NZORVYN20::TSchemaClass& schemaClass : schema.GetClasses())
+        if (!schemaClass.isAbstract) names.push_back(schemaClass.name);
+    return names;
 }

@@ -12,8 +12,11 @@ struct TToolOptions {
     std::string workdir;     // empty: stay where started
     EOutputFormat format = eFormatMOF;
     std::string outputPath;  // empty: standard output
-    bool verbose = false;
+    bool verbose = false;    // -v: echo every log message
+    bool quiet = false;      // -q: no warnings
     bool help = false;
+    bool version = false;      // --version
+    bool listClasses = false;  // --list-classes
     int utilityTimeout = 300;  // seconds, the bound of every utility run
     int maxOutputMiB = 32;     // output kept of one utility run
     // One entry per data request, each the class names in order; empty: the full inventory.
@@ -31,3 +34,17 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
                       std::string& error);
 
 std::string UsageText();
+
+// The two lines a usage error prints: the problem, then where to find help.
+std::string UsageErrorText(const std::string& problem);
+
+namespace NZORVYN20 {
+class TCIMSchema;
+}
+// Replaces every class name of the requests by the schema's spelling of it, since CIM names are
+// matched regardless of case; false with a message in error for a name not in the schema.
+bool ResolveClassNames(const NZORVYN20::TCIMSchema& schema,
+                       std::vector<std::vector<std::string> >& requests, std::string& error);
+
+// The schema's classes that can have instances, in schema order.
+std::vector<std::string> ConcreteClassNames(const NZORVYN20::TCIMSchema& schema);

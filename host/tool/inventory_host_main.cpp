@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,6 +25,8 @@
 #include "mof_printer.h"
 #include "prometheus_printer.h"
 #include "report_file.h"
+#include "status_line.h"
+#include "tool_messages.h"
 #include "vyn/cim_repository.h"
 #include "vyn/cim_schema.h"
 #include "vyn/core.h"
@@ -67,11 +70,19 @@ void OpenClosedStandardDescriptors() {
     }
 }
 
+// Set once the status line may stand on the terminal: a stop by a signal erases it.
+volatile sig_atomic_t gStatusLineOnTerminal = 0;
+
 // SIGINT and SIGTERM stop the running utility's process group along with the tool.
 extern "C" void StopOnSignal(int signalNumber) {
     TOSSpecific::StopRunningProcessGroup();
     const char* temporary = gTemporaryReport.load();
     if (temporary) unlink(temporary);
+    if (gStatusLineOnTerminal) {
+        static const char kErase[] = "\r\033[K";
+        ssize_t ignored = write(STDERR_FILENO, kErase, sizeof kErase - 1);
+        (void)ignored;
+    }
     _exit(128 + signalNumber);
 }
 
@@ -109,24 +120,40 @@ std::string ToolDirectory() {
 
 // Paths given on the command line are meant from where the tool was started, also after the
 // change into the work directory.
+std::string CurrentDirectory() {
+    char current[PATH_MAX];
+    return getcwd(current, sizeof current) ? current : ".";
+}
+
+// A default path without the "bin/.." it was built from, when it exists.
+std::string Resolved(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? resolved : path;
+}
+
 std::string Absolute(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
-    char current[PATH_MAX];
-    if (!getcwd(current, sizeof current)) return path;
-    return std::string(current) + "/" + path;
+    return CurrentDirectory() + "/" + path;
 }
 
 // An output stream buffer on a descriptor without a buffer of its own: each block goes to
 // write() at once. The first failure is kept with its errno; nothing is written after it.
 class TDescriptorOutput : public std::streambuf {
   public:
-    explicit TDescriptorOutput(int fd) : fFd(fd) {}
+    // around, when given, is the status line the blocks are written around.
+    TDescriptorOutput(int fd, TStatusLine* around) : fFd(fd), fAround(around) {}
     int Error() const { return fError; }
 
   protected:
     std::streamsize xsputn(const char* data, std::streamsize size) override {
         if (fError != 0) return 0;
-        if (!WriteAll(fFd, data, static_cast<size_t>(size))) {
+        bool written = false;
+        const auto writeBlock = [&] { written = WriteAll(fFd, data, static_cast<size_t>(size)); };
+        if (fAround)
+            fAround->WriteAround(writeBlock, size > 0 && data[size - 1] == '\n');
+        else
+            writeBlock();
+        if (!written) {
             fError = errno != 0 ? errno : EIO;
             return 0;
         }
@@ -140,6 +167,7 @@ class TDescriptorOutput : public std::streambuf {
 
   private:
     int fFd;
+    TStatusLine* fAround;
     int fError = 0;
 };
 
@@ -148,13 +176,45 @@ int Fail(int code, const std::string& message) {
     return code;
 }
 
+int UsageError(const std::string& problem) {
+    std::fputs(UsageErrorText(problem).c_str(), stderr);
+    return kExitUsage;
+}
+
+// --version: the tool's version, then the plug-in's identity.
+int PrintVersions(const std::string& pluginPath) {
+    std::printf("inventory-host %s\n", LSI_TOOL_VERSION);
+    std::fflush(stdout);
+    std::string error;
+    IPluginCallbacks* plugin = TPluginLoader::Load(pluginPath, error);
+    if (!plugin) return Fail(kExitSetup, error);
+    // Only the identity operations: Init would already look at the machine.
+    int code = kExitOK;
+    try {
+        std::printf("plug-in %s %s, interface %s (%s)\n", plugin->GetName().c_str(),
+                    plugin->GetVersion().c_str(), plugin->GetInterfaceVersion().c_str(),
+                    pluginPath.c_str());
+    } catch (const std::exception& exception) {
+        code = Fail(kExitRequestFailed, std::string("the plug-in's identity: ") + exception.what());
+    }
+    try {
+        plugin->PrepareForUnload();
+    } catch (const std::exception& exception) {
+        code = Fail(kExitRequestFailed, std::string("PrepareForUnload threw: ") + exception.what());
+    }
+    return code;
+}
+
+size_t TerminalWidth(int fd) {
+    winsize size;
+    return ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
 int Run(int argc, char** argv) {
     TToolOptions options;
     std::string error;
-    if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-        std::fprintf(stderr, "inventory-host: %s\n\n%s", error.c_str(), UsageText().c_str());
-        return kExitUsage;
-    }
+    if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error))
+        return UsageError(error);
     if (options.help) {
         std::fputs(UsageText().c_str(), stdout);
         return kExitOK;
@@ -162,11 +222,13 @@ int Run(int argc, char** argv) {
 
     const std::string toolDirectory = ToolDirectory();
     const std::string pluginPath = options.pluginPath.empty()
-                                       ? toolDirectory + "/../lib/liblsicontroller.pi.so"
+                                       ? Resolved(toolDirectory + "/" LSI_DEFAULT_PLUGIN_FROM_TOOL)
                                        : Absolute(options.pluginPath);
     const std::string schemaPath = options.schemaPath.empty()
-                                       ? toolDirectory + "/../share/inventory-host/zorsg.mof"
+                                       ? Resolved(toolDirectory + "/" LSI_DEFAULT_SCHEMA_FROM_TOOL)
                                        : Absolute(options.schemaPath);
+
+    if (options.version) return PrintVersions(pluginPath);
 
     TCIMSchema schema;
     try {
@@ -175,17 +237,18 @@ int Run(int argc, char** argv) {
         return Fail(kExitSetup, std::string("cannot load the schema: ") + exception.what());
     }
 
+    if (options.listClasses) {
+        for (const std::string& name : ConcreteClassNames(schema))
+            std::printf("%s\n", name.c_str());
+        return kExitOK;
+    }
+
     std::vector<std::vector<std::string> > requests = options.requests;
     if (requests.empty())
         for (const std::string& name : FullInventoryClasses())
             requests.push_back(std::vector<std::string>(1, name));
-    for (const std::vector<std::string>& request : requests)
-        for (const std::string& name : request)
-            if (!schema.FindClass(name)) {
-                std::fprintf(stderr, "inventory-host: unknown class %s (not in %s)\n\n%s",
-                             name.c_str(), schemaPath.c_str(), UsageText().c_str());
-                return kExitUsage;
-            }
+    if (!ResolveClassNames(schema, requests, error))
+        return UsageError(error + " (not in " + schemaPath + ")");
 
     // Like the other paths, the output file is meant from where the tool was started.
     const std::string outputPath = Absolute(options.outputPath);
@@ -195,6 +258,18 @@ int Run(int argc, char** argv) {
                                       Absolute(options.tlsKey)};
     if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0)
         return Fail(kExitSetup, "cannot change into " + options.workdir + ": " + strerror(errno));
+
+    // On a terminal, a status line shows the running request; elsewhere, and for a server, nothing
+    // of it is written.
+    std::unique_ptr<TStatusLine> status;
+    if (options.serve.empty() && isatty(STDERR_FILENO)) {
+        status.reset(new TStatusLine([](const std::string& text) { WriteAll(STDERR_FILENO, text); },
+                                     &TStatusLine::TClock::now, TerminalWidth(STDERR_FILENO)));
+        gStatusLineOnTerminal = 1;
+    }
+    TToolMessages messages(options.quiet, options.verbose, status.get());
+    const std::string missing = MissingUtilitiesWarning(CurrentDirectory());
+    if (!missing.empty()) messages.Warning(missing);
 
     // Whatever the plug-in or its child processes print goes to standard error, so that standard
     // output carries the report alone.
@@ -208,7 +283,12 @@ int Run(int argc, char** argv) {
     TOSSpecific::SetMaxOutputBytes(static_cast<size_t>(options.maxOutputMiB) << 20);
     ApplyExitLingerSeam();
 
-    TRecordingLogger::Instance().SetEcho(options.verbose);
+    TRecordingLogger::Instance().SetEchoHandler(
+        [&messages](const TLogEntry& entry) { messages.Log(entry); });
+    // The echo ends with messages, however Run is left.
+    struct TEchoEnd {
+        ~TEchoEnd() { TRecordingLogger::Instance().SetEchoHandler(nullptr); }
+    } echoEnd;
     if (!options.serve.empty()) {
         TServeSettings serve{options.serve,       pluginPath,    schema,
                              serveFiles[0],       serveFiles[1], serveFiles[2],
@@ -230,7 +310,10 @@ int Run(int argc, char** argv) {
     if (!plugin) return Fail(kExitSetup, error);
 
     // The report is written as the requests are answered; the writers pass it on in blocks.
-    TDescriptorOutput reportBuffer(outputPath.empty() ? reportOutput : outputFile.Descriptor());
+    // When the report goes to the terminal of the status line too, it is written around the line.
+    const int reportDescriptor = outputPath.empty() ? reportOutput : outputFile.Descriptor();
+    TDescriptorOutput reportBuffer(reportDescriptor,
+                                   status && isatty(reportDescriptor) ? status.get() : nullptr);
     std::ostream report(&reportBuffer);
     std::unique_ptr<TReportWriter> writer;
     if (options.format == eFormatJSON)
@@ -240,7 +323,14 @@ int Run(int argc, char** argv) {
     else
         writer.reset(new TMOFWriter(report));
     TSessionOutcome outcome;
-    RunInventorySession(plugin, repository, requests, *writer, outcome);
+    {
+        std::unique_ptr<TStatusTicker> ticker(status ? new TStatusTicker(*status) : nullptr);
+        RunInventorySession(plugin, repository, requests, *writer, outcome,
+                            [&](size_t index, const std::vector<std::string>& classes) {
+                                if (status) status->Begin(index + 1, requests.size(), classes);
+                            });
+    }
+    if (status) status->Clear();
     if (reportBuffer.Error() != 0)
         return Fail(kExitSetup,
                     std::string("cannot write the report: ") + strerror(reportBuffer.Error()));

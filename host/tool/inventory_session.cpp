@@ -83,7 +83,8 @@ void RunRequest(IPluginBasicQueryCallbacks* query,
 void RunInventorySession(IPluginCallbacks* plugin,
                          const boost::shared_ptr<TCIMRepository>& repository,
                          const std::vector<std::vector<std::string> >& requests,
-                         TReportWriter& writer, TSessionOutcome& outcome) {
+                         TReportWriter& writer, TSessionOutcome& outcome,
+                         const TRequestStartHandler& onRequest) {
     std::vector<std::string>& lifecycleErrors = outcome.lifecycleErrors;
     TPluginIdentity identity;
     Guarded(
@@ -102,12 +103,14 @@ void RunInventorySession(IPluginCallbacks* plugin,
         IPluginBasicQueryCallbacks* query = dynamic_cast<IPluginBasicQueryCallbacks*>(plugin);
         if (!query && !requests.empty())
             lifecycleErrors.push_back("the plug-in does not answer data requests");
-        for (const std::vector<std::string>& classes : requests) {
+        for (size_t index = 0; index < requests.size(); ++index) {
+            const std::vector<std::string>& classes = requests[index];
             TRequestOutcome request;
             request.classes = classes;
             // The commits of the request are written out and then let go, so that memory does
             // not grow with the number of requests.
             repository->ForgetCommitted();
+            if (onRequest) onRequest(index, classes);
             if (query) RunRequest(query, repository, request);
             writer.BeginRequest(request);
             for (const TCIMRepository::TCommitted& committed : repository->Committed())

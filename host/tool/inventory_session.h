@@ -2,6 +2,7 @@
 #pragma once
 
 #include <boost/shared_ptr.hpp>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,12 @@ struct TSessionOutcome {
 // the log, the schema violations and the failed utility runs at the end. A class named twice in a
 // request is requested once. A request whose call throws, whatever it throws, fails (status 2
 // unless the plug-in's exception names one) and the next request goes on. The plug-in object is
-// gone afterwards.
+// gone afterwards. onRequest, when given, is told the index of each request just before it is
+// made.
+typedef std::function<void(size_t index, const std::vector<std::string>& classes)>
+    TRequestStartHandler;
 void RunInventorySession(NZORVYN20::IPluginCallbacks* plugin,
                          const boost::shared_ptr<NZORVYN20::TCIMRepository>& repository,
                          const std::vector<std::vector<std::string> >& requests,
-                         TReportWriter& writer, TSessionOutcome& outcome);
+                         TReportWriter& writer, TSessionOutcome& outcome,
+                         const TRequestStartHandler& onRequest = TRequestStartHandler());

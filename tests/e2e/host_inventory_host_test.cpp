@@ -1,36 +1,13 @@
 // inventory-host run through sim/run: output shape, options and exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
+#include "inventory_classes.h"
 #include "support/e2e_support.h"
-
-namespace {
-
-class TTinyMachine {
-  public:
-    TTinyMachine() {
-        char name[] = "/tmp/host-e2e-machine-XXXXXX";
-        fPath = mkdtemp(name);
-    }
-    ~TTinyMachine() {
-        int ignored = std::system(("rm -rf '" + fPath + "'").c_str());
-        (void)ignored;
-    }
-    void Write(const std::string& relative, const std::string& text) const {
-        std::string directory = relative.substr(0, relative.rfind('/'));
-        int ignored = std::system(("mkdir -p '" + fPath + "/" + directory + "'").c_str());
-        (void)ignored;
-        std::ofstream(fPath + "/" + relative, std::ios::binary) << text;
-    }
-    const std::string& Path() const { return fPath; }
-
-  private:
-    std::string fPath;
-};
-
-}  // namespace
 
 TEST(HostInventoryHost, FullInventoryOfAnEmptyMachineAsJSON) {
     TInventoryRun run = RunInventoryHost("empty", {});
@@ -78,32 +55,157 @@ TEST(HostInventoryHost, MixedGroupRequestIsReportedAndTheNextOneStillRuns) {
     EXPECT_TRUE(run.output["requests"][1]["error"].is_null());
 }
 
-TEST(HostInventoryHost, UsageAndSetupErrorsHaveTheirExitCodes) {
+namespace {
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+// What the tool says on standard error, and its exit status, for usage errors, setup failures,
+// warnings and their options. Standard error is a pipe here: no status line may show.
+TEST(HostInventoryHost, MessagesAndExitStatuses) {
+    const std::string try_help = "Try 'inventory-host --help'.\n";
+    const std::string emptyUtilities = std::string(LSI_SIM_DIR) + "/machines/empty/lsicontroller/";
+    const std::string driverWarning = "inventory-host: warning: LSIController: Couldn't open";
     struct TCase {
+        const char* machine;
         std::vector<std::string> arguments;
         int exitCode;
-        const char* message;
+        std::string stderrText;         // exact, when not empty
+        std::vector<std::string> once;  // each printed exactly once
+        bool reportExpected;
     };
     const TCase cases[] = {
-        {{"--format", "xml"}, 2, "Usage: inventory-host"},
-        {{"--no-such-option"}, 2, "Usage: inventory-host"},
-        {{"--request"}, 2, "needs a value"},
-        {{"ZORSG_NoSuchClass"}, 2, "unknown class ZORSG_NoSuchClass"},
-        {{"--plugin", "/nonexistent/liblsicontroller.pi.so"}, 1, "cannot be found"},
-        {{"--plugin", LSI_SCHEMA_PATH}, 1, "is not a shared object"},
-        {{"--schema", "/nonexistent/zorsg.mof"}, 1, "cannot read the schema"},
+        {"empty",
+         {"--format", "xml"},
+         2,
+         "inventory-host: unknown format xml (use mof, json or prometheus)\n" + try_help,
+         {},
+         false},
+        {"empty",
+         {"--no-such-option"},
+         2,
+         "inventory-host: unknown option --no-such-option\n" + try_help,
+         {},
+         false},
+        {"empty",
+         {"--request"},
+         2,
+         "inventory-host: option --request needs a value\n" + try_help,
+         {},
+         false},
+        {"empty",
+         {"-v", "-q"},
+         2,
+         "inventory-host: -v and -q cannot be given together\n" + try_help,
+         {},
+         false},
+        {"empty",
+         {"ZORSG_NoSuchClass"},
+         2,
+         "",
+         {"unknown class ZORSG_NoSuchClass", try_help},
+         false},
+        {"empty",
+         {"--plugin", "/nonexistent/liblsicontroller.pi.so"},
+         1,
+         "",
+         {"cannot be found"},
+         false},
+        {"empty", {"--plugin", LSI_SCHEMA_PATH}, 1, "", {"is not a shared object"}, false},
+        {"empty", {"--schema", "/nonexistent/zorsg.mof"}, 1, "", {"cannot read the schema"}, false},
+        // No utility at all: one warning naming the directory, the utilities and --workdir.
+        {"empty",
+         {},
+         0,
+         "",
+         {"inventory-host: warning: no LSI utility in " + emptyUtilities +
+              " (looked for cfggen, cfg1030 and hyperlin)",
+          "--workdir"},
+         true},
+        {"empty", {"-q", "ZORSG_LSIDiskDrive"}, 0, "", {}, true},
+        // The missing-driver messages (level 1) are warnings, once each over two collections.
+        {"mptctl-missing",
+         {"ZORSG_lsiRawData", "ZORSG_LSIProtocolControllerForPhysicalDisk"},
+         0,
+         "",
+         {driverWarning, "warning: LSIController: Make sure the mptctl driver is loaded\n",
+          "warning: LSIController: Unable to determine LSIController Informtion\n"},
+         true},
+        {"mptctl-missing", {"-q", "ZORSG_lsiRawData"}, 0, "", {}, true},
+        // -v echoes the log in place of the warnings.
+        {"mptctl-missing",
+         {"-v", "ZORSG_lsiRawData"},
+         0,
+         "",
+         {"log(1): LSIController: Couldn't open /dev/mptctl\n"},
+         true},
+        {"sas1064", {"ZORSG_LSIDiskDrive"}, 0, "", {}, true},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.arguments[0]);
-        TInventoryRun run = RunInventoryHost("empty", c.arguments);
-        EXPECT_EQ(run.exitCode, c.exitCode);
-        EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
-        EXPECT_TRUE(run.stdoutText.empty()) << run.stdoutText;
+        SCOPED_TRACE(std::string(c.machine) + " " +
+                     (c.arguments.empty() ? std::string() : c.arguments[0]));
+        TInventoryRun run = RunInventoryHost(c.machine, c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.stderrText;
+        if (!c.stderrText.empty()) {
+            EXPECT_EQ(run.stderrText, c.stderrText);
+        }
+        for (const std::string& part : c.once)
+            EXPECT_EQ(Occurrences(run.stderrText, part), 1u) << part << "\n" << run.stderrText;
+        if (c.stderrText.empty() && c.once.empty()) {
+            EXPECT_EQ(run.stderrText, "");
+        }
+        EXPECT_EQ(run.stderrText.find('\r'), std::string::npos);
+        EXPECT_EQ(run.output.is_object(), c.reportExpected) << run.stdoutText;
+        if (c.arguments.size() > 1 && c.arguments[0] == "-v") {
+            EXPECT_EQ(run.stderrText.find("warning"), std::string::npos);
+        }
     }
 }
 
+TEST(HostInventoryHost, ClassNamesMatchRegardlessOfCaseAndPrintAsTheSchemaSpellsThem) {
+    TInventoryRun run =
+        RunInventoryHost("sas1064", {"zorsg_lsidiskdrive", "--request", "ZORSG_LSIDISKDRIVE"});
+    ASSERT_EQ(run.exitCode, 0) << run.stderrText;
+    ASSERT_EQ(run.output["requests"].size(), 2u);
+    for (const nlohmann::json& request : run.output["requests"]) {
+        EXPECT_EQ(request["classes"], nlohmann::json::parse(R"(["ZORSG_LSIDiskDrive"])"));
+        EXPECT_FALSE(request["instances"].empty());
+    }
+}
+
+TEST(HostInventoryHost, ListClassesAndVersion) {
+    std::string out, err;
+    ASSERT_EQ(
+        e2e_detail::RunCapturing(
+            {LSI_INVENTORY_HOST, "--schema", LSI_SCHEMA_PATH, "--list-classes"}, {}, out, err),
+        0)
+        << err;
+    std::vector<std::string> listed;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) listed.push_back(line);
+    std::vector<std::string> expected = FullInventoryClasses();
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
+
+    out.clear();
+    ASSERT_EQ(e2e_detail::RunCapturing(
+                  {LSI_INVENTORY_HOST, "--plugin", LSI_PLUGIN_PATH, "--version"}, {}, out, err),
+              0)
+        << err;
+    EXPECT_EQ(out, std::string("inventory-host 1.0\nplug-in LSIController 1.0, interface 1.0 (") +
+                       LSI_PLUGIN_PATH + ")\n");
+    EXPECT_EQ(err, "");
+}
+
 TEST(HostInventoryHost, InitLoadsTheManagementModuleOnAMachineWithOnlyTheBase) {
-    TTinyMachine machine;
+    TTemporaryDirectory machine;
     machine.Write("system/lsmod", "Module Size Used by\nmptbase 106052 1 mptsas\n");
     TInventoryRun run = RunInventoryHost(machine.Path(), {"-v", "ZORSG_LSIDiskDrive"});
     EXPECT_EQ(run.exitCode, 0) << run.stderrText;
@@ -111,7 +213,7 @@ TEST(HostInventoryHost, InitLoadsTheManagementModuleOnAMachineWithOnlyTheBase) {
 }
 
 TEST(HostSimMachine, UtilitiesAnswerFromReportsAndSystemToolsFromTheMachine) {
-    TTinyMachine machine;
+    TTemporaryDirectory machine;
     machine.Write("reports/hyperlin_%Ia_%Wv", "first line\nno line end");
     machine.Write("reports/cfggen_0_DISPLAY_zorfru", "Controller information\n");
     machine.Write("system/proc-scsi-scsi", "Attached devices:\n");

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -153,3 +154,31 @@ inline nlohmann::json PropertyOf(const nlohmann::json& instance, const std::stri
         if (property.value("name", "") == name) return property["value"];
     return nullptr;
 }
+
+// A fresh directory under /tmp, removed with everything in it at the end of the scope.
+class TTemporaryDirectory {
+  public:
+    TTemporaryDirectory() {
+        char name[] = "/tmp/lsi-e2e-XXXXXX";
+        if (!mkdtemp(name)) throw std::runtime_error("cannot create a temporary directory");
+        fPath = name;
+    }
+    ~TTemporaryDirectory() {
+        int ignored = std::system(("rm -rf '" + fPath + "'").c_str());
+        (void)ignored;
+    }
+    TTemporaryDirectory(const TTemporaryDirectory&) = delete;
+    TTemporaryDirectory& operator=(const TTemporaryDirectory&) = delete;
+
+    // Writes a file below the directory, making the directories on its way.
+    void Write(const std::string& relative, const std::string& text) const {
+        std::string directory = relative.substr(0, relative.rfind('/'));
+        int ignored = std::system(("mkdir -p '" + fPath + "/" + directory + "'").c_str());
+        (void)ignored;
+        std::ofstream(fPath + "/" + relative, std::ios::binary) << text;
+    }
+    const std::string& Path() const { return fPath; }
+
+  private:
+    std::string fPath;
+};

@@ -20,6 +20,7 @@ struct TSchemaClass {
     std::string name;
     std::string superClass;
     bool isAssociation;
+    bool isAbstract = false;                  // [Abstract]: a base class, never instantiated
     std::vector<TSchemaProperty> properties;  // inherited ones included, in declaration order
 
     const TSchemaProperty* FindProperty(const std::string& propertyName) const;
@@ -32,6 +33,8 @@ class TCIMSchema {
     static TCIMSchema LoadFile(const std::string& path);
 
     const TSchemaClass* FindClass(const std::string& name) const;
+    // The class whose name equals name apart from case, as CIM names are compared.
+    const TSchemaClass* FindClassIgnoringCase(const std::string& name) const;
     const std::vector<TSchemaClass>& GetClasses() const;
 
   private:

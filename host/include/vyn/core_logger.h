@@ -1,6 +1,7 @@
 // The stand-in host's core logger: records every message, and echoes to standard error on demand.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,13 @@ class TRecordingLogger : public ICoreLogger {
     const std::vector<TLogEntry>& Entries() const;
     void Clear();
     void SetEcho(bool echo);
+    // Called with every message as it is logged, in place of the echo; empty: none.
+    void SetEchoHandler(std::function<void(const TLogEntry&)> handler);
 
   private:
     std::vector<TLogEntry> fEntries;
     bool fEcho = false;
+    std::function<void(const TLogEntry&)> fEchoHandler;
 };
 
 }  // namespace NZORVYN20
