@@ -1,6 +1,7 @@
 #include "parse/hyperlin_reports.h"
 
 #include <algorithm>
+#include <set>
 #include <string_view>
 
 #include "inventory/lsi_vocabulary.h"
@@ -141,9 +142,14 @@ std::vector<unsigned int> bootCheckDrives(const std::string& arrayReport,
                                           const std::string& driveReport) {
     const unsigned int occurrences = countPhrase(arrayReport, ideLogPhysicalDisk);
     std::vector<unsigned int> drives;
+    // Each check costs a utility run: a drive number read again (a missing value reads as drive
+    // 0, and a corrupt report may repeat its lines) is checked once.
+    std::set<unsigned int> listed;
     TLSIWorkingText checks(driveReport);
-    for (unsigned int c = 0; c < occurrences; ++c)
-        drives.push_back(countOf(parseColonValue(checks, ideLogPhysicalDisk)));
+    for (unsigned int c = 0; c < occurrences; ++c) {
+        const unsigned int drive = countOf(parseColonValue(checks, ideLogPhysicalDisk));
+        if (listed.insert(drive).second) drives.push_back(drive);
+    }
     return drives;
 }
 
