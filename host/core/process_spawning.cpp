@@ -245,6 +245,19 @@ std::string TOSSpecific::SpawnProcess(const std::string& commandLine, int timeou
     return SpawnProcess(program, words, timeoutSeconds);
 }
 
+namespace {
+
+int& UtilityTimeout() {
+    static int seconds = 300;
+    return seconds;
+}
+
+}  // namespace
+
+int TOSSpecific::GetUtilityTimeout() { return UtilityTimeout(); }
+
+void TOSSpecific::SetUtilityTimeout(int seconds) { UtilityTimeout() = seconds; }
+
 void TOSSpecific::SetSpawnHook(TSpawnHook hook) { SpawnHook() = hook; }
 
 void TOSSpecific::ClearSpawnHook() { SpawnHook().clear(); }

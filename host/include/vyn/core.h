@@ -58,6 +58,11 @@ class TOSSpecific {
     // Command-line form: the line is split on blanks into program and arguments.
     static std::string SpawnProcess(const std::string& commandLine, int timeoutSeconds);
 
+    // The host's bound on every run in seconds (default 300). Runners of a plug-in's own take it
+    // too: their bound is the smaller of their own and this one.
+    static int GetUtilityTimeout();
+    static void SetUtilityTimeout(int seconds);
+
     // Test seam: when set, every spawn goes to the hook instead of a real process.
     typedef boost::function<std::string(
         const std::string& program, const std::vector<std::string>& arguments, int timeoutSeconds)>
