@@ -4,7 +4,9 @@
 // Each case runs in a child process of its own and reports the growth of its peak resident size
 // over the size before the run, next to the output the utilities printed. The plug-in's goal is
 // at most 50 MB plus 8 times that output for the collection into the store; the publication of
-// every SCSI and SAS class into the host's repository is shown beside it.
+// every SCSI and SAS class into the host's repository is shown beside it: the raw-output class
+// publishes each line as a value of the host's own, which the host's array form makes cost about
+// 150 bytes per line.
 //
 //   build/bench/collection_memory_bench            every case
 //   build/bench/collection_memory_bench 10 2       one case: 10 MB of 2-byte lines
@@ -19,6 +21,7 @@
 
 #include "inventory/lsi_information.h"
 #include "plugin/lsi_controller_plugin.h"
+#include "publish/published_classes.h"
 #include "support/recorded_machine.h"
 #include "vyn/cim_repository.h"
 #include "vyn/cim_schema.h"
@@ -91,7 +94,8 @@ TFigures Measure(size_t megabytes, size_t lineLength) {
 
     TLSIControllerPluginCallbacks::TClassList classes;
     for (const TPublishedClass& row : PublishedClasses())
-        if (row.group == eGroupScsiSas && !row.refreshes)
+        if (row.group == eGroupScsiSas &&
+            (!row.refreshes || std::string(row.name) == "ZORSG_lsiRawData"))
             classes.push_back(repository->GetClass(row.name, TCIMContext()));
     plugin.GetData(repository, classes);
     const long published = PeakKilobytes();
