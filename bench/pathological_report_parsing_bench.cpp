@@ -1,0 +1,66 @@
+// Parsing cost of reports that ask the readers for markers they lack, as they grow tenfold: a
+// cfggen physical section of nothing but "Target on ID #0" lines, a cfg1030 one of "Target on
+// SCSI ID" lines, a MegaIDE array list of "PHYSICAL_DRIVE" lines, and a cfggen device section of
+// well-formed devices beside them. Every search remembers where its marker is (or that it is not
+// there), so ten times the lines should cost about ten times the time, never a hundred.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "parse/cfg1030_reports.h"
+#include "parse/cfggen_reports.h"
+#include "parse/hyperlin_reports.h"
+
+namespace {
+
+std::string Repeated(const std::string& head, const std::string& line, int count) {
+    std::string text = head;
+    for (int i = 0; i < count; ++i) text += line;
+    return text;
+}
+
+void BM_CfggenTargetLinesOnly(benchmark::State& state) {
+    const std::string section =
+        Repeated("Physical device information\n", "Target on ID #0\n", state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(lsiparse::readCfggenDevices(section));
+}
+BENCHMARK(BM_CfggenTargetLinesOnly)->Arg(12000)->Arg(120000)->Unit(benchmark::kMillisecond);
+
+void BM_Cfg1030TargetLinesOnly(benchmark::State& state) {
+    const std::string section =
+        Repeated("Physical device information\n", "Target on SCSI ID 0\n", state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(lsiparse::readCfg1030Devices(section));
+}
+BENCHMARK(BM_Cfg1030TargetLinesOnly)->Arg(12000)->Arg(120000)->Unit(benchmark::kMillisecond);
+
+void BM_MegaIdeDriveLinesOnly(benchmark::State& state) {
+    const std::string arrays =
+        Repeated("PCI Bus: 0 Device:0F\n", "PHYSICAL_DRIVE : 1\n", state.range(0));
+    const std::string drives = "PCI Bus: 0 Device:0F\nPHYSICAL_DRIVE : 0\n";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(lsiparse::bootCheckDrives(arrays, drives));
+        benchmark::DoNotOptimize(lsiparse::readHyperlinDrives(arrays, drives, nullptr));
+    }
+}
+BENCHMARK(BM_MegaIdeDriveLinesOnly)->Arg(12000)->Arg(120000)->Unit(benchmark::kMillisecond);
+
+void BM_CfggenWellFormedDevices(benchmark::State& state) {
+    std::string section = "Physical device information\nInitiator at ID #63\n";
+    for (int d = 0; d < state.range(0); ++d) {
+        const std::string n = std::to_string(d);
+        section += "Target on ID #" + n +
+                   "\n  Device is a Hard disk\n  Enclosure # : 1\n  Slot # : " + n +
+                   "\n  Connector ID : 0\n  Target ID : " + n +
+                   "\n  State : Online (ONL)\n  Size (in MB)/(in sectors) : 140014/286749488\n"
+                   "  Manufacturer : IBM-ESXS\n  Model Number : ST3146855SS\n"
+                   "  Firmware Revision : BA26\n  ZOR FRU/CRU : 26K5711\n"
+                   "  ZOR Part Number : 26K5710\n  Serial No : 3LN0" +
+                   n + "\n  Drive Type : SAS\n  Protocol : SAS\n";
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(lsiparse::readCfggenDevices(section));
+}
+BENCHMARK(BM_CfggenWellFormedDevices)->Arg(12000)->Arg(120000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
