@@ -14,10 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const NZORVYN20::TCIMSchema schema = NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH);
     {
         const std::string hyperlin = "./lsicontroller/hyperlin ";
-        TFuzzMachine machine(data, size,
-                             {hyperlin + "/L", hyperlin + "/Ia /Wv", hyperlin + "/Ia",
-                              hyperlin + "/V", hyperlin + "/R /D0", hyperlin + "/R /D1",
-                              hyperlin + "/R /D2", hyperlin + "/R /D3"});
+        TFuzzMachine machine(
+            data, size,
+            {hyperlin + "/L", hyperlin + "/Ia /Wv", hyperlin + "/Ia", hyperlin + "/V",
+             hyperlin + "/R /D0", hyperlin + "/R /D1", hyperlin + "/R /D2", hyperlin + "/R /D3"});
         boost::shared_ptr<NZORVYN20::TCIMRepository> repository =
             NZORVYN20::TCIMRepository::Create(schema);
         TLSIControllerPluginCallbacks::TClassList classes;

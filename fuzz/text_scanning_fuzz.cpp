@@ -10,8 +10,8 @@
 
 namespace {
 
-const char* const kNeedles[] = {":", "\n", "Target on ID #", "Device is a ", "State", "/",
-                                "PCI Bus", "Device", "aa", "a"};
+const char* const kNeedles[] = {":", "\n",      "Target on ID #", "Device is a ", "State",
+                                "/", "PCI Bus", "Device",         "aa",           "a"};
 
 }  // namespace
 

@@ -38,8 +38,10 @@ class TFaultMachine {
         Shell("cp -R '" + std::string(LSI_SIM_DIR) + "/machines/" + machine + "/.' '" + fPath +
               "/'");
         // The utilities' links point into sim/bin from sim/machines/NAME/lsicontroller.
-        Shell("cd '" + fPath + "/lsicontroller' && for u in *; do [ -L \"$u\" ] || continue; "
-              "ln -sf '" + LSI_SIM_DIR + "/bin/sim-utility' \"$u\"; done");
+        Shell("cd '" + fPath +
+              "/lsicontroller' && for u in *; do [ -L \"$u\" ] || continue; "
+              "ln -sf '" +
+              LSI_SIM_DIR + "/bin/sim-utility' \"$u\"; done");
     }
     ~TFaultMachine() { Shell("rm -rf '" + fPath + "'"); }
     TFaultMachine(const TFaultMachine&) = delete;
@@ -71,8 +73,8 @@ class TFaultMachine {
     void Add(const std::string& machine) const {
         const std::string other = std::string(LSI_SIM_DIR) + "/machines/" + machine;
         Shell("cp '" + other + "/reports/'* '" + fPath + "/reports/' && cd '" + other +
-              "/lsicontroller' && for u in *; do ln -sf '" + LSI_SIM_DIR +
-              "/bin/sim-utility' '" + fPath + "/lsicontroller/'\"$u\"; done");
+              "/lsicontroller' && for u in *; do ln -sf '" + LSI_SIM_DIR + "/bin/sim-utility' '" +
+              fPath + "/lsicontroller/'\"$u\"; done");
     }
 
     void Move(const std::string& from, const std::string& to) const {
@@ -120,49 +122,60 @@ const std::string kSasDisplay0 = "cfggen_0_DISPLAY_zorfru";
 
 std::vector<TFaultCase> FaultCases() {
     return {
-        {"CfggenSilentAtALaterIndexKeepsTheSasControllers", "sas1064",
+        {"CfggenSilentAtALaterIndexKeepsTheSasControllers",
+         "sas1064",
          [](const TFaultMachine& m) { m.Report("cfggen_2_DISPLAY_zorfru", ""); },
-         {"ZORSG_LSIDiskDrive", "ZORSG_lsiRawData"}, 0,
+         {"ZORSG_LSIDiskDrive", "ZORSG_lsiRawData"},
+         0,
          [](const TInventoryRun& run) {
              EXPECT_EQ(6u, InstancesOf(run.output, "ZORSG_LSIDiskDrive").size());
              for (const json& command : ColumnOf(run.output, "ZORSG_lsiRawData", "Command"))
                  EXPECT_EQ(0u, command.get<std::string>().find("./lsicontroller/cfggen "));
              // Once per collection: the raw-output class collects afresh.
-             EXPECT_EQ(2, Logged(run, "LSIController: cfggen gave no report for controller index "
-                                      "2; the SAS scan ends with the controllers found"));
+             EXPECT_EQ(2, Logged(run,
+                                 "LSIController: cfggen gave no report for controller index "
+                                 "2; the SAS scan ends with the controllers found"));
          }},
-        {"ParallelScsiControllerAfterSasIsPassedOverWithAMessage", "sas1064",
+        {"ParallelScsiControllerAfterSasIsPassedOverWithAMessage",
+         "sas1064",
          [](const TFaultMachine& m) {
              m.Report("cfggen_1_DISPLAY_zorfru",
                       "Read configuration has been initiated for controller 1\n"
                       "Controller type : LSI53C1020/1030\n");
          },
-         {"ZORSG_LSISCSIProtocolController"}, 0,
+         {"ZORSG_LSISCSIProtocolController"},
+         0,
          [](const TInventoryRun& run) {
              EXPECT_EQ(1u, InstancesOf(run.output, "ZORSG_LSISCSIProtocolController").size());
-             EXPECT_EQ(1, Logged(run, "LSIController: passed over the LSI53C1020/1030 controller "
-                                     "at cfggen index 1: the run collects the other family"));
+             EXPECT_EQ(1, Logged(run,
+                                 "LSIController: passed over the LSI53C1020/1030 controller "
+                                 "at cfggen index 1: the run collects the other family"));
          }},
-        {"VolumeIdOutOfItsRangeGetsTheDefaultWithAMessage", "sas1064",
+        {"VolumeIdOutOfItsRangeGetsTheDefaultWithAMessage",
+         "sas1064",
          [](const TFaultMachine& m) {
              m.Edit(kSasDisplay0, "Volume ID                               : 2",
                     "Volume ID                               : 258");
          },
-         {"ZORSG_LSILogicalDisk"}, 0,
+         {"ZORSG_LSILogicalDisk"},
+         0,
          [](const TInventoryRun& run) {
              const json ids = ColumnOf(run.output, "ZORSG_LSILogicalDisk", "VolumeID");
              ASSERT_FALSE(ids.empty());
              EXPECT_EQ(0, ids[0]);
-             EXPECT_EQ(1, Logged(run, "LSIController: value \"258\" is out of range for uint8; "
-                                     "the default is used"));
+             EXPECT_EQ(1, Logged(run,
+                                 "LSIController: value \"258\" is out of range for uint8; "
+                                 "the default is used"));
          }},
-        {"TwelveThousandBareTargetLinesAreReadThrough", "sas1064",
+        {"TwelveThousandBareTargetLinesAreReadThrough",
+         "sas1064",
          [](const TFaultMachine& m) {
              std::string lines;
              for (int i = 0; i < 12000; ++i) lines += "Target on ID #0\n";
              m.Edit(kSasDisplay0, "Initiator at ID #63\n", "Initiator at ID #63\n" + lines);
          },
-         {"ZORSG_LSISCSIProtocolController"}, 0,
+         {"ZORSG_LSISCSIProtocolController"},
+         0,
          [](const TInventoryRun& run) {
              EXPECT_EQ(2u, InstancesOf(run.output, "ZORSG_LSISCSIProtocolController").size());
          }},
@@ -211,7 +224,8 @@ class TEnteredMachine {
     bool fEntered = false;
 };
 
-json RunSession(const TFaultMachine& machine, const std::vector<std::vector<std::string>>& requests) {
+json RunSession(const TFaultMachine& machine,
+                const std::vector<std::vector<std::string>>& requests) {
     TEnteredMachine entered(machine);
     TLSIInformation::ClearInstance();
     const boost::shared_ptr<NZORVYN20::TCIMRepository> repository =
@@ -229,8 +243,7 @@ json RunSession(const TFaultMachine& machine, const std::vector<std::vector<std:
 TEST(PluginFaultMachinesMegaIde, RequestAfterOneOfTheOtherFamilyPublishesItsClass) {
     TFaultMachine machine("sas1064");
     machine.Add("megaide");
-    const json output =
-        RunSession(machine, {{"ZORSG_LSIIDEDiskDrive"}, {"ZORSG_LSIDiskDrive"}});
+    const json output = RunSession(machine, {{"ZORSG_LSIIDEDiskDrive"}, {"ZORSG_LSIDiskDrive"}});
     EXPECT_EQ(3u, InstancesOf(output, "ZORSG_LSIIDEDiskDrive").size());
     EXPECT_EQ(6u, InstancesOf(output, "ZORSG_LSIDiskDrive").size());
 }
@@ -244,10 +257,10 @@ TEST(PluginFaultMachinesMegaIde, CorruptArrayListChecksEachDriveOnce) {
     // hyperlin notes each boot-sector read it is asked for, then answers as before (its link
     // moves one level down beside the machine, where it still finds the machine's reports).
     machine.Move("lsicontroller/hyperlin", "sim-lsicontroller/hyperlin");
-    machine.Write("lsicontroller/hyperlin",
-                  "#!/bin/bash\n[ \"$1\" = /R ] && echo \"$2\" >> '" + machine.Path() +
-                      "/boot-reads'\nexec '" + machine.Path() +
-                      "/sim-lsicontroller/hyperlin' \"$@\"\n");
+    machine.Write("lsicontroller/hyperlin", "#!/bin/bash\n[ \"$1\" = /R ] && echo \"$2\" >> '" +
+                                                machine.Path() + "/boot-reads'\nexec '" +
+                                                machine.Path() +
+                                                "/sim-lsicontroller/hyperlin' \"$@\"\n");
     chmod((machine.Path() + "/lsicontroller/hyperlin").c_str(), 0755);
 
     const json output = RunSession(machine, {{"ZORSG_LSIIDEDiskDrive"}});

@@ -281,8 +281,8 @@ TEST_F(SasDiscoveryTest, MixedMachinePassesOverTheParallelScsiControllerAfterSas
     EXPECT_EQ(Discover(), 1u);
     EXPECT_EQ(parser.lsiType, eLsi1064);
     EXPECT_FALSE(found1030);
-    EXPECT_THAT(spawn.Commands(), ElementsAre(Display(0), kLspci, kList, Status(0), Display(1),
-                                              Display(2), kLspci));
+    EXPECT_THAT(spawn.Commands(),
+                ElementsAre(Display(0), kLspci, kList, Status(0), Display(1), Display(2), kLspci));
     EXPECT_THAT(Logged(3), ElementsAre("LSIController: passed over the LSI53C1020/1030 "
                                        "controller at cfggen index 1: the run collects the "
                                        "other family"));
