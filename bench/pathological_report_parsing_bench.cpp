@@ -1,6 +1,7 @@
 // Parsing cost of reports that ask the readers for markers they lack, as they grow tenfold: a
 // cfggen physical section of nothing but "Target on ID #0" lines, a cfg1030 one of "Target on
-// SCSI ID" lines, a MegaIDE array list of "PHYSICAL_DRIVE" lines, and a cfggen device section of
+// SCSI ID" lines, a MegaIDE array list of "PHYSICAL_DRIVE" lines or of arrays whose drive count
+// is corrupt, and a cfggen device section of
 // well-formed devices beside them. Every search remembers where its marker is (or that it is not
 // there), so ten times the lines should cost about ten times the time, never a hundred.
 #include <benchmark/benchmark.h>
@@ -43,6 +44,15 @@ void BM_MegaIdeDriveLinesOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MegaIdeDriveLinesOnly)->Arg(12000)->Arg(120000)->Unit(benchmark::kMillisecond);
+
+void BM_MegaIdeArraysWithoutDrives(benchmark::State& state) {
+    const std::string arrays =
+        Repeated("PCI Bus: 0 Device:0F\nTOTAL_LOGICAL_ARRAYS : 4000000000\n",
+                 "LOGICAL_ARRAY : 0\nTOTAL_PHYSICAL_DRIVES : 4000000000\n", state.range(0)) +
+        "DRIVE_ID : 0\n";
+    for (auto _ : state) benchmark::DoNotOptimize(lsiparse::readHyperlinArrays(arrays));
+}
+BENCHMARK(BM_MegaIdeArraysWithoutDrives)->Arg(12000)->Arg(120000)->Unit(benchmark::kMillisecond);
 
 void BM_CfggenWellFormedDevices(benchmark::State& state) {
     std::string section = "Physical device information\nInitiator at ID #63\n";

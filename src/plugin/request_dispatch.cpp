@@ -62,8 +62,16 @@ void TLSIControllerPluginCallbacks::runParser(eLsiType family) {
     std::string failure;
     try {
         // The whole run happens in the constructor.
-        TLSIOutputParser parser(family == eLsi1030 ? eLsi1064 : eLsiIDE, fControllerCount,
-                                found1030);
+        {
+            TLSIOutputParser parser(family == eLsi1030 ? eLsi1064 : eLsiIDE, fControllerCount,
+                                    found1030);
+        }
+        if (fControllerCount == 0) return;
+        if (family == eLsi1030)
+            TLSIInformation::SetControllerType(found1030 ? eLsi1030 : eLsi1064);
+        else
+            TLSIInformation::SetControllerType(eLsiIDE);
+        CreateAssociations();
     } catch (const std::exception& error) {
         failure = error.what();
     } catch (...) {
@@ -77,11 +85,4 @@ void TLSIControllerPluginCallbacks::runParser(eLsiType family) {
         lsiLog(kLogInfo, "LSIController: collection run failed: " + failure);
         throw TVYNException(TVYNStatusCode(kFailedCollectionStatus));
     }
-    if (fControllerCount == 0) return;
-
-    if (family == eLsi1030)
-        TLSIInformation::SetControllerType(found1030 ? eLsi1030 : eLsi1064);
-    else
-        TLSIInformation::SetControllerType(eLsiIDE);
-    CreateAssociations();
 }
