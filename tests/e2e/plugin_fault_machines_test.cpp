@@ -23,7 +23,9 @@
 #include "json_printer.h"
 #include "plugin/lsi_controller_plugin.h"
 #include "support/inventory_run.h"
+#include "support/recorded_machine.h"
 #include "vyn/cim_schema.h"
+#include "vyn/core.h"
 
 namespace {
 
@@ -266,6 +268,53 @@ TEST(PluginFaultMachinesMegaIde, CorruptArrayListChecksEachDriveOnce) {
     const json output = RunSession(machine, {{"ZORSG_LSIIDEDiskDrive"}});
     EXPECT_EQ("/D0\n/D1\n", machine.Read("boot-reads"));
     EXPECT_FALSE(InstancesOf(output, "ZORSG_LSIIDEDiskDrive").empty());
+}
+
+// A hyperlin that never ends is stopped at the host's bound on utility runs when that is shorter
+// than the runner's own 300 s.
+TEST(PluginFaultMachinesMegaIde, HyperlinThatNeverEndsIsStoppedAtTheHostsBound) {
+    TFaultMachine machine("megaide");
+    machine.Move("lsicontroller/hyperlin", "sim-lsicontroller/hyperlin");
+    machine.Write("lsicontroller/hyperlin",
+                  "#!/bin/bash\n[ \"$1\" = /L ] && exec sleep 30\nexec '" + machine.Path() +
+                      "/sim-lsicontroller/hyperlin' \"$@\"\n");
+    chmod((machine.Path() + "/lsicontroller/hyperlin").c_str(), 0755);
+
+    NZORVYN20::TOSSpecific::SetUtilityTimeout(1);
+    const json output = RunSession(machine, {{"ZORSG_LSIIDEProtocolController"}});
+    NZORVYN20::TOSSpecific::SetUtilityTimeout(300);
+
+    std::vector<std::string> messages;
+    for (const json& entry : output["log"]) messages.push_back(entry["message"]);
+    EXPECT_NE(messages.end(),
+              std::find(messages.begin(), messages.end(),
+                        "hyperlin did not finish within 1 seconds; stopped it and kept the "
+                        "output read so far"));
+    EXPECT_TRUE(InstancesOf(output, "ZORSG_LSIIDEProtocolController").empty());
+}
+
+// Memory running out in the middle of a collection fails that request with status 2, so that the
+// tool exits 3; nothing of the run is published, and the next request collects afresh.
+TEST(PluginFaultMachinesSession, CollectionOutOfMemoryFailsItsRequest) {
+    TRecordedMachine machine("sas1064");
+    machine.FailWith("./lsicontroller/cfggen 1 DISPLAY zorfru", std::bad_alloc());
+    TLSIInformation::ClearInstance();
+    const boost::shared_ptr<NZORVYN20::TCIMRepository> repository =
+        NZORVYN20::TCIMRepository::Create(NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH));
+    TInventoryReport report;
+    std::vector<std::string> lifecycleErrors;
+    RunInventorySession(new TLSIControllerPluginCallbacks(), repository,
+                        {{"ZORSG_LSIDiskDrive"}, {"ZORSG_LSIDiskDrive"}}, report, lifecycleErrors);
+    TLSIInformation::ClearInstance();
+    EXPECT_TRUE(AnyRequestFailed(report));
+    const json output = json::parse(ReportToJSON(report).dump());
+    ASSERT_EQ(2u, output["requests"].size());
+    EXPECT_EQ(2, output["requests"][0]["error"]["statusCode"]);
+    EXPECT_TRUE(output["requests"][0]["instances"].empty());
+    // The failure stays with the run that met it: the second request collects again, and fails
+    // again at the same run, publishing nothing either.
+    EXPECT_EQ(2, output["requests"][1]["error"]["statusCode"]);
+    EXPECT_TRUE(output["requests"][1]["instances"].empty());
 }
 
 }  // namespace
