@@ -3,12 +3,21 @@
 // typed scalar and array properties, and REF properties.
 #include "vyn/cim_schema.h"
 
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
-#include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 namespace NZORVYN20 {
 
@@ -20,46 +29,56 @@ const TSchemaProperty* TSchemaClass::FindProperty(const std::string& propertyNam
 
 namespace {
 
+// A token is a stretch of the text; a string token's stretch includes its quotes.
 struct TToken {
     enum EKind { eEnd, eIdentifier, ePunctuation, eString, eNumber } kind;
-    std::string text;
+    size_t offset;
+    size_t length;
     int line;
 };
+
+// The value of the string whose opening quote is at offset, escapes resolved.
+std::string StringValue(const std::string& text, size_t offset) {
+    std::string value;
+    size_t pos = offset + 1;
+    while (pos < text.size() && text[pos] != '"') {
+        if (text[pos] == '\\' && pos + 1 < text.size()) ++pos;
+        value += text[pos++];
+    }
+    return value;
+}
 
 class TMOFLexer {
   public:
     explicit TMOFLexer(const std::string& text) : fText(text) {}
 
-    std::vector<TToken> Tokens() {
-        std::vector<TToken> tokens;
-        for (;;) {
-            SkipBlanksAndComments();
-            if (fPos >= fText.size()) break;
-            const char c = fText[fPos];
-            if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-                size_t start = fPos;
-                while (
-                    fPos < fText.size() &&
-                    (std::isalnum(static_cast<unsigned char>(fText[fPos])) || fText[fPos] == '_'))
-                    ++fPos;
-                tokens.push_back(
-                    TToken{TToken::eIdentifier, fText.substr(start, fPos - start), fLine});
-            } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') {
-                size_t start = fPos++;
-                while (fPos < fText.size() && std::isalnum(static_cast<unsigned char>(fText[fPos])))
-                    ++fPos;
-                tokens.push_back(TToken{TToken::eNumber, fText.substr(start, fPos - start), fLine});
-            } else if (c == '"') {
-                tokens.push_back(TToken{TToken::eString, ReadString(), fLine});
-            } else if (std::string("{}[]();:,=").find(c) != std::string::npos) {
-                tokens.push_back(TToken{TToken::ePunctuation, std::string(1, c), fLine});
+    // The next token; eEnd at the end of the text, and again on every later call.
+    TToken Next() {
+        SkipBlanksAndComments();
+        if (fPos >= fText.size()) return TToken{TToken::eEnd, fPos, 0, fLine};
+        const char c = fText[fPos];
+        const size_t start = fPos;
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            while (fPos < fText.size() &&
+                   (std::isalnum(static_cast<unsigned char>(fText[fPos])) || fText[fPos] == '_'))
                 ++fPos;
-            } else {
-                Fail(std::string("unexpected character '") + c + "'");
-            }
+            return TToken{TToken::eIdentifier, start, fPos - start, fLine};
         }
-        tokens.push_back(TToken{TToken::eEnd, "", fLine});
-        return tokens;
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') {
+            ++fPos;
+            while (fPos < fText.size() && std::isalnum(static_cast<unsigned char>(fText[fPos])))
+                ++fPos;
+            return TToken{TToken::eNumber, start, fPos - start, fLine};
+        }
+        if (c == '"') {
+            SkipString();
+            return TToken{TToken::eString, start, fPos - start, fLine};
+        }
+        if (c != '\0' && std::strchr("{}[]();:,=", c) != nullptr) {
+            ++fPos;
+            return TToken{TToken::ePunctuation, start, 1, fLine};
+        }
+        Fail(std::string("unexpected character '") + c + "'");
     }
 
   private:
@@ -93,17 +112,15 @@ class TMOFLexer {
         }
     }
 
-    std::string ReadString() {
-        std::string value;
+    void SkipString() {
         ++fPos;
         while (fPos < fText.size() && fText[fPos] != '"') {
             if (fText[fPos] == '\n') Fail("string is not closed");
             if (fText[fPos] == '\\' && fPos + 1 < fText.size()) ++fPos;
-            value += fText[fPos++];
+            ++fPos;
         }
         if (fPos >= fText.size()) Fail("string is not closed");
         ++fPos;
-        return value;
     }
 
     const std::string& fText;
@@ -121,7 +138,7 @@ const std::map<std::string, ECIMType>& DataTypes() {
     return types;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
+bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) !=
@@ -130,43 +147,122 @@ bool SameName(const std::string& a, const std::string& b) {
     return true;
 }
 
-class TMOFParser {
+// Positions of the names of a list, found by open addressing in a flat table of hashes and
+// positions: a lookup touches little memory, and growing the table never looks at the names.
+class TNameIndex {
   public:
-    explicit TMOFParser(const std::string& text) : fTokens(TMOFLexer(text).Tokens()) {}
+    static const size_t npos = static_cast<size_t>(-1);
 
-    std::vector<TSchemaClass> Classes() {
-        std::vector<TSchemaClass> classes;
-        while (Peek().kind != TToken::eEnd) classes.push_back(ClassDeclaration(classes));
-        for (const TSchemaClass& schemaClass : classes)
-            for (const TSchemaProperty& property : schemaClass.properties)
-                if (property.type == eCIMTypeReference && !Find(classes, property.refClass))
-                    throw std::runtime_error("class " + schemaClass.name + ": property " +
-                                             property.name + " refers to the undeclared class " +
-                                             property.refClass);
-        return classes;
+    void Reserve(size_t count) {
+        if (count * 2 > fSlots.size()) Rehash(count * 2);
+    }
+    // The position of name, or npos; nameAt(position) gives the name stored there.
+    template <typename TNameAt>
+    size_t Find(std::string_view name, const TNameAt& nameAt) const {
+        if (fSlots.empty()) return npos;
+        const uint32_t hash = Hash(name);
+        for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+            const TSlot& slot = fSlots[i];
+            if (slot.position == 0) return npos;
+            if (slot.hash == hash && nameAt(slot.position - 1) == name) return slot.position - 1;
+        }
+    }
+    // Adds a name that is not in the index yet.
+    void Insert(std::string_view name, size_t position) {
+        if ((fCount + 1) * 2 > fSlots.size()) Rehash(fSlots.size() * 2);
+        Place(Hash(name), position);
+        ++fCount;
     }
 
   private:
-    static const TSchemaClass* Find(const std::vector<TSchemaClass>& classes,
-                                    const std::string& name) {
-        for (const TSchemaClass& schemaClass : classes)
-            if (schemaClass.name == name) return &schemaClass;
-        return nullptr;
+    struct TSlot {
+        uint32_t hash;
+        uint32_t position;  // position + 1; 0 marks a free slot
+    };
+    static uint32_t Hash(std::string_view name) {
+        return static_cast<uint32_t>(std::hash<std::string_view>()(name));
+    }
+    size_t Mask() const { return fSlots.size() - 1; }
+    void Place(uint32_t hash, size_t position) {
+        size_t i = hash & Mask();
+        while (fSlots[i].position != 0) i = (i + 1) & Mask();
+        fSlots[i] = TSlot{hash, static_cast<uint32_t>(position + 1)};
+    }
+    void Rehash(size_t atLeast) {
+        size_t size = 16;
+        while (size < atLeast) size *= 2;
+        std::vector<TSlot> old(size, TSlot{0, 0});
+        old.swap(fSlots);
+        for (const TSlot& slot : old)
+            if (slot.position != 0) Place(slot.hash, slot.position - 1);
     }
 
-    const TToken& Peek() const { return fTokens[fPos]; }
-    const TToken& Next() {
-        const TToken& token = fTokens[fPos];
-        if (token.kind != TToken::eEnd) ++fPos;
+    std::vector<TSlot> fSlots;
+    size_t fCount = 0;
+};
+
+class TMOFParser {
+  public:
+    explicit TMOFParser(const std::string& text) : fText(text), fLexer(text) {
+        // A lexical error anywhere is the one reported, before any syntax error.
+        for (TMOFLexer whole(text); whole.Next().kind != TToken::eEnd;) {
+        }
+        fCurrent = fLexer.Next();
+    }
+
+    std::vector<TSchemaClass> Classes() {
+        // Every class declaration has one body: the opening braces bound the number of classes.
+        const size_t bodies = static_cast<size_t>(std::count(fText.begin(), fText.end(), '{'));
+        fClasses.reserve(bodies);
+        fClassIndex.Reserve(bodies);
+        while (Peek().kind != TToken::eEnd) {
+            TSchemaClass schemaClass = ClassDeclaration();
+            fClassIndex.Insert(schemaClass.name, fClasses.size());
+            fClasses.push_back(std::move(schemaClass));
+        }
+        for (const TSchemaClass& schemaClass : fClasses)
+            for (const TSchemaProperty& property : schemaClass.properties)
+                if (property.type == eCIMTypeReference && !Find(property.refClass))
+                    throw std::runtime_error("class " + schemaClass.name + ": property " +
+                                             property.name + " refers to the undeclared class " +
+                                             property.refClass);
+        return std::move(fClasses);
+    }
+
+  private:
+    const TSchemaClass* Find(const std::string& name) const {
+        const size_t found =
+            fClassIndex.Find(name, [this](size_t i) { return std::string_view(fClasses[i].name); });
+        return found == TNameIndex::npos ? nullptr : &fClasses[found];
+    }
+
+    const TToken& Peek() const { return fCurrent; }
+    TToken Next() {
+        const TToken token = fCurrent;
+        if (token.kind != TToken::eEnd) fCurrent = fLexer.Next();
         return token;
+    }
+    // The semicolons before the next closing brace: at least the properties of a class body.
+    size_t DeclarationsAhead() const {
+        const size_t end = fText.find('}', fCurrent.offset);
+        return static_cast<size_t>(std::count(
+            fText.begin() + static_cast<long>(fCurrent.offset),
+            end == std::string::npos ? fText.end() : fText.begin() + static_cast<long>(end), ';'));
+    }
+    std::string_view View(const TToken& token) const {
+        return std::string_view(fText).substr(token.offset, token.length);
+    }
+    std::string Text(const TToken& token) const {
+        if (token.kind == TToken::eString) return StringValue(fText, token.offset);
+        return std::string(View(token));
     }
     [[noreturn]] void Fail(const TToken& at, const std::string& message) const {
         throw std::runtime_error(
             "line " + std::to_string(at.line) + ": " + message +
-            (at.kind == TToken::eEnd ? " at the end of the file" : " before '" + at.text + "'"));
+            (at.kind == TToken::eEnd ? " at the end of the file" : " before '" + Text(at) + "'"));
     }
     bool IsPunctuation(const char* text) const {
-        return Peek().kind == TToken::ePunctuation && Peek().text == text;
+        return Peek().kind == TToken::ePunctuation && View(Peek()) == text;
     }
     void Expect(const char* text) {
         if (!IsPunctuation(text)) Fail(Peek(), std::string("expected '") + text + "'");
@@ -174,7 +270,7 @@ class TMOFParser {
     }
     std::string Identifier(const char* what) {
         if (Peek().kind != TToken::eIdentifier) Fail(Peek(), std::string("expected ") + what);
-        return Next().text;
+        return Text(Next());
     }
 
     // [Key, Association, Description("...")]: the names of the qualifiers, values skipped.
@@ -205,44 +301,54 @@ class TMOFParser {
         return false;
     }
 
-    TSchemaClass ClassDeclaration(const std::vector<TSchemaClass>& declared) {
+    TSchemaClass ClassDeclaration() {
         const std::vector<std::string> qualifiers = Qualifiers();
-        const TToken& keyword = Peek();
-        if (keyword.kind != TToken::eIdentifier || !SameName(keyword.text, "class"))
+        const TToken keyword = Peek();
+        if (keyword.kind != TToken::eIdentifier || !SameName(View(keyword), "class"))
             Fail(keyword, "expected 'class'");
         Next();
         TSchemaClass schemaClass;
-        const TToken& nameToken = Peek();
+        const TToken nameToken = Peek();
         schemaClass.name = Identifier("a class name");
-        if (Find(declared, schemaClass.name))
+        if (Find(schemaClass.name))
             Fail(nameToken, "class " + schemaClass.name + " is declared twice");
         schemaClass.isAssociation = Has(qualifiers, "Association");
         if (IsPunctuation(":")) {
             Next();
-            const TToken& superToken = Peek();
+            const TToken superToken = Peek();
             schemaClass.superClass = Identifier("a superclass name");
-            const TSchemaClass* super = Find(declared, schemaClass.superClass);
+            const TSchemaClass* super = Find(schemaClass.superClass);
             if (!super)
                 Fail(superToken, "superclass " + schemaClass.superClass + " is not declared");
             schemaClass.properties = super->properties;
             schemaClass.isAssociation = schemaClass.isAssociation || super->isAssociation;
         }
         Expect("{");
-        std::set<std::string> declaredHere;
-        while (!IsPunctuation("}")) PropertyDeclaration(schemaClass, declaredHere);
+        // Position of every property by name, the inherited ones included.
+        TPositions positions;
+        positions.index.Reserve(schemaClass.properties.size() + DeclarationsAhead());
+        for (size_t i = 0; i < schemaClass.properties.size(); ++i)
+            positions.index.Insert(schemaClass.properties[i].name, i);
+        positions.declaredHere.assign(schemaClass.properties.size(), false);
+        while (!IsPunctuation("}")) PropertyDeclaration(schemaClass, positions);
         Next();
         Expect(";");
         return schemaClass;
     }
 
-    void PropertyDeclaration(TSchemaClass& schemaClass, std::set<std::string>& declaredHere) {
+    struct TPositions {
+        TNameIndex index;
+        std::vector<bool> declaredHere;  // by position: declared in this class, not inherited
+    };
+
+    void PropertyDeclaration(TSchemaClass& schemaClass, TPositions& positions) {
         const std::vector<std::string> qualifiers = Qualifiers();
         TSchemaProperty property;
         property.isArray = false;
         property.isKey = Has(qualifiers, "Key");
-        const TToken& typeToken = Peek();
+        const TToken typeToken = Peek();
         const std::string typeName = Identifier("a property type");
-        if (Peek().kind == TToken::eIdentifier && SameName(Peek().text, "REF")) {
+        if (Peek().kind == TToken::eIdentifier && SameName(View(Peek()), "REF")) {
             Next();
             property.type = eCIMTypeReference;
             property.refClass = typeName;
@@ -251,7 +357,7 @@ class TMOFParser {
             if (type == DataTypes().end()) Fail(typeToken, "unknown type " + typeName);
             property.type = type->second;
         }
-        const TToken& nameToken = Peek();
+        const TToken nameToken = Peek();
         property.name = Identifier("a property name");
         if (IsPunctuation("[")) {
             if (property.type == eCIMTypeReference)
@@ -263,20 +369,29 @@ class TMOFParser {
         if (IsPunctuation("=")) Fail(Peek(), "default values are not supported");
         Expect(";");
 
-        if (!declaredHere.insert(property.name).second)
-            Fail(nameToken, "property " + property.name + " is declared twice");
-        for (TSchemaProperty& existing : schemaClass.properties) {
-            if (existing.name != property.name) continue;
+        std::vector<TSchemaProperty>& properties = schemaClass.properties;
+        const size_t found = positions.index.Find(property.name, [&properties](size_t i) {
+            return std::string_view(properties[i].name);
+        });
+        if (found != TNameIndex::npos) {
+            if (positions.declaredHere[found])
+                Fail(nameToken, "property " + property.name + " is declared twice");
             // A subclass narrows an inherited property; a key stays a key.
-            property.isKey = property.isKey || existing.isKey;
-            existing = property;
+            positions.declaredHere[found] = true;
+            property.isKey = property.isKey || properties[found].isKey;
+            properties[found] = std::move(property);
             return;
         }
-        schemaClass.properties.push_back(property);
+        positions.index.Insert(property.name, properties.size());
+        positions.declaredHere.push_back(true);
+        properties.push_back(std::move(property));
     }
 
-    std::vector<TToken> fTokens;
-    size_t fPos = 0;
+    const std::string& fText;
+    TMOFLexer fLexer;
+    TToken fCurrent;
+    std::vector<TSchemaClass> fClasses;
+    TNameIndex fClassIndex;
 };
 
 }  // namespace
@@ -288,15 +403,25 @@ TCIMSchema TCIMSchema::ParseMOF(const std::string& text) {
 }
 
 TCIMSchema TCIMSchema::LoadFile(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        throw std::runtime_error("cannot read the schema file " + path + ": " + strerror(errno));
+    if (S_ISDIR(info.st_mode))
+        throw std::runtime_error("cannot read the schema file " + path + ": it is a directory");
     std::ifstream file(path.c_str(), std::ios::binary);
     if (!file) throw std::runtime_error("cannot read the schema file " + path);
     std::ostringstream text;
-    text << file.rdbuf();
+    text << file.rdbuf();  // fails on an empty file too; only the file's own state tells
+    if (file.bad()) throw std::runtime_error("cannot read the schema file " + path);
+    TCIMSchema schema;
     try {
-        return ParseMOF(text.str());
+        schema = ParseMOF(text.str());
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(path + ": " + error.what());
     }
+    if (schema.fClasses.empty())
+        throw std::runtime_error("the schema file " + path + " declares no class");
+    return schema;
 }
 
 const TSchemaClass* TCIMSchema::FindClass(const std::string& name) const {

@@ -1,22 +1,55 @@
-// Child processes: run a program without a shell and collect everything it prints.
+// Child processes: run a program without a shell, collect everything it prints within the host's
+// bounds, and record the runs that fail.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <string.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "vyn/core.h"
+
+extern char** environ;
 
 namespace NZORVYN20 {
 
 namespace {
 
 typedef std::chrono::steady_clock TClock;
+
+const int kDefaultUtilityTimeout = 300;
+const size_t kDefaultMaxOutputBytes = 32u << 20;
+const std::chrono::milliseconds kDefaultExitLinger(2000);
+// Without process descriptors the child's state is looked at this often.
+const int kExitCheckMs = 10;
+
+struct TSpawnSettings {
+    int timeoutSeconds = kDefaultUtilityTimeout;
+    size_t maxOutputBytes = kDefaultMaxOutputBytes;
+    std::chrono::milliseconds exitLinger = kDefaultExitLinger;
+};
+
+TSpawnSettings& Settings() {
+    static TSpawnSettings settings;
+    return settings;
+}
+
+std::vector<TRunFailure>& Failures() {
+    static std::vector<TRunFailure> failures;
+    return failures;
+}
+
+// Read by signal handlers; a pid_t fits.
+volatile sig_atomic_t gRunningGroup = 0;
 
 TOSSpecific::TSpawnHook& SpawnHook() {
     static TOSSpecific::TSpawnHook hook;
@@ -38,82 +71,191 @@ std::vector<std::string> SplitOnBlanks(const std::string& line) {
     return words;
 }
 
-void CloseQuietly(int fd) {
-    if (fd >= 0) close(fd);
+std::string JoinedCommand(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& word : words) {
+        if (!line.empty()) line += ' ';
+        line += word;
+    }
+    return line;
 }
 
-// Milliseconds left until the deadline, at least 0; -1 (wait forever) without a deadline.
-int MillisecondsLeft(bool hasDeadline, TClock::time_point deadline) {
-    if (!hasDeadline) return -1;
-    TClock::duration left = deadline - TClock::now();
+std::string SizeText(size_t bytes) {
+    if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// Blocks every signal for its lifetime, so that a handler never meets a started child whose
+// group is not recorded yet.
+class TSignalsBlocked {
+  public:
+    TSignalsBlocked() {
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &fSaved);
+    }
+    ~TSignalsBlocked() { sigprocmask(SIG_SETMASK, &fSaved, nullptr); }
+
+  private:
+    sigset_t fSaved;
+};
+
+// Milliseconds until the time point, rounded up, at least 0 and at most cap.
+int MillisecondsUntil(TClock::time_point until, int cap) {
+    const TClock::duration left = until - TClock::now();
     if (left <= TClock::duration::zero()) return 0;
-    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) +
-           1;
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1;
+    return static_cast<int>(std::min<long long>(ms, cap));
 }
 
 void KillGroup(pid_t pid) {
     kill(-pid, SIGKILL);
-    kill(pid, SIGKILL);  // in case the child never got its own group
+    kill(pid, SIGKILL);  // in case the group is gone but the child is not
 }
 
-pid_t WaitRetrying(pid_t pid, int options) {
-    pid_t result;
+// True once the child has ended; it stays a zombie, so its pid and group id stay reserved.
+bool HasEnded(pid_t pid) {
+    siginfo_t info;
+    info.si_pid = 0;
+    int result;
     do {
-        int status;
-        result = waitpid(pid, &status, options);
+        result = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
     } while (result < 0 && errno == EINTR);
-    return result;
+    return result == 0 && info.si_pid == pid;
 }
 
-// Reaps the child. A child still running past the deadline after closing its output is killed.
-void Reap(pid_t pid, bool hasDeadline, TClock::time_point deadline) {
-    if (!hasDeadline) {
-        WaitRetrying(pid, 0);
-        return;
+// Waits until the child has ended or the deadline has passed; true when it has ended.
+bool AwaitEnd(pid_t pid, int pidfd, TClock::time_point deadline) {
+    for (;;) {
+        if (HasEnded(pid)) return true;
+        const int waitMs = MillisecondsUntil(deadline, pidfd >= 0 ? 60 * 1000 : kExitCheckMs);
+        if (waitMs == 0) return false;
+        pollfd ended = {pidfd, POLLIN, 0};
+        if (pidfd >= 0)
+            poll(&ended, 1, waitMs);
+        else
+            poll(nullptr, 0, waitMs);
     }
-#ifdef SYS_pidfd_open
-    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd >= 0) {
-        for (;;) {
-            if (WaitRetrying(pid, WNOHANG) != 0) break;
-            pollfd exited = {pidfd, POLLIN, 0};
-            int ready = poll(&exited, 1, MillisecondsLeft(true, deadline));
-            if (ready == 0) {
-                KillGroup(pid);
-                WaitRetrying(pid, 0);
-                break;
-            }
-            if (ready < 0 && errno != EINTR) {
-                WaitRetrying(pid, 0);
-                break;
-            }
-        }
-        close(pidfd);
-        return;
+}
+
+int Reap(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-#endif
-    // Without process descriptors: poll the child's state with growing pauses.
-    int pauseMs = 1;
-    while (WaitRetrying(pid, WNOHANG) == 0) {
-        if (MillisecondsLeft(true, deadline) == 0) {
-            KillGroup(pid);
-            WaitRetrying(pid, 0);
-            return;
+    return status;
+}
+
+// What a run printed, kept in chunks of pages of its own. Reading never moves what was kept, and
+// joining hands each chunk back once it is copied, so the host holds little more than the output.
+class TOutputChunks {
+  public:
+    explicit TOutputChunks(size_t bound) : fBound(bound) {}
+    ~TOutputChunks() {
+        for (char* chunk : fChunks) munmap(chunk, kChunkSize);
+    }
+    TOutputChunks(const TOutputChunks&) = delete;
+    TOutputChunks& operator=(const TOutputChunks&) = delete;
+
+    // Reads once from fd into the chunks, at most one byte past the bound; the count read, 0 at
+    // the end of the output, -1 on an error (errno) or, with errno ENOMEM, without memory.
+    ssize_t ReadFrom(int fd) {
+        const size_t used = fSize % kChunkSize;
+        if (used == 0 && fSize / kChunkSize == fChunks.size()) {
+            void* chunk = mmap(nullptr, kChunkSize, PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (chunk == MAP_FAILED) {
+                errno = ENOMEM;
+                return -1;
+            }
+            fChunks.push_back(static_cast<char*>(chunk));
         }
-        poll(nullptr, 0, pauseMs);
-        if (pauseMs < 50) pauseMs *= 2;
+        const size_t room = std::min(kChunkSize - used, fBound + 1 - fSize);
+        const ssize_t count = read(fd, fChunks.back() + used, room);
+        if (count > 0) fSize += static_cast<size_t>(count);
+        return count;
+    }
+    bool PastTheBound() const { return fSize > fBound; }
+
+    // The output up to the bound as one string; the chunks are gone afterwards.
+    std::string Join() {
+        std::string joined;
+        size_t left = std::min(fSize, fBound);
+        joined.reserve(left);
+        for (char*& chunk : fChunks) {
+            const size_t part = std::min(left, kChunkSize);
+            joined.append(chunk, part);
+            left -= part;
+            munmap(chunk, kChunkSize);
+            chunk = nullptr;
+        }
+        fChunks.clear();
+        fSize = 0;
+        return joined;
+    }
+
+  private:
+    static constexpr size_t kChunkSize = 1u << 20;
+    const size_t fBound;
+    size_t fSize = 0;
+    std::vector<char*> fChunks;
+};
+
+// Keeps what is already in the pipe, without waiting for writers that are still alive.
+void KeepWhatIsBuffered(int output, TOutputChunks& printed) {
+    fcntl(output, F_SETFL, fcntl(output, F_GETFL) | O_NONBLOCK);
+    while (!printed.PastTheBound()) {
+        ssize_t count = printed.ReadFrom(output);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return;
     }
 }
 
 // Moves a descriptor above the standard ones, so that dup2 onto 0, 1 or 2 always makes a copy.
 int AboveStandard(int fd) {
     if (fd > 2) return fd;
-    return fcntl(fd, F_DUPFD, 3);
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    return moved;
 }
+
+// Starts the program in a group of its own, standard input on /dev/null and standard output and
+// error on writer, with an empty signal mask and SIGPIPE at its default. 0 or an errno value.
+int Start(std::vector<char*>& argv, int writer, pid_t& pid) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    int error = posix_spawn_file_actions_init(&actions);
+    if (error != 0) return error;
+    error = posix_spawnattr_init(&attributes);
+    if (error != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return error;
+    }
+    sigset_t noSignals, defaultSignals;
+    sigemptyset(&noSignals);
+    sigemptyset(&defaultSignals);
+    sigaddset(&defaultSignals, SIGPIPE);
+    error = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (error == 0) error = posix_spawn_file_actions_adddup2(&actions, writer, STDOUT_FILENO);
+    if (error == 0) error = posix_spawn_file_actions_adddup2(&actions, writer, STDERR_FILENO);
+    if (error == 0)
+        error = posix_spawnattr_setflags(
+            &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (error == 0) error = posix_spawnattr_setpgroup(&attributes, 0);
+    if (error == 0) error = posix_spawnattr_setsigmask(&attributes, &noSignals);
+    if (error == 0) error = posix_spawnattr_setsigdefault(&attributes, &defaultSignals);
+    if (error == 0)
+        error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return error;
+}
+
+enum EStop { eEndOfOutput, eTimedOut, eOutputBound, eNoMemory, eLeftBehind };
 
 std::string RunChild(const std::string& program, const std::vector<std::string>& arguments,
                      int timeoutSeconds) {
     if (program.empty()) return std::string();
+    const TSpawnSettings settings = Settings();
 
     std::vector<std::string> words;
     words.push_back(program);
@@ -123,109 +265,109 @@ std::string RunChild(const std::string& program, const std::vector<std::string>&
     argv.push_back(nullptr);
 
     int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0) return std::string();
-    // Carries errno from a failed exec; a successful exec closes it empty.
-    int execStatus[2];
-    if (pipe2(execStatus, O_CLOEXEC) != 0) {
-        CloseQuietly(output[0]);
-        CloseQuietly(output[1]);
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        TOSSpecific::RecordRunFailure(JoinedCommand(words),
+                                      std::string("cannot be started: ") + strerror(errno));
         return std::string();
     }
+    output[1] = AboveStandard(output[1]);
 
-    pid_t pid = fork();
-    if (pid < 0) {
-        CloseQuietly(output[0]);
-        CloseQuietly(output[1]);
-        CloseQuietly(execStatus[0]);
-        CloseQuietly(execStatus[1]);
-        return std::string();
+    pid_t pid = -1;
+    int startError;
+    {
+        TSignalsBlocked blocked;
+        startError = output[1] < 0 ? errno : Start(argv, output[1], pid);
+        if (startError == 0) gRunningGroup = pid;
     }
-    if (pid == 0) {
-        setpgid(0, 0);
-        int writer = AboveStandard(output[1]);
-        int statusWriter = AboveStandard(execStatus[1]);
-        fcntl(statusWriter, F_SETFD, FD_CLOEXEC);
-        int devNull = open("/dev/null", O_RDONLY);
-        if (devNull >= 0 && devNull != 0) {
-            dup2(devNull, 0);
-            close(devNull);
-        }
-        dup2(writer, 1);
-        dup2(writer, 2);
-        if (writer != output[1]) close(writer);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        signal(SIGPIPE, SIG_DFL);
-        execvp(argv[0], argv.data());
-        int error = errno;
-        ssize_t ignored = write(statusWriter, &error, sizeof error);
-        (void)ignored;
-        _exit(127);
-    }
-
-    setpgid(pid, pid);  // also from this side, so that the group exists before any kill
-    close(output[1]);
-    close(execStatus[1]);
-
-    const bool hasDeadline = timeoutSeconds > 0;
-    const TClock::time_point deadline = TClock::now() + std::chrono::seconds(timeoutSeconds);
-
-    int execError = 0;
-    ssize_t statusBytes;
-    do {
-        statusBytes = read(execStatus[0], &execError, sizeof execError);
-    } while (statusBytes < 0 && errno == EINTR);
-    close(execStatus[0]);
-    if (statusBytes == static_cast<ssize_t>(sizeof execError)) {
+    if (output[1] >= 0) close(output[1]);
+    if (startError != 0) {
         close(output[0]);
-        WaitRetrying(pid, 0);
+        // A machine has only some of the utilities: a program that is not there is no failure.
+        if (startError != ENOENT && startError != ENOTDIR)
+            TOSSpecific::RecordRunFailure(
+                JoinedCommand(words), std::string("cannot be started: ") + strerror(startError));
         return std::string();
     }
 
-    std::string printed;
-    char buffer[4096];
-    bool timedOut = false;
+    int boundSeconds = settings.timeoutSeconds;
+    if (timeoutSeconds > 0) boundSeconds = std::min(boundSeconds, timeoutSeconds);
+    const TClock::time_point deadline = TClock::now() + std::chrono::seconds(boundSeconds);
+#ifdef SYS_pidfd_open
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    const int pidfd = -1;
+#endif
+
+    TOutputChunks printed(settings.maxOutputBytes);
+    EStop stop = eEndOfOutput;
+    bool ended = false;
+    TClock::time_point lingerEnd = deadline;
     for (;;) {
-        int waitMs = MillisecondsLeft(hasDeadline, deadline);
+        const TClock::time_point until = ended ? std::min(deadline, lingerEnd) : deadline;
+        const bool watchEnd = !ended && pidfd >= 0;
+        const int waitMs = MillisecondsUntil(until, ended || watchEnd ? 60 * 1000 : kExitCheckMs);
         if (waitMs == 0) {
-            timedOut = true;
+            stop = ended || HasEnded(pid) ? eLeftBehind : eTimedOut;
             break;
         }
-        pollfd readable = {output[0], POLLIN, 0};
-        int ready = poll(&readable, 1, waitMs);
-        if (ready < 0) {
+        pollfd ready[2] = {{output[0], POLLIN, 0}, {pidfd, POLLIN, 0}};
+        const int count = poll(ready, watchEnd ? 2 : 1, waitMs);
+        if (count < 0) {
             if (errno == EINTR) continue;
             break;
         }
-        if (ready == 0) continue;
-        ssize_t count = read(output[0], buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            break;
+        if (ready[0].revents != 0) {
+            const ssize_t length = printed.ReadFrom(output[0]);
+            if (length < 0) {
+                if (errno == EINTR || errno == EAGAIN) continue;
+                if (errno == ENOMEM) stop = eNoMemory;
+                break;
+            }
+            if (length == 0) break;
+            if (printed.PastTheBound()) {
+                stop = eOutputBound;
+                break;
+            }
         }
-        if (count == 0) break;
-        printed.append(buffer, static_cast<size_t>(count));
+        if (!ended && (pidfd < 0 || ready[1].revents != 0) && HasEnded(pid)) {
+            ended = true;
+            lingerEnd = TClock::now() + settings.exitLinger;
+        }
     }
 
-    if (timedOut) {
+    if (stop != eEndOfOutput) {
         KillGroup(pid);
-        // Keep what is already in the pipe, without waiting for writers outside the group.
-        fcntl(output[0], F_SETFL, fcntl(output[0], F_GETFL) | O_NONBLOCK);
-        for (;;) {
-            ssize_t count = read(output[0], buffer, sizeof buffer);
-            if (count < 0 && errno == EINTR) continue;
-            if (count <= 0) break;
-            printed.append(buffer, static_cast<size_t>(count));
-        }
-        close(output[0]);
-        WaitRetrying(pid, 0);
-        return printed;
+        if (stop != eOutputBound && stop != eNoMemory) KeepWhatIsBuffered(output[0], printed);
     }
-
     close(output[0]);
-    Reap(pid, hasDeadline, deadline);
-    return printed;
+    // A child that closed its output but keeps running is stopped at the deadline.
+    if (stop == eEndOfOutput && !ended && !AwaitEnd(pid, pidfd, deadline)) {
+        KillGroup(pid);
+        stop = eTimedOut;
+    }
+    gRunningGroup = 0;
+    const int status = Reap(pid);
+    if (pidfd >= 0) close(pidfd);
+
+    const std::string command = JoinedCommand(words);
+    if (stop == eTimedOut) {
+        TOSSpecific::RecordRunFailure(command, "timed out after " + std::to_string(boundSeconds) +
+                                                   " s; its process group was stopped");
+    } else if (stop == eOutputBound) {
+        TOSSpecific::RecordRunFailure(
+            command, "printed more than " + SizeText(settings.maxOutputBytes) + "; stopped there");
+    } else if (stop == eNoMemory) {
+        TOSSpecific::RecordRunFailure(command, "no memory left for its output; stopped there");
+    } else if (WIFSIGNALED(status)) {
+        TOSSpecific::RecordRunFailure(command, "killed by signal " +
+                                                   std::to_string(WTERMSIG(status)) + " (" +
+                                                   strsignal(WTERMSIG(status)) + ")");
+    }
+    if (stop == eLeftBehind)
+        TRootObject::GetCoreLogger()->Log(3, command +
+                                                 ": a process it started still held its output "
+                                                 "after it ended; stopped its process group");
+    return printed.Join();
 }
 
 }  // namespace
@@ -245,18 +387,40 @@ std::string TOSSpecific::SpawnProcess(const std::string& commandLine, int timeou
     return SpawnProcess(program, words, timeoutSeconds);
 }
 
-namespace {
+int TOSSpecific::GetUtilityTimeout() { return Settings().timeoutSeconds; }
 
-int& UtilityTimeout() {
-    static int seconds = 300;
-    return seconds;
+void TOSSpecific::SetUtilityTimeout(int seconds) {
+    Settings().timeoutSeconds = seconds > 0 ? seconds : kDefaultUtilityTimeout;
 }
 
-}  // namespace
+size_t TOSSpecific::GetMaxOutputBytes() { return Settings().maxOutputBytes; }
 
-int TOSSpecific::GetUtilityTimeout() { return UtilityTimeout(); }
+void TOSSpecific::SetMaxOutputBytes(size_t bytes) {
+    // Reading goes one byte past the bound to see whether there is more.
+    Settings().maxOutputBytes = bytes > 0 ? std::min(bytes, std::numeric_limits<size_t>::max() / 2)
+                                          : kDefaultMaxOutputBytes;
+}
 
-void TOSSpecific::SetUtilityTimeout(int seconds) { UtilityTimeout() = seconds; }
+void TOSSpecific::SetExitLinger(std::chrono::milliseconds linger) {
+    Settings().exitLinger = std::max(linger, std::chrono::milliseconds(0));
+}
+
+void TOSSpecific::RecordRunFailure(const std::string& command, const std::string& reason) {
+    Failures().push_back(TRunFailure{command, reason});
+    if (ICoreLogger* logger = TRootObject::GetCoreLogger())
+        logger->Log(2, "Utility run failed: " + command + ": " + reason);
+}
+
+std::vector<TRunFailure> TOSSpecific::GetRunFailures() { return Failures(); }
+
+void TOSSpecific::ClearRunFailures() { Failures().clear(); }
+
+void TOSSpecific::SetRunningProcessGroup(pid_t group) { gRunningGroup = group > 0 ? group : 0; }
+
+void TOSSpecific::StopRunningProcessGroup() {
+    const pid_t group = gRunningGroup;
+    if (group > 0) kill(-group, SIGKILL);
+}
 
 void TOSSpecific::SetSpawnHook(TSpawnHook hook) { SpawnHook() = hook; }
 

@@ -1,15 +1,19 @@
-// Loading a plug-in library: checks the file, opens it with dlopen and picks up the plug-in that
-// registered itself during the library's static initialisation.
+// Loading a plug-in library: checks the file and its ELF layout, opens it with dlopen and picks up
+// the plug-in that registered itself during the library's static initialisation.
 #include "vyn/plugin_loader.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <endian.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
-#include <fstream>
+#include <cstdint>
 
 #include "vyn/core.h"
 
@@ -27,12 +31,76 @@ boost::shared_ptr<TPluginManagerNamespace> PluginManager() {
     return manager;
 }
 
-bool HasElfHeader(const std::string& path) {
-    std::ifstream file(path.c_str(), std::ios::binary);
-    char magic[4] = {0, 0, 0, 0};
-    file.read(magic, sizeof magic);
-    return file.gcount() == 4 && magic[0] == 0x7f && magic[1] == 'E' && magic[2] == 'L' &&
-           magic[3] == 'F';
+// Reads length bytes at offset; false when the file ends before.
+bool ReadAt(int fd, off_t offset, void* target, size_t length) {
+    char* into = static_cast<char*>(target);
+    while (length > 0) {
+        ssize_t count = pread(fd, into, length, offset);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        into += count;
+        offset += count;
+        length -= static_cast<size_t>(count);
+    }
+    return true;
+}
+
+// True when [offset, offset + count * size) lies within the file.
+bool WithinFile(uint64_t offset, uint64_t count, uint64_t size, uint64_t fileSize) {
+    if (offset > fileSize) return false;
+    if (size != 0 && count > (fileSize - offset) / size) return false;
+    return true;
+}
+
+// The headers of one ELF class: every table and loaded segment must lie within the file, as
+// the dynamic loader maps them without checking; a truncated library would fault inside it.
+template <typename TEhdr, typename TPhdr, typename TShdr>
+std::string CheckElfLayout(int fd, uint64_t fileSize) {
+    TEhdr header;
+    if (!ReadAt(fd, 0, &header, sizeof header)) return "is truncated (its ELF header is cut off)";
+    if (header.e_type != ET_DYN)
+        return "is not a shared object (ELF type " + std::to_string(header.e_type) + ")";
+    if (header.e_phentsize != sizeof(TPhdr) ||
+        !WithinFile(header.e_phoff, header.e_phnum, sizeof(TPhdr), fileSize))
+        return "is truncated or damaged (its program headers lie outside the file)";
+    if (header.e_shoff != 0 &&
+        (header.e_shentsize != sizeof(TShdr) ||
+         !WithinFile(header.e_shoff, header.e_shnum == 0 ? 1 : header.e_shnum, sizeof(TShdr),
+                     fileSize)))
+        return "is truncated or damaged (its section headers lie outside the file)";
+    for (unsigned int i = 0; i < header.e_phnum; ++i) {
+        TPhdr segment;
+        if (!ReadAt(fd, static_cast<off_t>(header.e_phoff + i * sizeof(TPhdr)), &segment,
+                    sizeof segment))
+            return "is truncated (its program headers are cut off)";
+        if (segment.p_type == PT_LOAD &&
+            !WithinFile(segment.p_offset, 1, segment.p_filesz, fileSize))
+            return "is truncated (a loaded segment ends past the end of the file, at " +
+                   std::to_string(segment.p_offset + segment.p_filesz) + " of " +
+                   std::to_string(fileSize) + " bytes)";
+    }
+    return std::string();
+}
+
+// Empty when the file looks like a whole shared object, else what is wrong with it.
+std::string CheckElfFile(const std::string& path, uint64_t fileSize) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::string("cannot be read: ") + strerror(errno);
+    unsigned char ident[EI_NIDENT];
+    std::string problem;
+    if (!ReadAt(fd, 0, ident, SELFMAG) || memcmp(ident, ELFMAG, SELFMAG) != 0) {
+        problem = "is not a shared object (it has no ELF header)";
+    } else if (!ReadAt(fd, 0, ident, sizeof ident)) {
+        problem = "is truncated (its ELF header is cut off)";
+    } else if (ident[EI_DATA] == (__BYTE_ORDER == __LITTLE_ENDIAN ? ELFDATA2LSB : ELFDATA2MSB)) {
+        // Another byte order or an unknown class is left to the loader, which refuses it.
+        if (ident[EI_CLASS] == ELFCLASS64)
+            problem = CheckElfLayout<Elf64_Ehdr, Elf64_Phdr, Elf64_Shdr>(fd, fileSize);
+        else if (ident[EI_CLASS] == ELFCLASS32)
+            problem = CheckElfLayout<Elf32_Ehdr, Elf32_Phdr, Elf32_Shdr>(fd, fileSize);
+    }
+    close(fd);
+    return problem;
 }
 
 }  // namespace
@@ -48,8 +116,9 @@ IPluginCallbacks* TPluginLoader::Load(const std::string& path, std::string& erro
         error = "The plug-in " + path + " is not a regular file";
         return nullptr;
     }
-    if (!HasElfHeader(path)) {
-        error = "The plug-in " + path + " is not a shared object (it has no ELF header)";
+    const std::string problem = CheckElfFile(path, static_cast<uint64_t>(info.st_size));
+    if (!problem.empty()) {
+        error = "The plug-in " + path + " " + problem;
         return nullptr;
     }
 

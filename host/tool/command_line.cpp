@@ -17,6 +17,17 @@ bool SplitClassList(const std::string& list, std::vector<std::string>& classes) 
     return true;
 }
 
+// A whole number from 1 to most, in decimal digits only.
+bool ParseBound(const std::string& text, int most, int& value) {
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long number = std::stol(text);
+    if (number < 1 || number > most) return false;
+    value = static_cast<int>(number);
+    return true;
+}
+
 }  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& options,
@@ -55,7 +66,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
             hasValue = true;
         }
         if (name != "--plugin" && name != "--schema" && name != "--workdir" && name != "--format" &&
-            name != "--request") {
+            name != "--request" && name != "--utility-timeout" && name != "--max-output") {
             error = "unknown option " + argument;
             return false;
         }
@@ -86,6 +97,17 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
                 error = "unknown format " + value + " (use mof or json)";
                 return false;
             }
+        } else if (name == "--utility-timeout") {
+            if (!ParseBound(value, 86400, options.utilityTimeout)) {
+                error =
+                    "--utility-timeout " + value + " is not a number of seconds from 1 to 86400";
+                return false;
+            }
+        } else if (name == "--max-output") {
+            if (!ParseBound(value, 1024, options.maxOutputMiB)) {
+                error = "--max-output " + value + " is not a number of MiB from 1 to 1024";
+                return false;
+            }
         } else {
             std::vector<std::string> classes;
             if (!SplitClassList(value, classes)) {
@@ -100,7 +122,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
 
 std::string UsageText() {
     return "Usage: inventory-host [--plugin PATH] [--schema PATH] [--workdir DIR]\n"
-           "                      [--format mof|json] [-v] [--request CLASS[,CLASS...]]...\n"
+           "                      [--format mof|json] [-v] [--utility-timeout SECONDS]\n"
+           "                      [--max-output MIB] [--request CLASS[,CLASS...]]...\n"
            "                      [CLASS...]\n"
            "\n"
            "Loads an inventory plug-in, asks it for CIM classes and prints the instances it\n"
@@ -114,6 +137,10 @@ std::string UsageText() {
            "                   for its utilities in ./lsicontroller/ there\n"
            "  --format FORMAT  mof (default) or json\n"
            "  -v, --verbose    echo the core log to standard error\n"
+           "  --utility-timeout SECONDS\n"
+           "                   stop any utility run after SECONDS (default 300)\n"
+           "  --max-output MIB keep at most MIB MiB of one run's output, then stop the run\n"
+           "                   (default 32)\n"
            "  --request LIST   one data request for the comma-separated classes, in order;\n"
            "                   may be repeated\n"
            "  CLASS            one data request for that class alone\n"
@@ -121,6 +148,8 @@ std::string UsageText() {
            "\n"
            "Without any class, the full inventory is requested, one class per request.\n"
            "\n"
-           "Exit status: 0 all requests answered; 3 a request failed; 1 the plug-in, its\n"
-           "schema or the work directory could not be set up; 2 a usage error.\n";
+           "Exit status: 0 all requests answered; 4 all answered, but a utility run failed;\n"
+           "3 a request failed; 1 the plug-in, its schema or the work directory could not\n"
+           "be set up, or the report could not be written; 2 a usage error; 130 or 143\n"
+           "stopped by SIGINT or SIGTERM.\n";
 }

@@ -13,6 +13,8 @@ struct TToolOptions {
     EOutputFormat format = eFormatMOF;
     bool verbose = false;
     bool help = false;
+    int utilityTimeout = 300;  // seconds, the bound of every utility run
+    int maxOutputMiB = 32;     // output kept of one utility run
     // One entry per data request, each the class names in order; empty: the full inventory.
     std::vector<std::vector<std::string> > requests;
 };

@@ -1,10 +1,13 @@
 // inventory-host: loads an inventory plug-in, makes its data requests and prints the instances.
+#include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <set>
@@ -25,7 +28,58 @@ using namespace NZORVYN20;
 
 namespace {
 
-enum { kExitOK = 0, kExitSetup = 1, kExitUsage = 2, kExitRequestFailed = 3 };
+enum {
+    kExitOK = 0,
+    kExitSetup = 1,
+    kExitUsage = 2,
+    kExitRequestFailed = 3,
+    kExitUtilityFailed = 4
+};
+
+// Standard output still carries what the tool prints itself (help text), not the plug-in's.
+bool gStdoutIsOurs = true;
+
+// A closed standard descriptor is opened on /dev/null, so that nothing opened later takes its
+// number: the log would otherwise go into the report, or the report into a utility's input.
+void OpenClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+// SIGINT and SIGTERM stop the running utility's process group along with the tool.
+extern "C" void StopOnSignal(int signalNumber) {
+    TOSSpecific::StopRunningProcessGroup();
+    _exit(128 + signalNumber);
+}
+
+void InstallStopHandlers() {
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        struct sigaction current;
+        // A signal ignored from the start (a job started in the background) stays ignored.
+        if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action;
+        action.sa_handler = StopOnSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+// Test seam: INVENTORY_HOST_EXIT_LINGER_MS shortens how long a run goes on reading after its
+// utility has ended.
+void ApplyExitLingerSeam() {
+    const char* value = getenv("INVENTORY_HOST_EXIT_LINGER_MS");
+    if (!value || !*value || strspn(value, "0123456789") != strlen(value) || strlen(value) > 6)
+        return;
+    TOSSpecific::SetExitLinger(std::chrono::milliseconds(atoi(value)));
+}
 
 std::string ToolDirectory() {
     char path[PATH_MAX];
@@ -61,9 +115,7 @@ int Fail(int code, const std::string& message) {
     return code;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     TToolOptions options;
     std::string error;
     if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
@@ -108,9 +160,14 @@ int main(int argc, char** argv) {
     // Whatever the plug-in or its child processes print goes to standard error, so that standard
     // output carries the report alone.
     std::fflush(stdout);
-    const int reportOutput = dup(STDOUT_FILENO);
+    const int reportOutput = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     if (reportOutput < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
         return Fail(kExitSetup, std::string("cannot set up the output: ") + strerror(errno));
+    gStdoutIsOurs = false;
+
+    TOSSpecific::SetUtilityTimeout(options.utilityTimeout);
+    TOSSpecific::SetMaxOutputBytes(static_cast<size_t>(options.maxOutputMiB) << 20);
+    ApplyExitLingerSeam();
 
     TRecordingLogger::Instance().SetEcho(options.verbose);
     boost::shared_ptr<TCIMRepository> repository = TCIMRepository::Create(schema);
@@ -125,13 +182,42 @@ int main(int argc, char** argv) {
     std::cout.flush();
     std::fflush(stdout);
     const std::string text = options.format == eFormatJSON ? FormatJSON(report) : FormatMOF(report);
-    if (!WriteAll(reportOutput, text)) return Fail(kExitSetup, "cannot write the report");
-    close(reportOutput);
+    if (!WriteAll(reportOutput, text) || close(reportOutput) != 0)
+        return Fail(kExitSetup, std::string("cannot write the report: ") + strerror(errno));
 
     for (const std::string& problem : lifecycleErrors) Fail(0, problem);
     for (const TRequestReport& request : report.requests)
         if (request.failed)
             Fail(0, "a request failed with status " + std::to_string(request.statusCode) + ": " +
                         request.message);
-    return AnyRequestFailed(report) || !lifecycleErrors.empty() ? kExitRequestFailed : kExitOK;
+    for (const TRunFailure& failure : report.utilityFailures)
+        Fail(0, "utility run failed: " + failure.command + ": " + failure.reason);
+    if (AnyRequestFailed(report) || !lifecycleErrors.empty()) return kExitRequestFailed;
+    return report.utilityFailures.empty() ? kExitOK : kExitUtilityFailed;
+}
+
+// What the tool printed on standard output itself must have reached it (a full disk fails).
+int FinishStandardOutput(int status) {
+    if (!gStdoutIsOurs) return status;
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!written || close(STDOUT_FILENO) != 0) {
+        Fail(0, std::string("cannot write to standard output: ") + strerror(errno));
+        return status != kExitOK ? status : kExitSetup;
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    OpenClosedStandardDescriptors();
+    InstallStopHandlers();
+    int status;
+    try {
+        status = Run(argc, argv);
+    } catch (const std::exception& exception) {
+        status =
+            Fail(kExitSetup, std::string("cannot complete the inventory: ") + exception.what());
+    }
+    return FinishStandardOutput(status);
 }

@@ -25,4 +25,5 @@ struct TInventoryReport {
     std::vector<TRequestReport> requests;
     std::vector<NZORVYN20::TLogEntry> log;
     std::vector<NZORVYN20::TSchemaViolation> violations;
+    std::vector<NZORVYN20::TRunFailure> utilityFailures;
 };

@@ -2,6 +2,8 @@
 #include "inventory_session.h"
 
 #include <exception>
+#include <new>
+#include <set>
 
 #include "vyn/core.h"
 #include "vyn/core_logger.h"
@@ -28,32 +30,54 @@ bool Guarded(const char* what, TCall call, std::vector<std::string>& errors) {
     return false;
 }
 
+const int kFailedRequestStatus = TVYNStatusCode::kNotSupported;
+
+// The classes in their first order, each once: a class named twice is requested once.
+std::vector<std::string> EachOnce(const std::vector<std::string>& names) {
+    std::vector<std::string> once;
+    std::set<std::string> seen;
+    for (const std::string& name : names)
+        if (seen.insert(name).second) once.push_back(name);
+    return once;
+}
+
+void FailRequest(TRequestReport& request, int statusCode, const std::string& message) {
+    request.failed = true;
+    request.statusCode = statusCode;
+    request.message = message;
+}
+
+// Asks the plug-in for the request's classes and collects what it committed. A call that throws
+// fails the request, whatever it throws; so does running out of memory while collecting.
 void RunRequest(IPluginBasicQueryCallbacks* query,
                 const boost::shared_ptr<TCIMRepository>& repository, TRequestReport& request) {
-    repository->BeginRequest(request.classes);
-    std::vector<boost::shared_ptr<ICIMClass> > classes;
-    for (const std::string& name : request.classes) {
-        boost::shared_ptr<ICIMClass> found = repository->GetClass(name, TCIMContext());
-        if (found) classes.push_back(found);
-    }
-    const size_t mark = repository->CommitCount();
     try {
-        query->GetData(repository, classes);
-    } catch (const TVYNException& exception) {
-        request.failed = true;
-        request.statusCode = exception.GetStatusCode().GetCode();
-        request.message = exception.what();
-    } catch (const std::exception& exception) {
-        request.failed = true;
-        request.statusCode = TVYNStatusCode::kFailed;
-        request.message = std::string("unexpected exception: ") + exception.what();
-    } catch (...) {
-        request.failed = true;
-        request.statusCode = TVYNStatusCode::kFailed;
-        request.message = "unexpected exception of unknown type";
+        request.classes = EachOnce(request.classes);
+        repository->BeginRequest(request.classes);
+        std::vector<boost::shared_ptr<ICIMClass> > classes;
+        for (const std::string& name : request.classes) {
+            boost::shared_ptr<ICIMClass> found = repository->GetClass(name, TCIMContext());
+            if (found) classes.push_back(found);
+        }
+        const size_t mark = repository->CommitCount();
+        try {
+            query->GetData(repository, classes);
+        } catch (const TVYNException& exception) {
+            FailRequest(request, exception.GetStatusCode().GetCode(), exception.what());
+        } catch (const std::bad_alloc&) {
+            FailRequest(request, kFailedRequestStatus, "the plug-in ran out of memory");
+        } catch (const std::exception& exception) {
+            FailRequest(request, kFailedRequestStatus,
+                        std::string("unexpected exception: ") + exception.what());
+        } catch (...) {
+            FailRequest(request, kFailedRequestStatus, "unexpected exception of unknown type");
+        }
+        for (const TCIMRepository::TCommitted& committed : repository->CommittedSince(mark))
+            request.instances.push_back(committed.instance);
+    } catch (const std::bad_alloc&) {
+        request.instances.clear();
+        FailRequest(request, kFailedRequestStatus, "out of memory while collecting the answer");
     }
-    for (const TCIMRepository::TCommitted& committed : repository->CommittedSince(mark))
-        request.instances.push_back(committed.instance);
 }
 
 }  // namespace
@@ -92,6 +116,7 @@ void RunInventorySession(IPluginCallbacks* plugin,
 
     report.log = TRecordingLogger::Instance().Entries();
     report.violations = repository->GetViolations();
+    report.utilityFailures = TOSSpecific::GetRunFailures();
 }
 
 bool AnyRequestFailed(const TInventoryReport& report) {

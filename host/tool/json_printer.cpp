@@ -72,6 +72,9 @@ nlohmann::ordered_json ReportToJSON(const TInventoryReport& report) {
         violations.push_back({{"class", violation.className},
                               {"property", violation.property},
                               {"problem", violation.problem}});
+    json failures = json::array();
+    for (const TRunFailure& failure : report.utilityFailures)
+        failures.push_back({{"command", failure.command}, {"reason", failure.reason}});
     return {{"plugin",
              {{"name", report.pluginName},
               {"version", report.pluginVersion},
@@ -79,7 +82,8 @@ nlohmann::ordered_json ReportToJSON(const TInventoryReport& report) {
               {"type", report.pluginType}}},
             {"requests", requests},
             {"log", log},
-            {"schemaViolations", violations}};
+            {"schemaViolations", violations},
+            {"utilityFailures", failures}};
 }
 
 std::string FormatJSON(const TInventoryReport& report) {

@@ -2,7 +2,8 @@
 // {"plugin":{"name","version","interfaceVersion","type"},
 //  "requests":[{"classes":[..],"error":null|{"statusCode","message"},
 //               "instances":[{"class","path","properties":[{"name","type","value"}]}]}],
-//  "log":[{"level","message"}], "schemaViolations":[{"class","property","problem"}]}
+//  "log":[{"level","message"}], "schemaViolations":[{"class","property","problem"}],
+//  "utilityFailures":[{"command","reason"}]}
 #pragma once
 
 #include <nlohmann/json.hpp>

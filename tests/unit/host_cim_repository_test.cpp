@@ -87,6 +87,27 @@ TEST(HostSchema, ParsesInheritanceKeysArraysAndReferences) {
     EXPECT_EQ(schema.FindClass("Nothing"), nullptr);
 }
 
+TEST(HostSchema, SubclassNarrowsInheritedPropertiesInTheirPlace) {
+    TCIMSchema schema = TCIMSchema::ParseMOF(
+        "class Base { [Key] string ID; string Note; };\n"
+        "class Child : Base { uint32 Note; string Extra; string ID; };\n"
+        "class Grandchild : Child { string Extra[]; };");
+    const TSchemaClass* child = schema.FindClass("Child");
+    ASSERT_NE(child, nullptr);
+    ASSERT_EQ(child->properties.size(), 3u);
+    EXPECT_EQ(child->properties[0].name, "ID");
+    EXPECT_TRUE(child->properties[0].isKey);  // a key stays a key
+    EXPECT_EQ(child->properties[1].name, "Note");
+    EXPECT_EQ(child->properties[1].type, eCIMTypeUInt32);
+    EXPECT_EQ(child->properties[2].name, "Extra");
+    const TSchemaClass* grandchild = schema.FindClass("Grandchild");
+    ASSERT_NE(grandchild, nullptr);
+    ASSERT_EQ(grandchild->properties.size(), 3u);
+    EXPECT_EQ(grandchild->properties[1].type, eCIMTypeUInt32);
+    EXPECT_TRUE(grandchild->properties[2].isArray);
+    EXPECT_EQ(schema.FindClass("Base")->properties[1].type, eCIMTypeString);
+}
+
 TEST(HostSchema, SyntaxErrorsNameTheirLine) {
     struct TCase {
         const char* text;
@@ -97,9 +118,14 @@ TEST(HostSchema, SyntaxErrorsNameTheirLine) {
         {"class A {\n  strang X;\n};", "line 2: unknown type strang"},
         {"class A : Missing {\n};", "line 1: superclass Missing is not declared"},
         {"class A {\n string X;\n string X;\n};", "line 3: property X is declared twice"},
+        {"class A { string X; };\nclass B : A {\n uint8 X;\n uint8 X;\n};",
+         "line 4: property X is declared twice"},
         {"class A {\n};\nclass A {\n};", "line 3: class A is declared twice"},
         {"class A {\n [Key] B REF X;\n};", "refers to the undeclared class B"},
         {"/* open comment\nclass A {};", "line 1: comment is not closed"},
+        // a character outside the notation is named before an earlier syntax error
+        {"class A {\n  string X\n};\n@", "line 4: unexpected character '@'"},
+        {"class A {\n  string X;\n  string \"Y;\n};", "line 3: string is not closed"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,6 +1,8 @@
 // Loading the built plug-in library through the host, and the loader's failures.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,27 +113,61 @@ TEST(HostPluginLoading, InitLoadsTheManagementModuleOnlyWhenOnlyTheBaseIsListed)
     }
 }
 
+// The ELF header of a 64-bit shared object whose one loaded segment reaches past the file's end.
+std::string SegmentPastTheEnd() {
+    Elf64_Ehdr header = {};
+    memcpy(header.e_ident, ELFMAG, SELFMAG);
+    header.e_ident[EI_CLASS] = ELFCLASS64;
+    header.e_ident[EI_DATA] = ELFDATA2LSB;
+    header.e_ident[EI_VERSION] = EV_CURRENT;
+    header.e_type = ET_DYN;
+    header.e_version = EV_CURRENT;
+    header.e_phoff = sizeof header;
+    header.e_phentsize = sizeof(Elf64_Phdr);
+    header.e_phnum = 1;
+    header.e_ehsize = sizeof header;
+    Elf64_Phdr segment = {};
+    segment.p_type = PT_LOAD;
+    segment.p_filesz = 1 << 20;
+    segment.p_memsz = 1 << 20;
+    return std::string(reinterpret_cast<const char*>(&header), sizeof header) +
+           std::string(reinterpret_cast<const char*>(&segment), sizeof segment);
+}
+
 TEST(HostPluginLoading, LoadingFailuresSayWhatIsWrong) {
     TTemporaryDirectory files;
     files.Write("notes.txt", "not a library\n");
-    files.Write("broken.so", std::string("\x7f"
-                                         "ELF",
-                                         4) +
-                                 "truncated");
+    files.Write("cut-header.so", std::string("\x7f"
+                                             "ELF",
+                                             4) +
+                                     "truncated");
+    files.Write("segment.so", SegmentPastTheEnd());
+    // The real plug-in cut in half: a dynamic loader that maps it faults on the missing pages.
+    std::ifstream plugin(LSI_PLUGIN_PATH, std::ios::binary);
+    std::ostringstream whole;
+    whole << plugin.rdbuf();
+    files.Write("half.so", whole.str().substr(0, whole.str().size() / 2));
+    files.Write("unreadable.so", whole.str());
+    chmod((files.Path() + "/unreadable.so").c_str(), 0);
     const std::string lib =
         std::string(LSI_PLUGIN_PATH).substr(0, std::string(LSI_PLUGIN_PATH).rfind('/'));
     struct TCase {
         std::string path;
         const char* message;
     };
-    const TCase cases[] = {
+    std::vector<TCase> cases = {
         {files.Path() + "/missing.so", "cannot be found"},
         {files.Path(), "is not a regular file"},
         {files.Path() + "/notes.txt", "is not a shared object"},
-        {files.Path() + "/broken.so", "cannot be loaded as a shared object"},
+        {files.Path() + "/cut-header.so", "is truncated (its ELF header is cut off)"},
+        {files.Path() + "/segment.so", "is truncated (a loaded segment ends past the end"},
+        {files.Path() + "/half.so", "is truncated"},
         // a real shared object that registers nothing
         {lib + "/libvyncore.so", "registered no plug-in"},
     };
+    // The superuser reads any file, so the real reason can only show for others.
+    if (geteuid() != 0)
+        cases.push_back({files.Path() + "/unreadable.so", "cannot be read: Permission denied"});
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.path);
         std::string error;

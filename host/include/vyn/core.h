@@ -1,8 +1,12 @@
 // Core services of the inventory host framework: logging, status codes, process spawning.
 #pragma once
 
+#include <sys/types.h>
+
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
+#include <chrono>
+#include <cstddef>
 #include <exception>
 #include <string>
 #include <vector>
@@ -47,12 +51,24 @@ class TRootObject {
     static ICoreLogger* GetCoreLogger();
 };
 
+// A utility run that failed: timed out, killed by a signal, stopped at the output bound, or
+// present but impossible to start. A missing program and a non-zero exit status are no failure.
+struct TRunFailure {
+    std::string command;  // program and arguments, joined by blanks
+    std::string reason;
+};
+
 class TOSSpecific {
   public:
     // Runs a program with its argument vector (no shell; a bare name is looked up in PATH) and
     // returns what it printed on standard output and standard error, in the order received; ""
-    // when it cannot start. Past timeoutSeconds the child's process group is killed and what was
-    // read so far is returned. The child is always reaped.
+    // when it cannot start. The child runs in a process group of its own with standard input on
+    // /dev/null. The run is bounded by the smaller of timeoutSeconds (none when not positive) and
+    // GetUtilityTimeout(), and by GetMaxOutputBytes() of output: past either bound the child's
+    // process group is killed and what was read so far is returned. Once the program itself has
+    // ended, reading goes on for at most the exit linger (a process it left behind may hold the
+    // output open), then its group is stopped. The child is always reaped. Failed runs are
+    // logged at level 2 and recorded (GetRunFailures).
     static std::string SpawnProcess(const std::string& program,
                                     const std::vector<std::string>& arguments, int timeoutSeconds);
     // Command-line form: the line is split on blanks into program and arguments.
@@ -62,6 +78,24 @@ class TOSSpecific {
     // too: their bound is the smaller of their own and this one.
     static int GetUtilityTimeout();
     static void SetUtilityTimeout(int seconds);
+    // The most output kept of one run (default 32 MiB).
+    static size_t GetMaxOutputBytes();
+    static void SetMaxOutputBytes(size_t bytes);
+    // How long reading goes on after the program has ended (default 2000 ms).
+    static void SetExitLinger(std::chrono::milliseconds linger);
+
+    // Logs a failed run at level 2 and records it; for runners of a plug-in's own as well.
+    static void RecordRunFailure(const std::string& command, const std::string& reason);
+    // The failed runs recorded since the start or the last ClearRunFailures, in order.
+    static std::vector<TRunFailure> GetRunFailures();
+    static void ClearRunFailures();
+
+    // The process group of the run in progress, stopped by StopRunningProcessGroup. Spawned runs
+    // set and clear it themselves; a runner of a plug-in's own sets it to its child's group while
+    // the child runs and back to 0 afterwards.
+    static void SetRunningProcessGroup(pid_t group);
+    // Kills the running process group, if any. Safe to call from a signal handler.
+    static void StopRunningProcessGroup();
 
     // Test seam: when set, every spawn goes to the hook instead of a real process.
     typedef boost::function<std::string(

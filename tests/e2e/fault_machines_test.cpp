@@ -1,0 +1,450 @@
+// inventory-host on fault machines: copies of simulated machines whose utility misbehaves on one
+// command line, and bad input to the tool itself. Every failure is bounded, what was read is kept,
+// each failed utility run is reported, and the exit status tells what happened.
+//
+// To add a case, add a row to FaultCases(): the machine to copy, how to break it, the tool's
+// arguments, the exit status and the failed runs expected, and any further check.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/fault_machine.h"
+#include "support/inventory_run.h"
+
+namespace {
+
+using nlohmann::json;
+
+const std::string kCfggen = "./lsicontroller/cfggen";
+const std::string kStatus0 = kCfggen + " 0 STATUS";
+
+struct TFaultCase {
+    const char* name;
+    const char* machine;  // under sim/machines/
+    std::function<void(const TFaultMachine&)> breakIt;
+    // After --workdir, --format json, --plugin and --schema; a leading "@" stands for the copy.
+    std::vector<std::string> arguments;
+    int exitCode;
+    // The failed runs reported, in order: command line, start of the reason.
+    std::vector<std::pair<std::string, std::string> > failures;
+    std::string saysOnStderr = "";  // a text the tool's standard error must hold
+    std::function<void(const TInventoryRun&, const TFaultMachine&)> check = nullptr;
+    // Shell redirections of the tool's own descriptors, such as ">/dev/full" or "2>&-".
+    std::string redirections = "";
+    std::vector<std::string> environment = {};
+    bool needsUnprivilegedUser = false;
+};
+
+void PrintTo(const TFaultCase& c, std::ostream* out) { *out << c.name; }
+
+// The tool runs straight in the machine, with the machine's tools first on PATH.
+TInventoryRun RunOn(const TFaultMachine& machine, const TFaultCase& c) {
+    std::vector<std::string> argv = {
+        "/bin/sh",          "-c",        "exec \"$0\" \"$@\" " + c.redirections,
+        LSI_INVENTORY_HOST, "--workdir", machine.Path(),
+        "--format",         "json",      "--plugin",
+        LSI_PLUGIN_PATH,    "--schema",  LSI_SCHEMA_PATH};
+    for (const std::string& argument : c.arguments)
+        argv.push_back(argument[0] == '@' ? machine.Path() + argument.substr(1) : argument);
+    std::vector<std::string> environment = {
+        "LSI_SIM_MACHINE=" + machine.Path(), "LSI_SIM_LOG=" + machine.Path() + "/sim-log",
+        "PATH=" + machine.Path() + "/bin:" + LSI_SIM_DIR + "/bin:" + getenv("PATH")};
+    environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+    TInventoryRun run;
+    run.exitCode = e2e_detail::RunCapturing(argv, environment, run.stdoutText, run.stderrText);
+    run.output = json::parse(run.stdoutText, nullptr, false);
+    if (run.output.is_discarded()) run.output = nullptr;
+    run.simLog = machine.Read("sim-log");
+    return run;
+}
+
+// True once the process whose pid the machine's file holds has ended (waits up to 10 s for it).
+bool StrayHasEnded(const TFaultMachine& machine, const std::string& file) {
+    const std::string pid = machine.Read(file);
+    if (pid.empty()) return false;
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, std::atoi(pid.c_str()), 0));
+    if (pidfd < 0) return errno == ESRCH;
+    pollfd ended = {pidfd, POLLIN, 0};
+    const bool done = poll(&ended, 1, 10 * 1000) == 1;
+    close(pidfd);
+    return done;
+}
+
+size_t CountOf(const TInventoryRun& run, const std::string& className) {
+    return InstancesOf(run.output, className).size();
+}
+
+bool HoldsRawRecord(const TInventoryRun& run, const std::string& command) {
+    for (const json& recorded : ColumnOf(run.output, "ZORSG_lsiRawData", "Command"))
+        if (recorded == command) return true;
+    return false;
+}
+
+// How often the plug-in logged a level-3 message.
+long LoggedAtLevel3(const TInventoryRun& run, const std::string& message) {
+    long count = 0;
+    if (run.output.is_object())
+        for (const json& entry : run.output["log"])
+            count += entry["level"] == 3 && entry["message"] == message;
+    return count;
+}
+
+// Lists the shell's descriptors from a child, so that the listing opens none in the shell itself.
+const char* const kDescriptorProbe =
+    "echo probed >> \"$machine/descriptors\"\n"
+    "ls -l /proc/$$/fd >> \"$machine/descriptors\"";
+
+// "fd -> target" of every descriptor the probes found above 2 that the tool did not inherit from
+// this test already, leaving out /dev/null and the shell's own descriptor of its script (255).
+std::string OpenedByTheTool(const std::string& probed) {
+    std::string opened;
+    std::istringstream lines(probed);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t arrow = line.find(" -> ");
+        if (arrow == std::string::npos) continue;
+        const std::string target = line.substr(arrow + 4);
+        const int fd = std::atoi(line.substr(line.rfind(' ', arrow - 1) + 1).c_str());
+        if (fd <= 2 || fd == 255 || target == "/dev/null") continue;
+        const int flags = fcntl(fd, F_GETFD);
+        if (flags < 0 || (flags & FD_CLOEXEC))
+            opened += std::to_string(fd) + " -> " + target + "\n";
+    }
+    return opened;
+}
+
+// The utility sends the tool a signal while a process it started runs in its group: the tool
+// stops that group at once and exits with the signal's status, without a report.
+TFaultCase StoppedBySignal(const char* name, const std::string& signal, int exitCode) {
+    return {name,
+            "sas1064",
+            [signal](const TFaultMachine& m) {
+                m.Misbehave(
+                    "cfggen", "0 STATUS",
+                    "sleep 60 & echo $! > \"$machine/stray\"; kill -" + signal + " $PPID; wait");
+            },
+            {"ZORSG_LSIDiskDrive"},
+            exitCode,
+            {},
+            "",
+            [](const TInventoryRun& run, const TFaultMachine& m) {
+                EXPECT_TRUE(StrayHasEnded(m, "stray"));
+                EXPECT_EQ(run.stdoutText, "");
+            }};
+}
+
+std::vector<TFaultCase> FaultCases() {
+    return {
+        {"OutputPastTheBoundStopsTheRun",
+         "sas1064",
+         [](const TFaultMachine& m) { m.Misbehave("cfggen", "0 STATUS", "exec yes"); },
+         {"--max-output", "1", "ZORSG_LSISCSIProtocolController"},
+         4,
+         {{kStatus0, "printed more than 1 MiB; stopped there"}},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             EXPECT_EQ(CountOf(run, "ZORSG_LSISCSIProtocolController"), 2u);
+         }},
+        {"TimedOutRunKeepsWhatItPrinted",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             m.Misbehave("cfggen", "0 STATUS", "cat \"$report\"; exec sleep 60");
+         },
+         {"--utility-timeout", "1", "ZORSG_lsiRawData"},
+         4,
+         {{kStatus0, "timed out after 1 s; its process group was stopped"}},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             EXPECT_TRUE(HoldsRawRecord(run, kStatus0 + " ControllerStatus"));
+         }},
+        {"RunKilledByASignal",
+         "sas1064",
+         [](const TFaultMachine& m) { m.Misbehave("cfggen", "0 STATUS", "kill -SEGV $$"); },
+         {"ZORSG_LSIDiskDrive"},
+         4,
+         {{kStatus0, "killed by signal 11"}},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             EXPECT_EQ(CountOf(run, "ZORSG_LSIDiskDrive"), 6u);
+         }},
+        {"UtilityThatCannotStart",
+         "sas1064",
+         [](const TFaultMachine& m) { chmod((m.Path() + "/lsicontroller/cfggen").c_str(), 0644); },
+         {"ZORSG_LSIDiskDrive"},
+         4,
+         {{kCfggen + " 0 DISPLAY zorfru", "cannot be started: Permission denied"}}},
+        {"NonZeroExitStatusIsNoFailure",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             m.Misbehave("cfggen", "0 STATUS", "cat \"$report\"; exit 3");
+         },
+         {"ZORSG_lsiRawData"},
+         0,
+         {},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             EXPECT_TRUE(HoldsRawRecord(run, kStatus0 + " ControllerStatus"));
+         }},
+        {"MissingUtilitiesAreNoFailure",
+         "empty",
+         [](const TFaultMachine&) {},
+         {"ZORSG_LSIDiskDrive", "ZORSG_LSIIDEDiskDrive"},
+         0,
+         {}},
+        {"FailedRequestOutranksAFailedRun",
+         "sas1064",
+         [](const TFaultMachine& m) { m.Misbehave("cfggen", "0 STATUS", "kill -SEGV $$"); },
+         {"--request", "ZORSG_LSIDiskDrive,ZORSG_LSIIDEDiskDrive"},
+         3,
+         {{kStatus0, "killed by signal 11"}}},
+        {"CfggenSilentAtALaterIndexKeepsTheSasControllers",
+         "sas1064",
+         [](const TFaultMachine& m) { m.Misbehave("cfggen", "2 DISPLAY zorfru", "exit 0"); },
+         {"ZORSG_LSIDiskDrive", "ZORSG_lsiRawData"},
+         0,
+         {},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             EXPECT_EQ(CountOf(run, "ZORSG_LSIDiskDrive"), 6u);
+             for (const json& command : ColumnOf(run.output, "ZORSG_lsiRawData", "Command"))
+                 EXPECT_EQ(command.get<std::string>().find(kCfggen + " "), 0u) << command;
+             // Once per collection: the raw-output class collects afresh.
+             EXPECT_EQ(LoggedAtLevel3(run,
+                                      "LSIController: cfggen gave no report for controller "
+                                      "index 2; the SAS scan ends with the controllers found"),
+                       2);
+         }},
+        {"ParallelScsiControllerAfterSasIsPassedOverWithAMessage",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             m.Write("reports/cfggen_1_DISPLAY_zorfru",
+                     "Read configuration has been initiated for controller 1\n"
+                     "Controller type : LSI53C1020/1030\n");
+         },
+         {"ZORSG_LSISCSIProtocolController"},
+         0,
+         {},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             EXPECT_EQ(CountOf(run, "ZORSG_LSISCSIProtocolController"), 1u);
+             EXPECT_EQ(LoggedAtLevel3(run,
+                                      "LSIController: passed over the LSI53C1020/1030 "
+                                      "controller at cfggen index 1: the run collects the "
+                                      "other family"),
+                       1);
+         }},
+        {"VolumeIdOutOfItsRangeGetsTheDefaultWithAMessage",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             m.Edit("cfggen_0_DISPLAY_zorfru", "Volume ID                               : 2",
+                    "Volume ID                               : 258");
+         },
+         {"ZORSG_LSILogicalDisk"},
+         0,
+         {},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             const json ids = ColumnOf(run.output, "ZORSG_LSILogicalDisk", "VolumeID");
+             ASSERT_FALSE(ids.empty());
+             EXPECT_EQ(ids[0], 0);
+             EXPECT_EQ(LoggedAtLevel3(run,
+                                      "LSIController: value \"258\" is out of range for "
+                                      "uint8; the default is used"),
+                       1);
+         }},
+        {"TwelveThousandBareTargetLinesAreReadThrough",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             std::string lines;
+             for (int i = 0; i < 12000; ++i) lines += "Target on ID #0\n";
+             m.Edit("cfggen_0_DISPLAY_zorfru", "Initiator at ID #63\n",
+                    "Initiator at ID #63\n" + lines);
+         },
+         {"ZORSG_LSISCSIProtocolController"},
+         0,
+         {},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             EXPECT_EQ(CountOf(run, "ZORSG_LSISCSIProtocolController"), 2u);
+         }},
+        StoppedBySignal("InterruptStopsTheRunningUtility", "INT", 130),
+        StoppedBySignal("TerminationStopsTheRunningUtility", "TERM", 143),
+        {"UtilitiesInheritNoDescriptorOfTheHost",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             // Only the base driver is loaded, so Init loads the management module too.
+             m.Write("system/lsmod", "Module Size Used by\nmptbase 52833 1 mptsas\n");
+             m.Tool("modprobe", kDescriptorProbe);
+             m.Misbehave("cfggen", "0 DISPLAY zorfru", kDescriptorProbe);
+         },
+         {"ZORSG_LSIDiskDrive"},
+         0,
+         {},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine& m) {
+             const std::string probed = m.Read("descriptors");
+             size_t probes = 0;
+             for (size_t at = probed.find("probed"); at != std::string::npos;
+                  at = probed.find("probed", at + 1))
+                 ++probes;
+             EXPECT_EQ(probes, 2u) << "modprobe and cfggen each probe once: " << probed;
+             EXPECT_EQ(OpenedByTheTool(probed), "") << probed;
+             EXPECT_EQ(CountOf(run, "ZORSG_LSIDiskDrive"), 6u);
+         }},
+        {"ProcessLeftBehindDoesNotHoldTheRun",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             m.Misbehave("cfggen", "0 STATUS",
+                         "cat \"$report\"; sleep 60 & echo $! > \"$machine/stray\"; exit 0");
+         },
+         {"--utility-timeout", "60", "ZORSG_lsiRawData"},
+         0,
+         {},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine& m) {
+             EXPECT_TRUE(HoldsRawRecord(run, kStatus0 + " ControllerStatus"));
+             EXPECT_TRUE(StrayHasEnded(m, "stray"));
+         },
+         "",
+         {"INVENTORY_HOST_EXIT_LINGER_MS=0"}},
+        {"ClassNamedTwiceIsRequestedOnce",
+         "sas1064",
+         [](const TFaultMachine&) {},
+         {"--request", "ZORSG_LSIDiskDrive,ZORSG_LSIDiskDrive"},
+         0,
+         {},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             EXPECT_EQ(CountOf(run, "ZORSG_LSIDiskDrive"), 6u);
+         }},
+        {"TruncatedPlugin",
+         "empty",
+         [](const TFaultMachine& m) {
+             std::ifstream plugin(LSI_PLUGIN_PATH, std::ios::binary);
+             std::string head(300000, '\0');
+             plugin.read(&head[0], static_cast<std::streamsize>(head.size()));
+             m.Write("cut.so", head.substr(0, static_cast<size_t>(plugin.gcount())));
+         },
+         {"--plugin", "@/cut.so"},
+         1,
+         {},
+         "cut.so is truncated"},
+        {"UnreadablePlugin",
+         "empty",
+         [](const TFaultMachine& m) {
+             std::ifstream plugin(LSI_PLUGIN_PATH, std::ios::binary);
+             std::ostringstream whole;
+             whole << plugin.rdbuf();
+             m.Write("locked.so", whole.str(), 0);
+         },
+         {"--plugin", "@/locked.so"},
+         1,
+         {},
+         "cannot be read: Permission denied",
+         nullptr,
+         "",
+         {},
+         true},
+        {"EmptySchema",
+         "empty",
+         [](const TFaultMachine& m) { m.Write("empty.mof", ""); },
+         {"--schema", "@/empty.mof"},
+         1,
+         {},
+         "declares no class"},
+        {"DirectoryAsSchema",
+         "empty",
+         [](const TFaultMachine&) {},
+         {"--schema", "@"},
+         1,
+         {},
+         "is a directory"},
+        {"HelpIntoAFullDisk",
+         "empty",
+         [](const TFaultMachine&) {},
+         {"--help"},
+         1,
+         {},
+         "cannot write to standard output",
+         nullptr,
+         ">/dev/full"},
+        {"ReportIntoAFullDisk",
+         "empty",
+         [](const TFaultMachine&) {},
+         {"ZORSG_LSIDiskDrive"},
+         1,
+         {},
+         "cannot write the report",
+         nullptr,
+         ">/dev/full"},
+        {"ClosedStandardErrorKeepsTheLogOutOfTheReport",
+         "empty",
+         [](const TFaultMachine&) {},
+         {"-v", "ZORSG_LSIDiskDrive"},
+         0,
+         {},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             EXPECT_TRUE(run.output.is_object()) << run.stdoutText;
+             EXPECT_EQ(run.stdoutText.find("log("), std::string::npos);
+         },
+         "2>&-"},
+    };
+}
+
+class FaultMachines : public ::testing::TestWithParam<TFaultCase> {};
+
+TEST_P(FaultMachines, FailureIsBoundedKeptAndReported) {
+    const TFaultCase& c = GetParam();
+    if (c.needsUnprivilegedUser && geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
+    TFaultMachine machine(c.machine);
+    c.breakIt(machine);
+    const TInventoryRun run = RunOn(machine, c);
+
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.stderrText;
+    if (run.output.is_object()) {
+        const json& reported = run.output["utilityFailures"];
+        ASSERT_TRUE(reported.is_array()) << run.stdoutText.substr(0, 2000);
+        ASSERT_EQ(reported.size(), c.failures.size()) << reported.dump(2);
+        for (size_t i = 0; i < c.failures.size(); ++i) {
+            EXPECT_EQ(reported[i]["command"], c.failures[i].first);
+            const std::string reason = reported[i]["reason"];
+            EXPECT_EQ(reason.compare(0, c.failures[i].second.size(), c.failures[i].second), 0)
+                << reason;
+            // also on standard error, and in the core log at level 2
+            EXPECT_NE(
+                run.stderrText.find("utility run failed: " + c.failures[i].first + ": " + reason),
+                std::string::npos)
+                << run.stderrText;
+            const json logged = {
+                {"level", 2},
+                {"message", "Utility run failed: " + c.failures[i].first + ": " + reason}};
+            const json& log = run.output["log"];
+            EXPECT_NE(std::find(log.begin(), log.end(), logged), log.end()) << log.dump(2);
+        }
+    } else {
+        EXPECT_TRUE(c.failures.empty()) << "no report: " << run.stderrText;
+    }
+    EXPECT_NE(run.stderrText.find(c.saysOnStderr), std::string::npos) << run.stderrText;
+    // A tool that could not set up prints no report.
+    if (run.exitCode == 1) {
+        EXPECT_EQ(run.stdoutText, "");
+    }
+    if (c.check) c.check(run, machine);
+}
+
+INSTANTIATE_TEST_SUITE_P(, FaultMachines, ::testing::ValuesIn(FaultCases()),
+                         [](const ::testing::TestParamInfo<TFaultCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
