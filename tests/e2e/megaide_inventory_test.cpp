@@ -18,6 +18,7 @@
 #include "json_printer.h"
 #include "plugin/lsi_controller_plugin.h"
 #include "support/e2e_support.h"
+#include "support/session_run.h"
 #include "vyn/cim_schema.h"
 
 using nlohmann::json;
@@ -69,15 +70,8 @@ class TOnMegaideMachine {
 TEST(MegaideInventoryTest, PublishesTheControllerItsMirrorAndDrivesWithTheirLinks) {
     TOnMegaideMachine machine;
     ASSERT_TRUE(machine.Entered());
-    TLSIInformation::ClearInstance();
-    const boost::shared_ptr<NZORVYN20::TCIMRepository> repository =
-        NZORVYN20::TCIMRepository::Create(NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH));
     TInventoryReport report;
-    std::vector<std::string> lifecycleErrors;
-    RunInventorySession(new TLSIControllerPluginCallbacks(), repository,
-                        {MegaIdeInventoryClasses()}, report, lifecycleErrors);
-    TLSIInformation::ClearInstance();
-    EXPECT_TRUE(lifecycleErrors.empty());
+    EXPECT_TRUE(RunSessionInProcess({MegaIdeInventoryClasses()}, report).empty());
     const json output = json::parse(ReportToJSON(report).dump());
 
     // The real runner ran, pausing before each read: two seconds before each read of the

@@ -25,6 +25,7 @@
 #include "support/fault_machine.h"
 #include "support/inventory_run.h"
 #include "support/recorded_machine.h"
+#include "support/session_run.h"
 #include "vyn/cim_schema.h"
 #include "vyn/core.h"
 
@@ -60,15 +61,8 @@ class TEnteredMachine {
 json RunSession(const TFaultMachine& machine,
                 const std::vector<std::vector<std::string>>& requests) {
     TEnteredMachine entered(machine);
-    TLSIInformation::ClearInstance();
-    const boost::shared_ptr<NZORVYN20::TCIMRepository> repository =
-        NZORVYN20::TCIMRepository::Create(NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH));
     TInventoryReport report;
-    std::vector<std::string> lifecycleErrors;
-    RunInventorySession(new TLSIControllerPluginCallbacks(), repository, requests, report,
-                        lifecycleErrors);
-    TLSIInformation::ClearInstance();
-    EXPECT_TRUE(lifecycleErrors.empty());
+    EXPECT_TRUE(RunSessionInProcess(requests, report).empty());
     return json::parse(ReportToJSON(report).dump());
 }
 
@@ -121,14 +115,8 @@ TEST(PluginFaultMachinesMegaIde, HyperlinThatNeverEndsIsStoppedAtTheHostsBound) 
 TEST(PluginFaultMachinesSession, CollectionOutOfMemoryFailsItsRequest) {
     TRecordedMachine machine("sas1064");
     machine.FailWith("./lsicontroller/cfggen 1 DISPLAY zorfru", std::bad_alloc());
-    TLSIInformation::ClearInstance();
-    const boost::shared_ptr<NZORVYN20::TCIMRepository> repository =
-        NZORVYN20::TCIMRepository::Create(NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH));
     TInventoryReport report;
-    std::vector<std::string> lifecycleErrors;
-    RunInventorySession(new TLSIControllerPluginCallbacks(), repository,
-                        {{"ZORSG_LSIDiskDrive"}, {"ZORSG_LSIDiskDrive"}}, report, lifecycleErrors);
-    TLSIInformation::ClearInstance();
+    RunSessionInProcess({{"ZORSG_LSIDiskDrive"}, {"ZORSG_LSIDiskDrive"}}, report);
     EXPECT_TRUE(AnyRequestFailed(report));
     const json output = json::parse(ReportToJSON(report).dump());
     ASSERT_EQ(2u, output["requests"].size());
