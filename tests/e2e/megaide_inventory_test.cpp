@@ -70,8 +70,9 @@ class TOnMegaideMachine {
 TEST(MegaideInventoryTest, PublishesTheControllerItsMirrorAndDrivesWithTheirLinks) {
     TOnMegaideMachine machine;
     ASSERT_TRUE(machine.Entered());
-    TInventoryReport report;
-    EXPECT_TRUE(RunSessionInProcess({MegaIdeInventoryClasses()}, report).empty());
+    const TInProcessSession session({MegaIdeInventoryClasses()});
+    EXPECT_TRUE(session.lifecycleErrors.empty());
+    const TInventoryReport& report = session.report;
     const json output = json::parse(ReportToJSON(report).dump());
 
     // The real runner ran, pausing before each read: two seconds before each read of the

@@ -61,9 +61,9 @@ class TEnteredMachine {
 json RunSession(const TFaultMachine& machine,
                 const std::vector<std::vector<std::string>>& requests) {
     TEnteredMachine entered(machine);
-    TInventoryReport report;
-    EXPECT_TRUE(RunSessionInProcess(requests, report).empty());
-    return json::parse(ReportToJSON(report).dump());
+    const TInProcessSession session(requests);
+    EXPECT_TRUE(session.lifecycleErrors.empty());
+    return json::parse(ReportToJSON(session.report).dump());
 }
 
 // A SAS1064 and a MegaIDE controller in one machine: each request collects for its own family.
@@ -115,10 +115,9 @@ TEST(PluginFaultMachinesMegaIde, HyperlinThatNeverEndsIsStoppedAtTheHostsBound) 
 TEST(PluginFaultMachinesSession, CollectionOutOfMemoryFailsItsRequest) {
     TRecordedMachine machine("sas1064");
     machine.FailWith("./lsicontroller/cfggen 1 DISPLAY zorfru", std::bad_alloc());
-    TInventoryReport report;
-    RunSessionInProcess({{"ZORSG_LSIDiskDrive"}, {"ZORSG_LSIDiskDrive"}}, report);
-    EXPECT_TRUE(AnyRequestFailed(report));
-    const json output = json::parse(ReportToJSON(report).dump());
+    const TInProcessSession session({{"ZORSG_LSIDiskDrive"}, {"ZORSG_LSIDiskDrive"}});
+    EXPECT_TRUE(AnyRequestFailed(session.report));
+    const json output = json::parse(ReportToJSON(session.report).dump());
     ASSERT_EQ(2u, output["requests"].size());
     EXPECT_EQ(2, output["requests"][0]["error"]["statusCode"]);
     EXPECT_TRUE(output["requests"][0]["instances"].empty());

@@ -11,15 +11,19 @@
 #include "vyn/cim_repository.h"
 #include "vyn/cim_schema.h"
 
-// Runs the session from an empty store and leaves none behind; lifecycle errors are returned.
-inline std::vector<std::string> RunSessionInProcess(
-    const std::vector<std::vector<std::string>>& requests, TInventoryReport& report) {
-    TLSIInformation::ClearInstance();
-    const boost::shared_ptr<NZORVYN20::TCIMRepository> repository =
-        NZORVYN20::TCIMRepository::Create(NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH));
+// Runs the session from an empty store and leaves none behind. The report refers to the
+// repository's instances, so both live as long as this object.
+struct TInProcessSession {
+    explicit TInProcessSession(const std::vector<std::vector<std::string>>& requests)
+        : repository(
+              NZORVYN20::TCIMRepository::Create(NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH))) {
+        TLSIInformation::ClearInstance();
+        RunInventorySession(new TLSIControllerPluginCallbacks(), repository, requests, report,
+                            lifecycleErrors);
+        TLSIInformation::ClearInstance();
+    }
+
+    boost::shared_ptr<NZORVYN20::TCIMRepository> repository;
+    TInventoryReport report;
     std::vector<std::string> lifecycleErrors;
-    RunInventorySession(new TLSIControllerPluginCallbacks(), repository, requests, report,
-                        lifecycleErrors);
-    TLSIInformation::ClearInstance();
-    return lifecycleErrors;
-}
+};
