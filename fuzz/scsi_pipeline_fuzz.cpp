@@ -5,6 +5,7 @@
 // must consist of whole instance blocks.
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "inventory_classes.h"
 #include "inventory_session.h"
@@ -50,21 +51,53 @@ bool WholeInstanceBlocks(const std::string& mof) {
 
 }  // namespace
 
+// Hands the report to both writers as it comes.
+class TBothWriters : public TReportWriter {
+  public:
+    TBothWriters(TReportWriter& first, TReportWriter& second) : fFirst(first), fSecond(second) {}
+    void Begin(const TPluginIdentity& plugin) override {
+        fFirst.Begin(plugin);
+        fSecond.Begin(plugin);
+    }
+    void BeginRequest(const TRequestOutcome& request) override {
+        fFirst.BeginRequest(request);
+        fSecond.BeginRequest(request);
+    }
+    void Instance(const NZORVYN20::TCIMRepositoryInstance& instance) override {
+        fFirst.Instance(instance);
+        fSecond.Instance(instance);
+    }
+    void EndRequest() override {
+        fFirst.EndRequest();
+        fSecond.EndRequest();
+    }
+    void End(const TReportEnd& end) override {
+        fFirst.End(end);
+        fSecond.End(end);
+    }
+
+  private:
+    TReportWriter& fFirst;
+    TReportWriter& fSecond;
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const NZORVYN20::TCIMSchema schema = NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH);
     {
         TFuzzMachine machine(data, size, Lines());
         boost::shared_ptr<NZORVYN20::TCIMRepository> repository =
             NZORVYN20::TCIMRepository::Create(schema);
-        TInventoryReport report;
-        std::vector<std::string> lifecycleErrors;
+        std::ostringstream json, mof;
+        TJSONWriter jsonWriter(json);
+        TMOFWriter mofWriter(mof);
+        TBothWriters writers(jsonWriter, mofWriter);
+        TSessionOutcome outcome;
         std::vector<std::vector<std::string>> requests;
         for (const std::string& name : ScsiSasInventoryClasses()) requests.push_back({name});
-        RunInventorySession(new TLSIControllerPluginCallbacks(), repository, requests, report,
-                            lifecycleErrors);
-        const std::string json = FormatJSON(report);
-        if (nlohmann::json::parse(json, nullptr, false).is_discarded()) std::abort();
-        if (!WholeInstanceBlocks(FormatMOF(report))) std::abort();
+        RunInventorySession(new TLSIControllerPluginCallbacks(), repository, requests, writers,
+                            outcome);
+        if (nlohmann::json::parse(json.str(), nullptr, false).is_discarded()) std::abort();
+        if (!WholeInstanceBlocks(mof.str())) std::abort();
     }
     ResetPluginState();
     return 0;

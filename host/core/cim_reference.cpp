@@ -12,29 +12,32 @@ const TCIMKeyMap& EmptyKeys() {
     return empty;
 }
 
-std::string Quoted(const std::string& text) {
-    std::string quoted = "\"";
+void AppendQuoted(std::string& path, const std::string& text) {
+    path += '"';
     for (char c : text) {
-        if (c == '"' || c == '\\') quoted += '\\';
-        quoted += c;
+        if (c == '"' || c == '\\') path += '\\';
+        path += c;
     }
-    quoted += '"';
-    return quoted;
+    path += '"';
 }
 
-std::string KeyValueText(const TCIMValue& value) {
-    if (value.IsNull()) return "NULL";
-    if (value.IsArray()) {
-        std::string text = "{";
+void AppendKeyValue(std::string& path, const TCIMValue& value) {
+    if (value.IsNull()) {
+        path += "NULL";
+    } else if (value.IsArray()) {
+        path += '{';
         for (size_t i = 0; i < value.GetArray().size(); ++i) {
-            if (i) text += ",";
-            text += KeyValueText(value.GetArray()[i]);
+            if (i) path += ',';
+            AppendKeyValue(path, value.GetArray()[i]);
         }
-        return text + "}";
+        path += '}';
+    } else if (value.GetType() == eCIMTypeString) {
+        AppendQuoted(path, value.GetString());
+    } else if (value.GetType() == eCIMTypeReference) {
+        AppendQuoted(path, value.GetReference().ToObjectPath());
+    } else {
+        path += static_cast<std::string>(value);
     }
-    if (value.GetType() == eCIMTypeString) return Quoted(value);
-    if (value.GetType() == eCIMTypeReference) return Quoted(value.GetReference().ToObjectPath());
-    return static_cast<std::string>(value);
 }
 
 }  // namespace
@@ -59,6 +62,12 @@ const TCIMKeyMap& TCIMReference::GetKeys() const { return fKeys ? *fKeys : Empty
 
 const boost::shared_ptr<ICIMNamespace>& TCIMReference::GetNamespace() const { return fNamespace; }
 
+void AppendKeyBinding(std::string& path, const std::string& name, const TCIMValue& value) {
+    path += name;
+    path += '=';
+    AppendKeyValue(path, value);
+}
+
 std::string TCIMReference::ToObjectPath() const {
     std::string path = fClassName;
     const TCIMKeyMap& keys = GetKeys();
@@ -70,7 +79,7 @@ std::string TCIMReference::ToObjectPath() const {
         } else {
             path += ",";
         }
-        path += key->first + "=" + KeyValueText(key->second);
+        AppendKeyBinding(path, key->first, key->second);
     }
     return path;
 }

@@ -2,6 +2,7 @@
 // applied to every property a plug-in sets.
 #include "vyn/cim_repository.h"
 
+#include <algorithm>
 #include <boost/make_shared.hpp>
 
 #include "vyn/core.h"
@@ -95,6 +96,7 @@ struct TCIMRepository::TImpl {
     TCIMSchema schema;
     std::map<std::string, boost::shared_ptr<TRepositoryClass> > classes;
     std::vector<TCommitted> committed;
+    size_t forgotten = 0;  // commits let go of before those in committed
     std::vector<TSchemaViolation> violations;
 };
 
@@ -102,7 +104,10 @@ struct TCIMRepository::TImpl {
 
 TCIMRepositoryInstance::TCIMRepositoryInstance(TCIMRepository* repository,
                                                const TSchemaClass* schemaClass)
-    : fRepository(repository), fClass(schemaClass), fCommitted(false) {}
+    : fRepository(repository), fClass(schemaClass), fCommitted(false) {
+    // Each declared property is set at most once: room for all of them, and no regrowth.
+    fProperties.reserve(schemaClass->properties.size());
+}
 
 void TCIMRepositoryInstance::Commit(TCIMContext) {
     if (fCommitted) {
@@ -157,7 +162,23 @@ const std::string& TCIMRepositoryInstance::GetClassName() const { return fClass-
 const TSchemaClass& TCIMRepositoryInstance::GetSchemaClass() const { return *fClass; }
 
 std::string TCIMRepositoryInstance::GetObjectPath() const {
-    return const_cast<TCIMRepositoryInstance*>(this)->GetReference(TCIMContext()).ToObjectPath();
+    // The path of GetReference(), composed without building the reference: the keys that are
+    // set, in name order.
+    typedef const std::pair<std::string, TCIMValue>* TKey;
+    std::vector<TKey> keys;
+    for (const TSchemaProperty& property : fClass->properties) {
+        if (!property.isKey) continue;
+        for (const std::pair<std::string, TCIMValue>& set : fProperties)
+            if (set.first == property.name && !set.second.IsNull()) keys.push_back(&set);
+    }
+    std::sort(keys.begin(), keys.end(), [](TKey a, TKey b) { return a->first < b->first; });
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::string path = fClass->name;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        path += i ? ',' : '.';
+        AppendKeyBinding(path, keys[i]->first, keys[i]->second);
+    }
+    return path;
 }
 
 const std::vector<std::pair<std::string, TCIMValue> >& TCIMRepositoryInstance::GetProperties()
@@ -197,12 +218,22 @@ void TCIMRepository::BeginRequest(const std::vector<std::string>& classNames) {
     }
 }
 
-size_t TCIMRepository::CommitCount() const { return fImpl->committed.size(); }
+size_t TCIMRepository::CommitCount() const { return fImpl->forgotten + fImpl->committed.size(); }
 
 std::vector<TCIMRepository::TCommitted> TCIMRepository::CommittedSince(size_t mark) const {
-    if (mark >= fImpl->committed.size()) return std::vector<TCommitted>();
-    return std::vector<TCommitted>(fImpl->committed.begin() + static_cast<long>(mark),
+    const size_t first = mark > fImpl->forgotten ? mark - fImpl->forgotten : 0;
+    if (first >= fImpl->committed.size()) return std::vector<TCommitted>();
+    return std::vector<TCommitted>(fImpl->committed.begin() + static_cast<long>(first),
                                    fImpl->committed.end());
+}
+
+const std::vector<TCIMRepository::TCommitted>& TCIMRepository::Committed() const {
+    return fImpl->committed;
+}
+
+void TCIMRepository::ForgetCommitted() {
+    fImpl->forgotten += fImpl->committed.size();
+    fImpl->committed.clear();
 }
 
 std::vector<boost::shared_ptr<TCIMRepositoryInstance> > TCIMRepository::GetInstances(
@@ -230,7 +261,7 @@ void TCIMRepository::RecordViolation(const TSchemaViolation& violation) {
 void TCIMRepository::CommitInstance(TCIMRepositoryInstance* instance) {
     boost::shared_ptr<TCIMRepositoryInstance> held = instance->shared_from_this();
     fImpl->classes[instance->GetClassName()]->fInstances.push_back(held);
-    fImpl->committed.push_back(TCommitted{instance->GetClassName(), held});
+    fImpl->committed.push_back(TCommitted{held});
 }
 
 }  // namespace NZORVYN20

@@ -1,9 +1,11 @@
 // Typed CIM values: scalars, references and arrays of scalars.
 #include "vyn/cim_value.h"
 
+#include <boost/make_shared.hpp>
+
 namespace NZORVYN20 {
 
-TCIMValue::TCIMValue() : fType(eCIMTypeNull), fIsArray(false), fUnsigned(0), fSigned(0) {}
+TCIMValue::TCIMValue() : fType(eCIMTypeNull), fIsArray(false), fUnsigned(0) {}
 
 TCIMValue::TCIMValue(const std::string& value) : TCIMValue() {
     fType = eCIMTypeString;
@@ -15,24 +17,20 @@ TCIMValue::TCIMValue(const char* value) : TCIMValue(std::string(value ? value : 
 TCIMValue::TCIMValue(unsigned char value) : TCIMValue() {
     fType = eCIMTypeUInt8;
     fUnsigned = value;
-    fSigned = value;
 }
 
 TCIMValue::TCIMValue(unsigned short value) : TCIMValue() {
     fType = eCIMTypeUInt16;
     fUnsigned = value;
-    fSigned = value;
 }
 
 TCIMValue::TCIMValue(unsigned int value) : TCIMValue() {
     fType = eCIMTypeUInt32;
     fUnsigned = value;
-    fSigned = value;
 }
 
 TCIMValue::TCIMValue(int value) : TCIMValue() {
     fType = eCIMTypeSInt32;
-    fSigned = value;
     // Keeps the two's-complement pattern, so that -1 narrows to 4294967295.
     fUnsigned = static_cast<unsigned long long>(static_cast<long long>(value));
 }
@@ -40,14 +38,13 @@ TCIMValue::TCIMValue(int value) : TCIMValue() {
 TCIMValue::TCIMValue(unsigned long long value) : TCIMValue() {
     fType = eCIMTypeUInt64;
     fUnsigned = value;
-    fSigned = static_cast<long long>(value);
 }
 
 TCIMValue::TCIMValue(TCIMReference& value) : TCIMValue(static_cast<const TCIMReference&>(value)) {}
 
 TCIMValue::TCIMValue(const TCIMReference& value) : TCIMValue() {
     fType = eCIMTypeReference;
-    fReference = value;
+    fReference = boost::make_shared<const TCIMReference>(value);
 }
 
 TCIMValue::TCIMValue(const TCIMType& elementType, unsigned int size,
@@ -136,17 +133,22 @@ std::string TCIMValue::GetTypeName() const {
 
 const std::vector<TCIMValue>& TCIMValue::GetArray() const { return fArray; }
 
-const TCIMReference& TCIMValue::GetReference() const { return fReference; }
+const std::string& TCIMValue::GetString() const { return fString; }
+
+const TCIMReference& TCIMValue::GetReference() const {
+    static const TCIMReference none;
+    return fReference ? *fReference : none;
+}
 
 unsigned long long TCIMValue::GetUnsigned() const { return fUnsigned; }
 
-long long TCIMValue::GetSigned() const { return fSigned; }
+long long TCIMValue::GetSigned() const { return static_cast<long long>(fUnsigned); }
 
 TCIMValue::operator std::string() const {
     if (fIsArray) return std::string();
     if (fType == eCIMTypeString) return fString;
-    if (fType == eCIMTypeReference) return fReference.ToObjectPath();
-    if (IsSignedType(fType)) return std::to_string(fSigned);
+    if (fType == eCIMTypeReference) return GetReference().ToObjectPath();
+    if (IsSignedType(fType)) return std::to_string(GetSigned());
     if (IsNumericType(fType)) return std::to_string(fUnsigned);
     return std::string();
 }
@@ -160,7 +162,7 @@ bool TCIMValue::operator==(const TCIMValue& other) const {
     if (fType != other.fType || fIsArray != other.fIsArray) return false;
     if (fIsArray) return fArray == other.fArray;
     if (fType == eCIMTypeString) return fString == other.fString;
-    if (fType == eCIMTypeReference) return fReference == other.fReference;
+    if (fType == eCIMTypeReference) return GetReference() == other.GetReference();
     return fUnsigned == other.fUnsigned;
 }
 

@@ -10,8 +10,10 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <stdexcept>
+#include <streambuf>
 
 #include "command_line.h"
 #include "inventory_classes.h"
@@ -99,16 +101,43 @@ std::string Absolute(const std::string& path) {
     return std::string(current) + "/" + path;
 }
 
-bool WriteAll(int fd, const std::string& text) {
+bool WriteAll(int fd, const char* data, size_t size) {
     size_t written = 0;
-    while (written < text.size()) {
-        ssize_t count = write(fd, text.data() + written, text.size() - written);
+    while (written < size) {
+        ssize_t count = write(fd, data + written, size - written);
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) return false;
         written += static_cast<size_t>(count);
     }
     return true;
 }
+
+// An output stream buffer on a descriptor without a buffer of its own: each block goes to
+// write() at once. The first failure is kept with its errno; nothing is written after it.
+class TDescriptorOutput : public std::streambuf {
+  public:
+    explicit TDescriptorOutput(int fd) : fFd(fd) {}
+    int Error() const { return fError; }
+
+  protected:
+    std::streamsize xsputn(const char* data, std::streamsize size) override {
+        if (fError != 0) return 0;
+        if (!WriteAll(fFd, data, static_cast<size_t>(size))) {
+            fError = errno != 0 ? errno : EIO;
+            return 0;
+        }
+        return size;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char character = traits_type::to_char_type(c);
+        return xsputn(&character, 1) == 1 ? c : traits_type::eof();
+    }
+
+  private:
+    int fFd;
+    int fError = 0;
+};
 
 int Fail(int code, const std::string& message) {
     std::fprintf(stderr, "inventory-host: %s\n", message.c_str());
@@ -175,25 +204,30 @@ int Run(int argc, char** argv) {
     IPluginCallbacks* plugin = TPluginLoader::Load(pluginPath, error);
     if (!plugin) return Fail(kExitSetup, error);
 
-    TInventoryReport report;
-    std::vector<std::string> lifecycleErrors;
-    RunInventorySession(plugin, repository, requests, report, lifecycleErrors);
+    // The report is written as the requests are answered; the writers pass it on in blocks.
+    TDescriptorOutput reportBuffer(reportOutput);
+    std::ostream report(&reportBuffer);
+    std::unique_ptr<TReportWriter> writer;
+    if (options.format == eFormatJSON)
+        writer.reset(new TJSONWriter(report));
+    else
+        writer.reset(new TMOFWriter(report));
+    TSessionOutcome outcome;
+    RunInventorySession(plugin, repository, requests, *writer, outcome);
+    if (reportBuffer.Error() != 0 || close(reportOutput) != 0) {
+        const int failure = reportBuffer.Error() != 0 ? reportBuffer.Error() : errno;
+        return Fail(kExitSetup, std::string("cannot write the report: ") + strerror(failure));
+    }
 
-    std::cout.flush();
-    std::fflush(stdout);
-    const std::string text = options.format == eFormatJSON ? FormatJSON(report) : FormatMOF(report);
-    if (!WriteAll(reportOutput, text) || close(reportOutput) != 0)
-        return Fail(kExitSetup, std::string("cannot write the report: ") + strerror(errno));
-
-    for (const std::string& problem : lifecycleErrors) Fail(0, problem);
-    for (const TRequestReport& request : report.requests)
-        if (request.failed)
-            Fail(0, "a request failed with status " + std::to_string(request.statusCode) + ": " +
-                        request.message);
-    for (const TRunFailure& failure : report.utilityFailures)
+    for (const std::string& problem : outcome.lifecycleErrors) Fail(0, problem);
+    for (const TRequestOutcome& request : outcome.failedRequests)
+        Fail(0, "a request failed with status " + std::to_string(request.statusCode) + ": " +
+                    request.message);
+    for (const TRunFailure& failure : outcome.utilityFailures)
         Fail(0, "utility run failed: " + failure.command + ": " + failure.reason);
-    if (AnyRequestFailed(report) || !lifecycleErrors.empty()) return kExitRequestFailed;
-    return report.utilityFailures.empty() ? kExitOK : kExitUtilityFailed;
+    if (!outcome.failedRequests.empty() || !outcome.lifecycleErrors.empty())
+        return kExitRequestFailed;
+    return outcome.utilityFailures.empty() ? kExitOK : kExitUtilityFailed;
 }
 
 // What the tool printed on standard output itself must have reached it (a full disk fails).

@@ -1,29 +1,64 @@
-// What one run of inventory-host gathered, for the printers.
+// What one run of inventory-host reports, and the writers that print it as it comes: the
+// plug-in's identity first, then each request as it is answered, instance by instance, then what
+// is known only at the end.
 #pragma once
 
-#include <boost/shared_ptr.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "vyn/cim_repository.h"
 #include "vyn/core_logger.h"
 
-struct TRequestReport {
+struct TPluginIdentity {
+    std::string name;
+    std::string version;
+    std::string interfaceVersion;
+    int type = 0;
+};
+
+// How one data request went.
+struct TRequestOutcome {
     std::vector<std::string> classes;
     bool failed = false;
     int statusCode = 0;
     std::string message;
-    // Committed during the request, in commit order.
-    std::vector<boost::shared_ptr<NZORVYN20::TCIMRepositoryInstance> > instances;
 };
 
-struct TInventoryReport {
-    std::string pluginName;
-    std::string pluginVersion;
-    std::string interfaceVersion;
-    int pluginType = 0;
-    std::vector<TRequestReport> requests;
-    std::vector<NZORVYN20::TLogEntry> log;
-    std::vector<NZORVYN20::TSchemaViolation> violations;
-    std::vector<NZORVYN20::TRunFailure> utilityFailures;
+// What the report closes with.
+struct TReportEnd {
+    const std::vector<NZORVYN20::TLogEntry>& log;
+    const std::vector<NZORVYN20::TSchemaViolation>& violations;
+    const std::vector<NZORVYN20::TRunFailure>& utilityFailures;
+};
+
+// Receives the report in this order: Begin, then per request BeginRequest, Instance for each
+// instance committed during it (in commit order) and EndRequest, then End. Text writers pass
+// their text on at the end of each request (and in blocks during a long one), so nothing is
+// written before the first request is answered.
+class TReportWriter {
+  public:
+    virtual ~TReportWriter() {}
+    virtual void Begin(const TPluginIdentity& plugin) = 0;
+    virtual void BeginRequest(const TRequestOutcome& request) = 0;
+    virtual void Instance(const NZORVYN20::TCIMRepositoryInstance& instance) = 0;
+    virtual void EndRequest() = 0;
+    virtual void End(const TReportEnd& end) = 0;
+};
+
+// A writer that gathers its text and hands it to the stream in blocks.
+class TTextReportWriter : public TReportWriter {
+  protected:
+    explicit TTextReportWriter(std::ostream& out) : fOut(out) {}
+    // Passes the text gathered so far on, once it holds at least threshold bytes.
+    void Flush(size_t threshold = 0) {
+        if (fText.size() < threshold || fText.empty()) return;
+        fOut.write(fText.data(), static_cast<std::streamsize>(fText.size()));
+        fText.clear();
+    }
+    static const size_t kBlock = 1 << 16;
+    std::string fText;
+
+  private:
+    std::ostream& fOut;
 };

@@ -41,16 +41,17 @@ std::vector<std::string> EachOnce(const std::vector<std::string>& names) {
     return once;
 }
 
-void FailRequest(TRequestReport& request, int statusCode, const std::string& message) {
+void FailRequest(TRequestOutcome& request, int statusCode, const std::string& message) {
     request.failed = true;
     request.statusCode = statusCode;
     request.message = message;
 }
 
-// Asks the plug-in for the request's classes and collects what it committed. A call that throws
-// fails the request, whatever it throws; so does running out of memory while collecting.
+// Asks the plug-in for the request's classes; what it commits stays in the repository's commits
+// for the writer. A call that throws fails the request, whatever it throws; so does running out
+// of memory while setting the request up.
 void RunRequest(IPluginBasicQueryCallbacks* query,
-                const boost::shared_ptr<TCIMRepository>& repository, TRequestReport& request) {
+                const boost::shared_ptr<TCIMRepository>& repository, TRequestOutcome& request) {
     try {
         request.classes = EachOnce(request.classes);
         repository->BeginRequest(request.classes);
@@ -59,7 +60,6 @@ void RunRequest(IPluginBasicQueryCallbacks* query,
             boost::shared_ptr<ICIMClass> found = repository->GetClass(name, TCIMContext());
             if (found) classes.push_back(found);
         }
-        const size_t mark = repository->CommitCount();
         try {
             query->GetData(repository, classes);
         } catch (const TVYNException& exception) {
@@ -72,10 +72,8 @@ void RunRequest(IPluginBasicQueryCallbacks* query,
         } catch (...) {
             FailRequest(request, kFailedRequestStatus, "unexpected exception of unknown type");
         }
-        for (const TCIMRepository::TCommitted& committed : repository->CommittedSince(mark))
-            request.instances.push_back(committed.instance);
     } catch (const std::bad_alloc&) {
-        request.instances.clear();
+        repository->ForgetCommitted();  // an answer that could not be gathered is not written
         FailRequest(request, kFailedRequestStatus, "out of memory while collecting the answer");
     }
 }
@@ -85,16 +83,19 @@ void RunRequest(IPluginBasicQueryCallbacks* query,
 void RunInventorySession(IPluginCallbacks* plugin,
                          const boost::shared_ptr<TCIMRepository>& repository,
                          const std::vector<std::vector<std::string> >& requests,
-                         TInventoryReport& report, std::vector<std::string>& lifecycleErrors) {
+                         TReportWriter& writer, TSessionOutcome& outcome) {
+    std::vector<std::string>& lifecycleErrors = outcome.lifecycleErrors;
+    TPluginIdentity identity;
     Guarded(
-        "GetName", [&] { report.pluginName = plugin->GetName(); }, lifecycleErrors);
+        "GetName", [&] { identity.name = plugin->GetName(); }, lifecycleErrors);
     Guarded(
-        "GetVersion", [&] { report.pluginVersion = plugin->GetVersion(); }, lifecycleErrors);
+        "GetVersion", [&] { identity.version = plugin->GetVersion(); }, lifecycleErrors);
     Guarded(
-        "GetInterfaceVersion", [&] { report.interfaceVersion = plugin->GetInterfaceVersion(); },
+        "GetInterfaceVersion", [&] { identity.interfaceVersion = plugin->GetInterfaceVersion(); },
         lifecycleErrors);
     Guarded(
-        "GetType", [&] { report.pluginType = plugin->GetType(); }, lifecycleErrors);
+        "GetType", [&] { identity.type = plugin->GetType(); }, lifecycleErrors);
+    writer.Begin(identity);
 
     if (Guarded(
             "Init", [&] { plugin->Init(); }, lifecycleErrors)) {
@@ -102,11 +103,19 @@ void RunInventorySession(IPluginCallbacks* plugin,
         if (!query && !requests.empty())
             lifecycleErrors.push_back("the plug-in does not answer data requests");
         for (const std::vector<std::string>& classes : requests) {
-            TRequestReport request;
+            TRequestOutcome request;
             request.classes = classes;
+            // The commits of the request are written out and then let go, so that memory does
+            // not grow with the number of requests.
+            repository->ForgetCommitted();
             if (query) RunRequest(query, repository, request);
-            report.requests.push_back(request);
+            writer.BeginRequest(request);
+            for (const TCIMRepository::TCommitted& committed : repository->Committed())
+                writer.Instance(*committed.instance);
+            writer.EndRequest();
+            if (request.failed) outcome.failedRequests.push_back(request);
         }
+        repository->ForgetCommitted();
     }
 
     Guarded(
@@ -114,13 +123,7 @@ void RunInventorySession(IPluginCallbacks* plugin,
     Guarded(
         "PrepareForUnload", [&] { plugin->PrepareForUnload(); }, lifecycleErrors);
 
-    report.log = TRecordingLogger::Instance().Entries();
-    report.violations = repository->GetViolations();
-    report.utilityFailures = TOSSpecific::GetRunFailures();
-}
-
-bool AnyRequestFailed(const TInventoryReport& report) {
-    for (const TRequestReport& request : report.requests)
-        if (request.failed) return true;
-    return false;
+    outcome.utilityFailures = TOSSpecific::GetRunFailures();
+    writer.End(TReportEnd{TRecordingLogger::Instance().Entries(), repository->GetViolations(),
+                          outcome.utilityFailures});
 }

@@ -9,15 +9,19 @@
 #include "vyn/cim_repository.h"
 #include "vyn/plugin.h"
 
-// Runs the session and fills report (log, violations and failed utility runs included). A class
-// named twice in a request is requested once. A request whose call throws, whatever it throws,
-// fails (status 2 unless the plug-in's exception names one) and the next request goes on. Failures
-// outside the requests (identity, Init, DeInit, unload) are put into lifecycleErrors. The plug-in
-// object is gone afterwards.
+struct TSessionOutcome {
+    std::vector<TRequestOutcome> failedRequests;
+    // Failures outside the requests: identity, Init, DeInit, unload.
+    std::vector<std::string> lifecycleErrors;
+    std::vector<NZORVYN20::TRunFailure> utilityFailures;
+};
+
+// Runs the session and hands the report to writer as it goes: each request once it is answered,
+// the log, the schema violations and the failed utility runs at the end. A class named twice in a
+// request is requested once. A request whose call throws, whatever it throws, fails (status 2
+// unless the plug-in's exception names one) and the next request goes on. The plug-in object is
+// gone afterwards.
 void RunInventorySession(NZORVYN20::IPluginCallbacks* plugin,
                          const boost::shared_ptr<NZORVYN20::TCIMRepository>& repository,
                          const std::vector<std::vector<std::string> >& requests,
-                         TInventoryReport& report, std::vector<std::string>& lifecycleErrors);
-
-// True when any request of the report failed.
-bool AnyRequestFailed(const TInventoryReport& report);
+                         TReportWriter& writer, TSessionOutcome& outcome);

@@ -1,32 +1,97 @@
-// Printing the report as JSON.
+// Printing the report as JSON. The layout is that of nlohmann-json's dump with an indent of two:
+// a member or element per line, an empty array as "[]".
 #include "json_printer.h"
 
+#include <cstdio>
+#include <initializer_list>
+#include <utility>
+
+#include "text_escaping.h"
+
 using namespace NZORVYN20;
-using json = nlohmann::ordered_json;
 
 namespace {
 
-json ValueToJSON(const TCIMValue& value) {
-    if (value.IsNull()) return nullptr;
+void Indent(std::string& out, int level) { out.append(2 * static_cast<size_t>(level), ' '); }
+
+const char* JSONEscape(char c, char* buffer) {
+    const char* escape = CommonEscape(c);
+    if (!escape && static_cast<unsigned char>(c) < 0x20) {
+        std::snprintf(buffer, 16, "\\u%04x", static_cast<unsigned>(c));
+        escape = buffer;
+    }
+    return escape;
+}
+
+// A string as a JSON string, escaped as nlohmann-json escapes it; bytes that are not UTF-8 are
+// replaced.
+void WriteString(std::string& out, const std::string& text) {
+    out += '"';
+    AppendValidEscaped(out, text, JSONEscape);
+    out += '"';
+}
+
+void WriteNumber(std::string& out, long long number) { out += std::to_string(number); }
+void WriteNumber(std::string& out, unsigned long long number) { out += std::to_string(number); }
+
+// Starts the next element of an array at the given level: the opening bracket before the first.
+void NextElement(std::string& out, size_t& count, int level) {
+    out += count++ == 0 ? "[\n" : ",\n";
+    Indent(out, level);
+}
+
+// Closes an array of count elements opened by NextElement; "[]" when it has none.
+void CloseArray(std::string& out, size_t count, int level) {
+    if (count == 0) {
+        out += "[]";
+        return;
+    }
+    out += '\n';
+    Indent(out, level);
+    out += ']';
+}
+
+void WriteStrings(std::string& out, const std::vector<std::string>& texts, int level) {
+    size_t count = 0;
+    for (const std::string& text : texts) {
+        NextElement(out, count, level + 1);
+        WriteString(out, text);
+    }
+    CloseArray(out, count, level);
+}
+
+void WriteValue(std::string& out, const TCIMValue& value, int level) {
+    if (value.IsNull()) {
+        out += "null";
+        return;
+    }
     if (value.IsArray()) {
-        json elements = json::array();
-        for (const TCIMValue& element : value.GetArray()) elements.push_back(ValueToJSON(element));
-        return elements;
+        size_t count = 0;
+        for (const TCIMValue& element : value.GetArray()) {
+            NextElement(out, count, level + 1);
+            WriteValue(out, element, level + 1);
+        }
+        CloseArray(out, count, level);
+        return;
     }
     switch (value.GetType()) {
         case eCIMTypeString:
-            return static_cast<std::string>(value);
+            WriteString(out, value.GetString());
+            break;
         case eCIMTypeReference:
-            return value.GetReference().ToObjectPath();
+            WriteString(out, value.GetReference().ToObjectPath());
+            break;
         case eCIMTypeBoolean:
-            return value.GetUnsigned() != 0;
+            out += value.GetUnsigned() != 0 ? "true" : "false";
+            break;
         case eCIMTypeSInt8:
         case eCIMTypeSInt16:
         case eCIMTypeSInt32:
         case eCIMTypeSInt64:
-            return value.GetSigned();
+            WriteNumber(out, value.GetSigned());
+            break;
         default:
-            return value.GetUnsigned();
+            WriteNumber(out, value.GetUnsigned());
     }
 }
 
@@ -39,53 +104,140 @@ std::string TypeName(const TCIMRepositoryInstance& instance, const std::string& 
     return CIMTypeName(declared->type, declared->isArray);
 }
 
-json InstanceToJSON(const TCIMRepositoryInstance& instance) {
-    json properties = json::array();
-    for (const std::pair<std::string, TCIMValue>& property : instance.GetProperties())
-        properties.push_back({{"name", property.first},
-                              {"type", TypeName(instance, property.first, property.second)},
-                              {"value", ValueToJSON(property.second)}});
-    return {{"class", instance.GetClassName()},
-            {"path", instance.GetObjectPath()},
-            {"properties", properties}};
+// "name": at the given level, after a comma and line break unless it is the first member.
+void Member(std::string& out, const char* name, int level, bool first = false) {
+    if (!first) out += ",\n";
+    Indent(out, level);
+    out += '"';
+    out += name;
+    out += "\": ";
+}
+
+typedef std::pair<const char*, const std::string*> TTextMember;
+
+// Members that are all texts, at the given level, the first without a comma before it.
+void TextMembers(std::string& out, int level, std::initializer_list<TTextMember> members) {
+    bool first = true;
+    for (const TTextMember& member : members) {
+        Member(out, member.first, level, first);
+        WriteString(out, *member.second);
+        first = false;
+    }
+}
+
+void CloseObject(std::string& out, int level) {
+    out += '\n';
+    Indent(out, level);
+    out += '}';
+}
+
+// {"numberName": number, "textName": "text"}, its members at level + 1.
+void NumberAndText(std::string& out, int level, const char* numberName, int number,
+                   const char* textName, const std::string& text) {
+    out += "{\n";
+    Member(out, numberName, level + 1, true);
+    WriteNumber(out, static_cast<long long>(number));
+    Member(out, textName, level + 1);
+    WriteString(out, text);
+    CloseObject(out, level);
+}
+
+// One of the arrays that close the report, at level 1: write(out, item) writes each element.
+template <typename TItems, typename TWrite>
+void ClosingArray(std::string& out, const TItems& items, TWrite write) {
+    size_t count = 0;
+    for (const auto& item : items) {
+        NextElement(out, count, 2);
+        write(out, item);
+    }
+    CloseArray(out, count, 1);
 }
 
 }  // namespace
 
-nlohmann::ordered_json ReportToJSON(const TInventoryReport& report) {
-    json requests = json::array();
-    for (const TRequestReport& request : report.requests) {
-        json instances = json::array();
-        for (const boost::shared_ptr<TCIMRepositoryInstance>& instance : request.instances)
-            instances.push_back(InstanceToJSON(*instance));
-        json error = nullptr;
-        if (request.failed)
-            error = {{"statusCode", request.statusCode}, {"message", request.message}};
-        requests.push_back(
-            {{"classes", request.classes}, {"error", error}, {"instances", instances}});
-    }
-    json log = json::array();
-    for (const TLogEntry& entry : report.log)
-        log.push_back({{"level", entry.level}, {"message", entry.message}});
-    json violations = json::array();
-    for (const TSchemaViolation& violation : report.violations)
-        violations.push_back({{"class", violation.className},
-                              {"property", violation.property},
-                              {"problem", violation.problem}});
-    json failures = json::array();
-    for (const TRunFailure& failure : report.utilityFailures)
-        failures.push_back({{"command", failure.command}, {"reason", failure.reason}});
-    return {{"plugin",
-             {{"name", report.pluginName},
-              {"version", report.pluginVersion},
-              {"interfaceVersion", report.interfaceVersion},
-              {"type", report.pluginType}}},
-            {"requests", requests},
-            {"log", log},
-            {"schemaViolations", violations},
-            {"utilityFailures", failures}};
+void TJSONWriter::Begin(const TPluginIdentity& plugin) {
+    fText += "{\n";
+    Member(fText, "formatVersion", 1, true);
+    fText += '1';
+    Member(fText, "plugin", 1);
+    fText += "{\n";
+    TextMembers(fText, 2,
+                {{"name", &plugin.name},
+                 {"version", &plugin.version},
+                 {"interfaceVersion", &plugin.interfaceVersion}});
+    Member(fText, "type", 2);
+    WriteNumber(fText, static_cast<long long>(plugin.type));
+    CloseObject(fText, 1);
+    Member(fText, "requests", 1);
 }
 
-std::string FormatJSON(const TInventoryReport& report) {
-    return ReportToJSON(report).dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+void TJSONWriter::BeginRequest(const TRequestOutcome& request) {
+    NextElement(fText, fRequests, 2);
+    fText += "{\n";
+    Member(fText, "classes", 3, true);
+    WriteStrings(fText, request.classes, 3);
+    Member(fText, "error", 3);
+    if (request.failed) {
+        NumberAndText(fText, 3, "statusCode", request.statusCode, "message", request.message);
+    } else {
+        fText += "null";
+    }
+    Member(fText, "instances", 3);
+    fInstances = 0;
+}
+
+void TJSONWriter::Instance(const TCIMRepositoryInstance& instance) {
+    NextElement(fText, fInstances, 4);
+    fText += "{\n";
+    Member(fText, "class", 5, true);
+    WriteString(fText, instance.GetClassName());
+    Member(fText, "path", 5);
+    WriteString(fText, instance.GetObjectPath());
+    Member(fText, "properties", 5);
+    size_t count = 0;
+    for (const std::pair<std::string, TCIMValue>& property : instance.GetProperties()) {
+        NextElement(fText, count, 6);
+        fText += "{\n";
+        Member(fText, "name", 7, true);
+        WriteString(fText, property.first);
+        Member(fText, "type", 7);
+        WriteString(fText, TypeName(instance, property.first, property.second));
+        Member(fText, "value", 7);
+        WriteValue(fText, property.second, 7);
+        CloseObject(fText, 6);
+    }
+    CloseArray(fText, count, 5);
+    CloseObject(fText, 4);
+    Flush(kBlock);
+}
+
+void TJSONWriter::EndRequest() {
+    CloseArray(fText, fInstances, 3);
+    CloseObject(fText, 2);
+    Flush();
+}
+
+void TJSONWriter::End(const TReportEnd& end) {
+    CloseArray(fText, fRequests, 1);
+    Member(fText, "log", 1);
+    ClosingArray(fText, end.log, [](std::string& out, const TLogEntry& entry) {
+        NumberAndText(out, 2, "level", entry.level, "message", entry.message);
+    });
+    Member(fText, "schemaViolations", 1);
+    ClosingArray(fText, end.violations, [](std::string& out, const TSchemaViolation& violation) {
+        out += "{\n";
+        TextMembers(out, 3,
+                    {{"class", &violation.className},
+                     {"property", &violation.property},
+                     {"problem", &violation.problem}});
+        CloseObject(out, 2);
+    });
+    Member(fText, "utilityFailures", 1);
+    ClosingArray(fText, end.utilityFailures, [](std::string& out, const TRunFailure& failure) {
+        out += "{\n";
+        TextMembers(out, 3, {{"command", &failure.command}, {"reason", &failure.reason}});
+        CloseObject(out, 2);
+    });
+    fText += "\n}\n";
+    Flush();
 }

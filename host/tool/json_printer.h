@@ -1,17 +1,28 @@
-// The report as JSON, in the shape that users and tests rely on:
-// {"plugin":{"name","version","interfaceVersion","type"},
+// The report as indented JSON, in the shape that users and tests rely on:
+// {"formatVersion":1, "plugin":{"name","version","interfaceVersion","type"},
 //  "requests":[{"classes":[..],"error":null|{"statusCode","message"},
 //               "instances":[{"class","path","properties":[{"name","type","value"}]}]}],
 //  "log":[{"level","message"}], "schemaViolations":[{"class","property","problem"}],
 //  "utilityFailures":[{"command","reason"}]}
+// Written as it comes, request by request and instance by instance. Bytes that are not UTF-8
+// are replaced rather than refused.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 
 #include "inventory_report.h"
 
-nlohmann::ordered_json ReportToJSON(const TInventoryReport& report);
+class TJSONWriter : public TTextReportWriter {
+  public:
+    explicit TJSONWriter(std::ostream& out) : TTextReportWriter(out) {}
+    void Begin(const TPluginIdentity& plugin) override;
+    void BeginRequest(const TRequestOutcome& request) override;
+    void Instance(const NZORVYN20::TCIMRepositoryInstance& instance) override;
+    void EndRequest() override;
+    void End(const TReportEnd& end) override;
 
-// Indented text; bytes that are not UTF-8 are replaced rather than refused.
-std::string FormatJSON(const TInventoryReport& report);
+  private:
+    size_t fRequests = 0;
+    size_t fInstances = 0;  // of the current request
+};

@@ -3,104 +3,116 @@
 
 #include <cstdio>
 
+#include "text_escaping.h"
+
 using namespace NZORVYN20;
 
 namespace {
 
-std::string MOFString(const std::string& text) {
-    std::string quoted = "\"";
-    for (char c : text) {
-        switch (c) {
-            case '"':
-                quoted += "\\\"";
-                break;
-            case '\\':
-                quoted += "\\\\";
-                break;
-            case '\n':
-                quoted += "\\n";
-                break;
-            case '\r':
-                quoted += "\\r";
-                break;
-            case '\t':
-                quoted += "\\t";
-                break;
-            case '\b':
-                quoted += "\\b";
-                break;
-            case '\f':
-                quoted += "\\f";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\x%02X",
-                                  static_cast<unsigned>(static_cast<unsigned char>(c)));
-                    quoted += escaped;
-                } else {
-                    quoted += c;
-                }
-        }
+// A control character becomes a four-digit escape, so that hex letters after it are never read
+// as part of it.
+const char* MOFEscape(char c, char* buffer) {
+    const char* escape = CommonEscape(c);
+    if (!escape && (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)) {
+        std::snprintf(buffer, 16, "\\x%04X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        escape = buffer;
     }
-    return quoted + "\"";
+    return escape;
 }
 
-// A comment line never breaks out of the comment, whatever the text holds.
-std::string CommentText(const std::string& text) {
-    std::string line;
-    for (char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;
-    return line;
+// A string quoted and escaped; bytes that are not UTF-8 become U+FFFD.
+void WriteString(std::string& out, const std::string& text) {
+    out += '"';
+    AppendValidEscaped(out, text, MOFEscape);
+    out += '"';
 }
 
-std::string JoinClasses(const std::vector<std::string>& classes) {
-    std::string joined;
-    for (size_t i = 0; i < classes.size(); ++i) joined += (i ? ", " : "") + classes[i];
-    return joined;
+// One value in MOF notation: strings quoted and escaped, arrays in braces, a reference as its
+// quoted object path, NULL when empty.
+void WriteValue(std::string& out, const TCIMValue& value) {
+    if (value.IsNull()) {
+        out += "NULL";
+    } else if (value.IsArray()) {
+        out += '{';
+        for (size_t i = 0; i < value.GetArray().size(); ++i) {
+            if (i) out += ", ";
+            WriteValue(out, value.GetArray()[i]);
+        }
+        out += '}';
+    } else if (value.GetType() == eCIMTypeString) {
+        WriteString(out, value.GetString());
+    } else if (value.GetType() == eCIMTypeReference) {
+        WriteString(out, value.GetReference().ToObjectPath());
+    } else {
+        out += static_cast<std::string>(value);
+    }
+}
+
+// A comment line never breaks out of the comment, whatever the text holds; bytes that are not
+// UTF-8 become U+FFFD.
+void WriteComment(std::string& out, const std::string& text) {
+    AppendValidEscaped(out, text,
+                       [](char c, char*) { return c == '\n' || c == '\r' ? " " : nullptr; });
 }
 
 }  // namespace
 
-std::string MOFValue(const TCIMValue& value) {
-    if (value.IsNull()) return "NULL";
-    if (value.IsArray()) {
-        std::string text = "{";
-        for (size_t i = 0; i < value.GetArray().size(); ++i)
-            text += (i ? ", " : "") + MOFValue(value.GetArray()[i]);
-        return text + "}";
-    }
-    if (value.GetType() == eCIMTypeString) return MOFString(value);
-    if (value.GetType() == eCIMTypeReference) return MOFString(value.GetReference().ToObjectPath());
-    return static_cast<std::string>(value);
+void TMOFWriter::Begin(const TPluginIdentity& plugin) {
+    fText += "// Plug-in ";
+    WriteComment(fText, plugin.name);
+    fText += ' ';
+    WriteComment(fText, plugin.version);
+    fText += ", interface ";
+    WriteComment(fText, plugin.interfaceVersion);
+    fText += ", type " + std::to_string(plugin.type) + "\n";
 }
 
-std::string FormatMOF(const TInventoryReport& report) {
-    std::string text = "// Plug-in " + CommentText(report.pluginName) + " " +
-                       CommentText(report.pluginVersion) + ", interface " +
-                       CommentText(report.interfaceVersion) + ", type " +
-                       std::to_string(report.pluginType) + "\n";
-    for (size_t r = 0; r < report.requests.size(); ++r) {
-        const TRequestReport& request = report.requests[r];
-        text += "\n// Request " + std::to_string(r + 1) + ": " +
-                CommentText(JoinClasses(request.classes)) + "\n";
-        if (request.failed)
-            text += "// Request failed with status " + std::to_string(request.statusCode) + ": " +
-                    CommentText(request.message) + "\n";
-        for (const boost::shared_ptr<TCIMRepositoryInstance>& instance : request.instances) {
-            const std::string path = instance->GetObjectPath();
-            text += "\n";
-            if (path != instance->GetClassName()) text += "// " + CommentText(path) + "\n";
-            text += "instance of " + instance->GetClassName() + "\n{\n";
-            for (const std::pair<std::string, TCIMValue>& property : instance->GetProperties())
-                text += "    " + property.first + " = " + MOFValue(property.second) + ";\n";
-            text += "};\n";
+void TMOFWriter::BeginRequest(const TRequestOutcome& request) {
+    fText += "\n// Request " + std::to_string(++fRequests) + ": ";
+    for (size_t i = 0; i < request.classes.size(); ++i) {
+        if (i) fText += ", ";
+        WriteComment(fText, request.classes[i]);
+    }
+    fText += '\n';
+    if (request.failed) {
+        fText += "// Request failed with status " + std::to_string(request.statusCode) + ": ";
+        WriteComment(fText, request.message);
+        fText += '\n';
+    }
+}
+
+void TMOFWriter::Instance(const TCIMRepositoryInstance& instance) {
+    const std::string path = instance.GetObjectPath();
+    fText += '\n';
+    if (path != instance.GetClassName()) {
+        fText += "// ";
+        WriteComment(fText, path);
+        fText += '\n';
+    }
+    fText += "instance of ";
+    fText += instance.GetClassName();
+    fText += "\n{\n";
+    for (const std::pair<std::string, TCIMValue>& property : instance.GetProperties()) {
+        fText += "    ";
+        fText += property.first;
+        fText += " = ";
+        WriteValue(fText, property.second);
+        fText += ";\n";
+    }
+    fText += "};\n";
+    Flush(kBlock);
+}
+
+void TMOFWriter::End(const TReportEnd& end) {
+    if (!end.violations.empty()) {
+        fText += '\n';
+        for (const TSchemaViolation& violation : end.violations) {
+            fText += "// Schema violation: " + violation.className + ".";
+            WriteComment(fText, violation.property);
+            fText += ": ";
+            WriteComment(fText, violation.problem);
+            fText += '\n';
         }
     }
-    if (!report.violations.empty()) {
-        text += "\n";
-        for (const TSchemaViolation& violation : report.violations)
-            text += "// Schema violation: " + violation.className + "." +
-                    CommentText(violation.property) + ": " + CommentText(violation.problem) + "\n";
-    }
-    return text;
+    Flush();
 }

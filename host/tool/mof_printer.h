@@ -1,13 +1,19 @@
 // The report as MOF text: instance declarations, with the requests and problems as comments.
 #pragma once
 
-#include <string>
+#include <ostream>
 
 #include "inventory_report.h"
-#include "vyn/cim_value.h"
 
-std::string FormatMOF(const TInventoryReport& report);
+class TMOFWriter : public TTextReportWriter {
+  public:
+    explicit TMOFWriter(std::ostream& out) : TTextReportWriter(out) {}
+    void Begin(const TPluginIdentity& plugin) override;
+    void BeginRequest(const TRequestOutcome& request) override;
+    void Instance(const NZORVYN20::TCIMRepositoryInstance& instance) override;
+    void EndRequest() override { Flush(); }
+    void End(const TReportEnd& end) override;
 
-// One value in MOF notation: strings quoted and escaped, arrays in braces, a reference as its
-// quoted object path, NULL when empty.
-std::string MOFValue(const NZORVYN20::TCIMValue& value);
+  private:
+    size_t fRequests = 0;
+};

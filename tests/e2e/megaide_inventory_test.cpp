@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,9 +72,8 @@ TEST(MegaideInventoryTest, PublishesTheControllerItsMirrorAndDrivesWithTheirLink
     TOnMegaideMachine machine;
     ASSERT_TRUE(machine.Entered());
     const TInProcessSession session({MegaIdeInventoryClasses()});
-    EXPECT_TRUE(session.lifecycleErrors.empty());
-    const TInventoryReport& report = session.report;
-    const json output = json::parse(ReportToJSON(report).dump());
+    EXPECT_TRUE(session.outcome.lifecycleErrors.empty());
+    const json& output = session.output;
 
     // The real runner ran, pausing before each read: two seconds before each read of the
     // identification dump, one before every other.

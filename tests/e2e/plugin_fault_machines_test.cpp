@@ -19,8 +19,6 @@
 
 #include "collect/lsi_ide_helper.h"
 #include "inventory/lsi_information.h"
-#include "inventory_session.h"
-#include "json_printer.h"
 #include "plugin/lsi_controller_plugin.h"
 #include "support/fault_machine.h"
 #include "support/inventory_run.h"
@@ -62,8 +60,8 @@ json RunSession(const TFaultMachine& machine,
                 const std::vector<std::vector<std::string>>& requests) {
     TEnteredMachine entered(machine);
     const TInProcessSession session(requests);
-    EXPECT_TRUE(session.lifecycleErrors.empty());
-    return json::parse(ReportToJSON(session.report).dump());
+    EXPECT_TRUE(session.outcome.lifecycleErrors.empty());
+    return session.output;
 }
 
 // A SAS1064 and a MegaIDE controller in one machine: each request collects for its own family.
@@ -116,8 +114,8 @@ TEST(PluginFaultMachinesSession, CollectionOutOfMemoryFailsItsRequest) {
     TRecordedMachine machine("sas1064");
     machine.FailWith("./lsicontroller/cfggen 1 DISPLAY zorfru", std::bad_alloc());
     const TInProcessSession session({{"ZORSG_LSIDiskDrive"}, {"ZORSG_LSIDiskDrive"}});
-    EXPECT_TRUE(AnyRequestFailed(session.report));
-    const json output = json::parse(ReportToJSON(session.report).dump());
+    EXPECT_EQ(2u, session.outcome.failedRequests.size());
+    const json& output = session.output;
     ASSERT_EQ(2u, output["requests"].size());
     EXPECT_EQ(2, output["requests"][0]["error"]["statusCode"]);
     EXPECT_TRUE(output["requests"][0]["instances"].empty());

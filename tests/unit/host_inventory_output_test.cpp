@@ -1,6 +1,9 @@
 // inventory-host's command line and its MOF and JSON printers.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <sstream>
+
 #include "command_line.h"
 #include "inventory_classes.h"
 #include "json_printer.h"
@@ -31,12 +34,10 @@ class Link {
 };
 )MOF";
 
+// Two requests: drives and a controller, then a failed one with a link; a log entry and a
+// refused property.
 struct TSampleReport {
     TSampleReport() : repository(TCIMRepository::Create(TCIMSchema::ParseMOF(kSchema))) {
-        report.pluginName = "LSIController";
-        report.pluginVersion = "1.0";
-        report.interfaceVersion = "1.0";
-
         boost::shared_ptr<ICIMInstance> drive = Create("Drive");
         drive->SetProperty("CreationClassName", TCIMValue("Drive"), TCIMContext());
         drive->SetProperty("DeviceID", TCIMValue("say \"x\"\\y"), TCIMContext());
@@ -48,7 +49,9 @@ struct TSampleReport {
             TCIMContext());
         drive->SetProperty("Info",
                            TCIMValue(TCIMValue::TCIMType(eCIMTypeString), 0,
-                                     {TCIMValue("line\tone\n"), TCIMValue("bad \xff byte")}),
+                                     {TCIMValue("line\tone\n"), TCIMValue("bad \xff byte"),
+                                      TCIMValue("bell\x07"
+                                                "BEEF \xe2\x82\xac")}),
                            TCIMContext());
         drive->SetProperty("Model", TCIMValue(), TCIMContext());
         drive->SetProperty("Colour", TCIMValue("red"), TCIMContext());  // refused
@@ -64,28 +67,54 @@ struct TSampleReport {
         link->SetProperty("Antecedent", TCIMValue(antecedent), TCIMContext());
         link->SetProperty("Dependent", TCIMValue(dependent), TCIMContext());
         link->Commit(TCIMContext());
-
-        TRequestReport drives;
-        drives.classes = {"Drive", "Controller"};
-        for (const TCIMRepository::TCommitted& committed : repository->CommittedSince(0))
-            if (committed.className != "Link") drives.instances.push_back(committed.instance);
-        TRequestReport links;
-        links.classes = {"Link"};
-        links.failed = true;
-        links.statusCode = 2;
-        links.message = "Not supported";
-        links.instances = repository->GetInstances("Link");
-        report.requests = {drives, links};
-        report.log = {TLogEntry{3, "a message"}};
-        report.violations = repository->GetViolations();
     }
 
     boost::shared_ptr<ICIMInstance> Create(const std::string& name) {
         return repository->GetClass(name, TCIMContext())->CreateInstance(TCIMContext());
     }
 
+    std::string Write(TReportWriter& writer) const {
+        writer.Begin(TPluginIdentity{"LSIController", "1.0", "1.0", 0});
+        TRequestOutcome drives;
+        drives.classes = {"Drive", "Controller"};
+        writer.BeginRequest(drives);
+        writer.Instance(*repository->GetInstances("Drive")[0]);
+        writer.Instance(*repository->GetInstances("Controller")[0]);
+        writer.EndRequest();
+        afterFirstRequest = out.str();
+        TRequestOutcome links;
+        links.classes = {"Link"};
+        links.failed = true;
+        links.statusCode = 2;
+        links.message = "Not supported \xc3";
+        writer.BeginRequest(links);
+        writer.Instance(*repository->GetInstances("Link")[0]);
+        writer.EndRequest();
+        const std::vector<TLogEntry> log = {TLogEntry{3, "a message"}};
+        const std::vector<TRunFailure> failures = {
+            TRunFailure{"./lsicontroller/cfggen LIST", "timed out"}};
+        writer.End(TReportEnd{log, repository->GetViolations(), failures});
+        return out.str();
+    }
+
+    std::string MOF() {
+        TMOFWriter writer(out);
+        return Write(writer);
+    }
+    std::string JSONText() {
+        TJSONWriter writer(out);
+        return Write(writer);
+    }
+
+    // Each request is passed on as soon as it is answered.
+    void ExpectFirstRequestWrittenBeforeTheSecond() const {
+        EXPECT_NE(afterFirstRequest.find("c1"), std::string::npos) << afterFirstRequest;
+        EXPECT_EQ(afterFirstRequest.find("Link"), std::string::npos) << afterFirstRequest;
+    }
+
     boost::shared_ptr<TCIMRepository> repository;
-    TInventoryReport report;
+    mutable std::ostringstream out;
+    mutable std::string afterFirstRequest;
 };
 
 }  // namespace
@@ -148,7 +177,8 @@ TEST(HostInventoryClasses, FullInventoryIsEveryClassOnceInGroupOrder) {
 
 TEST(HostMOFPrinter, InstancesWithEscapedStringsArraysAndReferences) {
     TSampleReport sample;
-    const std::string mof = FormatMOF(sample.report);
+    const std::string mof = sample.MOF();
+    sample.ExpectFirstRequestWrittenBeforeTheSecond();
     const char* const expected[] = {
         "// Plug-in LSIController 1.0, interface 1.0, type 0\n",
         "// Request 1: Drive, Controller\n",
@@ -159,20 +189,30 @@ TEST(HostMOFPrinter, InstancesWithEscapedStringsArraysAndReferences) {
         "    State = 4;\n"
         "    MaxMediaSize = 18446744073709551615;\n"
         "    Members = {0, -1};\n"
-        "    Info = {\"line\\tone\\n\", \"bad \xff byte\"};\n"
+        // A control character has four digits, so that the hex letters after it stay apart; a
+        // byte that is not UTF-8 becomes U+FFFD, valid UTF-8 stays.
+        "    Info = {\"line\\tone\\n\", \"bad \xef\xbf\xbd byte\", \"bell\\x0007BEEF "
+        "\xe2\x82\xac\"};\n"
         "    Model = NULL;\n"
         "};\n",
-        "// Request 2: Link\n// Request failed with status 2: Not supported\n",
+        "// Request 2: Link\n// Request failed with status 2: Not supported \xef\xbf\xbd\n",
         "    Antecedent = \"Controller.DeviceID=\\\"c1\\\"\";\n",
         "// Schema violation: Drive.Colour: property is not declared by the class\n",
     };
     for (const char* part : expected) EXPECT_NE(mof.find(part), std::string::npos) << part;
     EXPECT_EQ(mof.find("Colour ="), std::string::npos);
+    EXPECT_NO_THROW(nlohmann::json(mof).dump()) << "the MOF text is valid UTF-8";
 }
 
 TEST(HostJSONPrinter, StableShapeWithTypedValues) {
     TSampleReport sample;
-    const nlohmann::json output = nlohmann::json::parse(FormatJSON(sample.report));
+    const std::string text = sample.JSONText();
+    sample.ExpectFirstRequestWrittenBeforeTheSecond();
+    // The layout is nlohmann-json's own indented dump, key order kept.
+    EXPECT_EQ(text, nlohmann::ordered_json::parse(text).dump(2) + "\n");
+    const nlohmann::json output = nlohmann::json::parse(text);
+    EXPECT_EQ(nlohmann::ordered_json::parse(text).begin().key(), "formatVersion");
+    EXPECT_EQ(output["formatVersion"], 1);
 
     EXPECT_EQ(output["plugin"], nlohmann::json::parse(R"({"name":"LSIController","version":"1.0",
         "interfaceVersion":"1.0","type":0})"));
@@ -198,11 +238,13 @@ TEST(HostJSONPrinter, StableShapeWithTypedValues) {
     };
     for (const TCase& c : cases) EXPECT_EQ(properties[c.index], nlohmann::json::parse(c.json));
     EXPECT_EQ(properties[5]["type"], "string[]");
-    EXPECT_EQ(properties[5]["value"][0], "line\tone\n");
+    EXPECT_EQ(
+        properties[5]["value"],
+        nlohmann::json::parse(R"(["line\tone\n", "bad \ufffd byte", "bell\u0007BEEF \u20ac"])"));
 
     const nlohmann::json& second = output["requests"][1];
     EXPECT_EQ(second["error"],
-              nlohmann::json::parse(R"({"statusCode":2,"message":"Not supported"})"));
+              nlohmann::json::parse("{\"statusCode\":2,\"message\":\"Not supported \\ufffd\"}"));
     const nlohmann::json& dependent = second["instances"][0]["properties"][1];
     EXPECT_EQ(dependent["type"], "reference");
     EXPECT_EQ(dependent["value"], drive["path"]);  // a reference is the path of its target
@@ -212,4 +254,7 @@ TEST(HostJSONPrinter, StableShapeWithTypedValues) {
     EXPECT_EQ(output["schemaViolations"],
               nlohmann::json::parse(R"([{"class":"Drive","property":"Colour",
                   "problem":"property is not declared by the class"}])"));
+    EXPECT_EQ(output["utilityFailures"],
+              nlohmann::json::parse(
+                  R"([{"command":"./lsicontroller/cfggen LIST","reason":"timed out"}])"));
 }

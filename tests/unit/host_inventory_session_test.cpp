@@ -1,12 +1,14 @@
 // inventory-host's session with a plug-in: lifecycle order, requests, and failing requests.
 #include <gtest/gtest.h>
 
+#include <boost/weak_ptr.hpp>
 #include <new>
 #include <stdexcept>
 
 #include "inventory_session.h"
 #include "vyn/cim_schema.h"
 #include "vyn/core.h"
+#include "vyn/core_logger.h"
 
 using namespace NZORVYN20;
 
@@ -46,6 +48,33 @@ class TScriptedPlugin : public IPluginCallbacks, public IPluginBasicQueryCallbac
     std::vector<std::string>& fCalls;
 };
 
+// Records what the session hands to the report writer, and keeps a weak handle on each instance.
+class TRecordingWriter : public TReportWriter {
+  public:
+    void Begin(const TPluginIdentity& plugin) override {
+        calls.push_back("Begin " + plugin.name + " " + plugin.version);
+    }
+    void BeginRequest(const TRequestOutcome& request) override {
+        std::string call = "Request";
+        for (const std::string& name : request.classes) call += " " + name;
+        if (request.failed)
+            call += " failed " + std::to_string(request.statusCode) + ": " + request.message;
+        calls.push_back(call);
+    }
+    void Instance(const TCIMRepositoryInstance& instance) override {
+        calls.push_back("Instance " + instance.GetClassName());
+        written.push_back(
+            boost::const_pointer_cast<TCIMRepositoryInstance>(instance.shared_from_this()));
+    }
+    void EndRequest() override { calls.push_back("EndRequest"); }
+    void End(const TReportEnd& end) override {
+        calls.push_back("End, " + std::to_string(end.log.size()) + " log entries");
+    }
+
+    std::vector<std::string> calls;
+    std::vector<boost::weak_ptr<TCIMRepositoryInstance> > written;
+};
+
 }  // namespace
 
 TEST(HostInventorySession, LifecycleAndRequestsGoOnAfterAFailingRequest) {
@@ -53,41 +82,36 @@ TEST(HostInventorySession, LifecycleAndRequestsGoOnAfterAFailingRequest) {
         TCIMSchema::ParseMOF("class A {};\nclass B {};\nclass Throws {};\nclass Breaks {};\n"
                              "class Starves {};"));
     std::vector<std::string> calls;
-    TInventoryReport report;
-    std::vector<std::string> lifecycleErrors;
+    TRecordingWriter writer;
+    TSessionOutcome outcome;
+    TRecordingLogger::Instance().Clear();
     RunInventorySession(new TScriptedPlugin(calls), repository,
                         {{"A", "B", "A"}, {"A", "Throws", "B"}, {"Breaks"}, {"Starves"}, {"B"}},
-                        report, lifecycleErrors);
+                        writer, outcome);
 
-    EXPECT_TRUE(lifecycleErrors.empty());
+    EXPECT_TRUE(outcome.lifecycleErrors.empty());
     EXPECT_EQ(calls, (std::vector<std::string>{"GetName", "GetVersion", "GetInterfaceVersion",
                                                "GetType", "Init", "GetData A B", "GetData B",
                                                "DeInit", "PrepareForUnload"}));
-    EXPECT_EQ(report.pluginName, "Scripted");
-    EXPECT_EQ(report.pluginVersion, "2.5");
-    ASSERT_EQ(report.requests.size(), 5u);
+    // A class named twice is requested once. What was committed before a throw still belongs to
+    // the failed request. Any other exception, running out of memory included, fails the request
+    // with status 2.
+    EXPECT_EQ(writer.calls,
+              (std::vector<std::string>{
+                  "Begin Scripted 2.5", "Request A B", "Instance A", "Instance B", "EndRequest",
+                  "Request A Throws B failed 2: Not supported", "Instance A", "EndRequest",
+                  "Request Breaks failed 2: unexpected exception: broken", "EndRequest",
+                  "Request Starves failed 2: the plug-in ran out of memory", "EndRequest",
+                  "Request B", "Instance B", "EndRequest", "End, 0 log entries"}));
+    ASSERT_EQ(outcome.failedRequests.size(), 3u);
 
-    // A class named twice is requested once.
-    EXPECT_FALSE(report.requests[0].failed);
-    EXPECT_EQ(report.requests[0].classes, (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(report.requests[0].instances.size(), 2u);
-    // What was committed before the throw still belongs to the failed request.
-    EXPECT_TRUE(report.requests[1].failed);
-    EXPECT_EQ(report.requests[1].statusCode, 2);
-    EXPECT_EQ(report.requests[1].message, "Not supported");
-    ASSERT_EQ(report.requests[1].instances.size(), 1u);
-    EXPECT_EQ(report.requests[1].instances[0]->GetClassName(), "A");
-    // Any other exception, running out of memory included, fails the request with status 2.
-    for (size_t failing : {2u, 3u}) {
-        EXPECT_TRUE(report.requests[failing].failed);
-        EXPECT_EQ(report.requests[failing].statusCode, 2);
-    }
-    EXPECT_NE(report.requests[2].message.find("broken"), std::string::npos);
-    EXPECT_NE(report.requests[3].message.find("out of memory"), std::string::npos);
-    EXPECT_FALSE(report.requests[4].failed);
-    EXPECT_TRUE(AnyRequestFailed(report));
-
-    // A request drops the earlier instances of its classes.
+    // A request drops the earlier instances of its classes, and once written they are let go:
+    // only the last A and the last B are still alive.
     EXPECT_EQ(repository->GetInstances("A").size(), 1u);
     EXPECT_EQ(repository->GetInstances("B").size(), 1u);
+    ASSERT_EQ(writer.written.size(), 4u);
+    EXPECT_TRUE(writer.written[0].expired());
+    EXPECT_TRUE(writer.written[1].expired());
+    EXPECT_FALSE(writer.written[2].expired());
+    EXPECT_FALSE(writer.written[3].expired());
 }

@@ -62,12 +62,16 @@ class TCIMRepository : public ICIMNamespace, public boost::enable_shared_from_th
     void BeginRequest(const std::vector<std::string>& classNames);
 
     struct TCommitted {
-        std::string className;
         boost::shared_ptr<TCIMRepositoryInstance> instance;
     };
-    // Every commit since the repository was created, in commit order; CommitCount() marks a point.
+    // Commits in commit order. CommitCount() counts every commit since the repository was
+    // created and marks a point; CommittedSince(mark) is what is still held of the commits after
+    // it. ForgetCommitted() lets go of the commits held so far (the instances stay with their
+    // classes); Committed() is what was committed since.
     size_t CommitCount() const;
     std::vector<TCommitted> CommittedSince(size_t mark) const;
+    const std::vector<TCommitted>& Committed() const;
+    void ForgetCommitted();
     // Committed instances of one class that are still held.
     std::vector<boost::shared_ptr<TCIMRepositoryInstance> > GetInstances(
         const std::string& className) const;

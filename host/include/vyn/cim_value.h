@@ -35,6 +35,10 @@ enum ECIMType {
 // for arrays.
 std::string CIMTypeName(ECIMType type, bool isArray);
 
+// Appends one key of an object path: Name=value, a string quoted with '"' and '\' escaped, a
+// reference quoted as its own object path.
+void AppendKeyBinding(std::string& path, const std::string& name, const TCIMValue& value);
+
 // Key properties of an instance, by name.
 typedef std::map<std::string, TCIMValue> TCIMKeyMap;
 
@@ -99,6 +103,8 @@ class TCIMValue {
     // "string", "uint8", ..., "string[]", "sint32[]", "reference"; "null" when empty.
     std::string GetTypeName() const;
     const std::vector<TCIMValue>& GetArray() const;
+    // Text of a string value, without a copy ("" for any other value).
+    const std::string& GetString() const;
     const TCIMReference& GetReference() const;
     unsigned long long GetUnsigned() const;  // numeric scalars, widened
     long long GetSigned() const;
@@ -115,9 +121,8 @@ class TCIMValue {
     ECIMType fType;
     bool fIsArray;
     std::string fString;
-    unsigned long long fUnsigned;
-    long long fSigned;
-    TCIMReference fReference;
+    unsigned long long fUnsigned;                       // a signed number in two's complement
+    boost::shared_ptr<const TCIMReference> fReference;  // shared: references are never changed
     std::vector<TCIMValue> fArray;
 };
 
