@@ -8,12 +8,26 @@
 #include <malloc.h>
 
 #include <string>
+#include <utility>
 
 #include "parse/cfg1030_reports.h"
 #include "parse/cfggen_reports.h"
 #include "parse/hyperlin_reports.h"
 
 namespace {
+
+// Reads the report with read on every iteration; what it read is released outside the timing,
+// which measures the reading alone.
+template <typename TRead>
+void Time(benchmark::State& state, TRead read) {
+    for (auto _ : state) {
+        auto result = read();
+        benchmark::DoNotOptimize(result);
+        state.PauseTiming();
+        { auto released = std::move(result); }
+        state.ResumeTiming();
+    }
+}
 
 std::string Repeated(const std::string& head, const std::string& line, int count) {
     std::string text = head;
@@ -24,14 +38,14 @@ std::string Repeated(const std::string& head, const std::string& line, int count
 void BM_CfggenTargetLinesOnly(benchmark::State& state) {
     const std::string section =
         Repeated("Physical device information\n", "Target on ID #0\n", state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(lsiparse::readCfggenDevices(section));
+    Time(state, [&] { return lsiparse::readCfggenDevices(section); });
 }
 BENCHMARK(BM_CfggenTargetLinesOnly)->Arg(12000)->Arg(120000)->Unit(benchmark::kMillisecond);
 
 void BM_Cfg1030TargetLinesOnly(benchmark::State& state) {
     const std::string section =
         Repeated("Physical device information\n", "Target on SCSI ID 0\n", state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(lsiparse::readCfg1030Devices(section));
+    Time(state, [&] { return lsiparse::readCfg1030Devices(section); });
 }
 BENCHMARK(BM_Cfg1030TargetLinesOnly)->Arg(12000)->Arg(120000)->Unit(benchmark::kMillisecond);
 
@@ -39,10 +53,10 @@ void BM_MegaIdeDriveLinesOnly(benchmark::State& state) {
     const std::string arrays =
         Repeated("PCI Bus: 0 Device:0F\n", "PHYSICAL_DRIVE : 1\n", state.range(0));
     const std::string drives = "PCI Bus: 0 Device:0F\nPHYSICAL_DRIVE : 0\n";
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(lsiparse::bootCheckDrives(arrays, drives));
-        benchmark::DoNotOptimize(lsiparse::readHyperlinDrives(arrays, drives, nullptr));
-    }
+    Time(state, [&] {
+        return std::make_pair(lsiparse::bootCheckDrives(arrays, drives),
+                              lsiparse::readHyperlinDrives(arrays, drives, nullptr));
+    });
 }
 BENCHMARK(BM_MegaIdeDriveLinesOnly)->Arg(12000)->Arg(120000)->Unit(benchmark::kMillisecond);
 
@@ -51,7 +65,7 @@ void BM_MegaIdeArraysWithoutDrives(benchmark::State& state) {
         Repeated("PCI Bus: 0 Device:0F\nTOTAL_LOGICAL_ARRAYS : 4000000000\n",
                  "LOGICAL_ARRAY : 0\nTOTAL_PHYSICAL_DRIVES : 4000000000\n", state.range(0)) +
         "DRIVE_ID : 0\n";
-    for (auto _ : state) benchmark::DoNotOptimize(lsiparse::readHyperlinArrays(arrays));
+    Time(state, [&] { return lsiparse::readHyperlinArrays(arrays); });
 }
 BENCHMARK(BM_MegaIdeArraysWithoutDrives)->Arg(12000)->Arg(120000)->Unit(benchmark::kMillisecond);
 
@@ -68,7 +82,7 @@ void BM_CfggenWellFormedDevices(benchmark::State& state) {
                    "  ZOR Part Number : 26K5710\n  Serial No : 3LN0" +
                    n + "\n  Drive Type : SAS\n  Protocol : SAS\n";
     }
-    for (auto _ : state) benchmark::DoNotOptimize(lsiparse::readCfggenDevices(section));
+    Time(state, [&] { return lsiparse::readCfggenDevices(section); });
 }
 BENCHMARK(BM_CfggenWellFormedDevices)->Arg(12000)->Arg(120000)->Unit(benchmark::kMillisecond);
 
