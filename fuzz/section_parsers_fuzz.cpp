@@ -3,15 +3,14 @@
 // Every reader must end without a crash and without reading outside its text, whatever the report
 // holds.
 //
-// The readers are pure, so the target needs nothing but them. Build by hand:
-//   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc \
-//     fuzz/section_parsers_fuzz.cpp src/parse/*.cpp src/inventory/plugin_log.cpp \
-//     -o section_parsers_fuzz
+// The readers are pure, so the target needs nothing but them; scripts/fuzz builds and runs it
+// with the other targets.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "parse/cfg1030_reports.h"
 #include "parse/cfggen_reports.h"
 #include "parse/hyperlin_reports.h"
@@ -60,5 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
     }
+    ResetPluginState();
     return 0;
 }

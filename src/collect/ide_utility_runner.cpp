@@ -18,6 +18,7 @@
 #include "collect/machine.h"
 #include "inventory/lsi_vocabulary.h"
 #include "inventory/plugin_log.h"
+#include "vyn/core.h"
 namespace {
 
 const unsigned int kDefaultRunBoundSeconds = 300;
@@ -40,6 +41,14 @@ LSIIDEHelper::TPause& PauseSeam() {
 unsigned int& RunBoundSeconds() {
     static unsigned int bound = kDefaultRunBoundSeconds;
     return bound;
+}
+
+// The bound of a run: the runner's own, or the host's bound on every utility run when smaller.
+unsigned int EffectiveBoundSeconds() {
+    const int hostBound = NZORVYN20::TOSSpecific::GetUtilityTimeout();
+    if (hostBound > 0 && static_cast<unsigned int>(hostBound) < RunBoundSeconds())
+        return static_cast<unsigned int>(hostBound);
+    return RunBoundSeconds();
 }
 
 void CloseLogged(int& fd) {
@@ -174,7 +183,7 @@ std::string LSIIDEHelper::SpawnProcess(int mode, std::string extra) {
     runChild = child;
 
     const std::chrono::steady_clock::time_point reapDeadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(RunBoundSeconds());
+        std::chrono::steady_clock::now() + std::chrono::seconds(EffectiveBoundSeconds());
     CloseLogged(pipeout[1]);
     // A hyperlin that never started has printed nothing: there is nothing to pause for.
     if (ChildStarted(child)) result = readLinuxPipe(mode);
@@ -188,7 +197,7 @@ std::string LSIIDEHelper::SpawnProcess(int mode, std::string extra) {
 std::string LSIIDEHelper::readLinuxPipe(int mode) {
     typedef std::chrono::steady_clock TClock;
     std::string result;
-    const unsigned int boundSeconds = RunBoundSeconds();
+    const unsigned int boundSeconds = EffectiveBoundSeconds();
     const TClock::time_point deadline = TClock::now() + std::chrono::seconds(boundSeconds);
     char buffer[kReadSize];
     for (;;) {

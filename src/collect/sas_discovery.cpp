@@ -20,8 +20,20 @@ unsigned int TLSIOutputParser::TLSICallSpawnProcess() {
     }
 }
 
+namespace {
+
+void logPassedOver(const char* family, unsigned int index) {
+    lsiLog(kLogInfo, std::string("LSIController: passed over the ") + family +
+                         " controller at cfggen index " + std::to_string(index) +
+                         ": the run collects the other family");
+}
+
+}  // namespace
+
 unsigned int TLSIOutputParser::TLSIDiscover1064() {
     unsigned int index = 0;
+    // Set once cfggen has reported a controller of its own family.
+    bool sasFound = false;
     // The LSI53C1020/1030 family takes over from the current index.
     auto handOverTo1030 = [&] {
         lsiType = eLsi1030;
@@ -36,7 +48,13 @@ unsigned int TLSIOutputParser::TLSIDiscover1064() {
         if (reportHolds(display, noLSIController)) break;
 
         if (reportHolds(display, lsi1030Device)) {
-            // A parallel-SCSI controller.
+            // A parallel-SCSI controller. After SAS controllers, switching families would read
+            // their reports with the wrong reader: this one is left out instead.
+            if (sasFound) {
+                logPassedOver("LSI53C1020/1030", index);
+                ++index;
+                continue;
+            }
             handOverTo1030();
             unsigned int next = controllerCount == 0 ? 1 : controllerCount;
             // Always move on: when cfg1030 found no controller beyond this index, probing the
@@ -58,12 +76,23 @@ unsigned int TLSIOutputParser::TLSIDiscover1064() {
         }
 
         if (!reportHolds(display, cfggenStop) && !reportHolds(display, cfggenNoFind)) {
-            // No cfggen report at all (cfggen missing or failing): try the cfg1030 family.
+            // No cfggen report at all. Once cfggen has reported controllers it is there, so the
+            // answer is a failed run: the scan ends with what it found.
+            if (sasFound) {
+                lsiLog(kLogInfo, "LSIController: cfggen gave no report for controller index " +
+                                     indexText + "; the SAS scan ends with the controllers found");
+                break;
+            }
+            // cfggen missing or failing from the start: try the cfg1030 family.
             handOverTo1030();
             return controllerCount;
         }
 
-        if (reportHolds(display, controllerInfo)) {
+        if (reportHolds(display, controllerInfo) && found1030) {
+            // A SAS controller after the run switched to the LSI53C1020/1030 family.
+            logPassedOver("SAS1064", index);
+        } else if (reportHolds(display, controllerInfo)) {
+            sasFound = true;
             // Controllers before this index that printed no report keep empty positions.
             padReportList(controllerSections, index);
             padReportList(logicalSections, index);

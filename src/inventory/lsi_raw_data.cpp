@@ -17,28 +17,48 @@ LSIRawData::LSIRawData(std::string program, std::string argument1, std::string a
     fCommand = sasForm ? program + " " + number + " " + argument1 + " " + argument2
                        : program + " " + argument1 + " " + number + " " + argument2;
 
-    // Text after the last line end is kept as a final line: it is still what the utility printed.
+    fOutput = std::make_shared<const std::string>(std::move(output));
+}
+
+namespace {
+
+// Calls line for every line of output, without its line end. Text after the last line end is
+// kept as a final line: it is still what the utility printed.
+template <typename TLine>
+void forEachLine(const std::string& output, TLine line) {
     size_t start = 0;
     while (start < output.size()) {
-        size_t end = output.find('\n', start);
+        const size_t end = output.find('\n', start);
         if (end == std::string::npos) {
-            fOutputLines.push_back(output.substr(start));
+            line(output, start, output.size() - start);
             break;
         }
-        fOutputLines.push_back(output.substr(start, end - start));
+        line(output, start, end - start);
         start = end + 1;
     }
 }
+
+}  // namespace
 
 LSIRawData::~LSIRawData() {}
 
 std::string LSIRawData::GetCommand() { return fCommand; }
 
+std::vector<std::string> LSIRawData::GetOutputLines() const {
+    std::vector<std::string> lines;
+    if (fOutput)
+        forEachLine(*fOutput, [&](const std::string& text, size_t at, size_t length) {
+            lines.push_back(text.substr(at, length));
+        });
+    return lines;
+}
+
 TCIMValue LSIRawData::GetRawData() {
-    if (fOutputLines.empty()) return TCIMValue();
+    if (!fOutput || fOutput->empty()) return TCIMValue();
     std::vector<TCIMValue> lines;
-    lines.reserve(fOutputLines.size());
-    for (const std::string& line : fOutputLines) lines.push_back(TCIMValue(line));
+    forEachLine(*fOutput, [&](const std::string& text, size_t at, size_t length) {
+        lines.push_back(TCIMValue(text.substr(at, length)));
+    });
     TCIMValue value;
     value.Set(TCIMValue::TCIMType(NZORVYN20::eCIMTypeString),
               static_cast<unsigned int>(lines.size()), lines);

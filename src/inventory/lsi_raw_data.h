@@ -1,6 +1,9 @@
-// One captured report section: the command line that produced it and its lines.
+// One captured report section: the command line that produced it and its lines. The section is
+// kept as one text shared by every copy of the record, and cut into lines only when published:
+// a report of millions of short lines costs its own size, not an object per line per copy.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,9 +23,10 @@ class LSIRawData {
     std::string GetCommand();
     // The lines as a text array; a null value when there is no line.
     NZORVYN20::TCIMValue GetRawData();
-    const std::vector<std::string>& GetOutputLines() const { return fOutputLines; }
+    // The lines without their line ends; text after the last line end is a line too.
+    std::vector<std::string> GetOutputLines() const;
 
   private:
     std::string fCommand;
-    std::vector<std::string> fOutputLines;
+    std::shared_ptr<const std::string> fOutput;
 };

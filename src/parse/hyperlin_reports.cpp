@@ -1,6 +1,7 @@
 #include "parse/hyperlin_reports.h"
 
 #include <algorithm>
+#include <set>
 #include <string_view>
 
 #include "inventory/lsi_vocabulary.h"
@@ -21,14 +22,45 @@ unsigned int boundedCount(unsigned int printed, const TLSIWorkingText& text,
     return std::min(printed, countPhrase(text.view(), itemMarker));
 }
 
-TLogicalItem readArray(TLSIWorkingText& text) {
+// The number of non-overlapping occurrences of a marker from any point of a report on, as
+// countPhrase counts them there, without reading the rest of the report again: every occurrence
+// (overlapping ones included) is found once, and the count from each is one more than the count
+// from the first occurrence that begins after its end.
+class TOccurrences {
+  public:
+    TOccurrences(std::string_view report, const std::string& marker) {
+        if (marker.empty()) return;
+        for (size_t at = report.find(marker); at != std::string_view::npos;
+             at = report.find(marker, at + 1))
+            fPositions.push_back(at);
+        fCounts.assign(fPositions.size() + 1, 0);
+        size_t next = fPositions.size();
+        for (size_t i = fPositions.size(); i-- > 0;) {
+            // next becomes the first occurrence at or after the end of occurrence i.
+            while (next > i + 1 && fPositions[next - 1] >= fPositions[i] + marker.size()) --next;
+            fCounts[i] = 1 + fCounts[next];
+        }
+    }
+    // As countPhrase on the report from position from on.
+    unsigned int From(size_t from) const {
+        const size_t first =
+            std::lower_bound(fPositions.begin(), fPositions.end(), from) - fPositions.begin();
+        return fCounts.empty() ? 0 : fCounts[first];
+    }
+
+  private:
+    std::vector<size_t> fPositions;
+    std::vector<unsigned int> fCounts;
+};
+
+TLogicalItem readArray(TLSIWorkingText& text, const TOccurrences& driveIds, size_t reportSize) {
     TLogicalItem volume;
     volume[eLogVolumeNumber] = parseColonValue(text, ideLogVolNum);
     volume[eLogRAIDLevel] = ideRaidNumber(parseColonValue(text, ideLogRAIDLevel));
     volume[eLogStripeSize] = parseColonValue(text, ideLogBlockSize);
     volume[eLogTotalStripe] = parseColonValue(text, ideLogTotalStripe);
-    const unsigned int drives = boundedCount(
-        countOf(parseColonValue(text, ideLogPhysicalHardDisks)), text, ideLogPhysicalDiskID);
+    const unsigned int printed = countOf(parseColonValue(text, ideLogPhysicalHardDisks));
+    const unsigned int drives = std::min(printed, driveIds.From(reportSize - text.size()));
     std::string members;
     for (unsigned int d = 0; d < drives; ++d) {
         removeRightPastSomething(text, ideLogPhysicalDisk);
@@ -132,8 +164,10 @@ std::vector<TLogicalItem> readHyperlinArrays(const std::string& arrayReport) {
     const std::string arrays = parseColonValue(text, ideLogLogicalArrays);
     removeRightPastSomething(text, ideLogLogicalOptions);
     const unsigned int count = boundedCount(countOf(arrays), text, ideLogVolNum);
+    const TOccurrences driveIds(arrayReport, ideLogPhysicalDiskID);
     std::vector<TLogicalItem> volumes;
-    for (unsigned int v = 0; v < count; ++v) volumes.push_back(readArray(text));
+    for (unsigned int v = 0; v < count; ++v)
+        volumes.push_back(readArray(text, driveIds, arrayReport.size()));
     return volumes;
 }
 
@@ -141,9 +175,14 @@ std::vector<unsigned int> bootCheckDrives(const std::string& arrayReport,
                                           const std::string& driveReport) {
     const unsigned int occurrences = countPhrase(arrayReport, ideLogPhysicalDisk);
     std::vector<unsigned int> drives;
+    // Each check costs a utility run: a drive number read again (a missing value reads as drive
+    // 0, and a corrupt report may repeat its lines) is checked once.
+    std::set<unsigned int> listed;
     TLSIWorkingText checks(driveReport);
-    for (unsigned int c = 0; c < occurrences; ++c)
-        drives.push_back(countOf(parseColonValue(checks, ideLogPhysicalDisk)));
+    for (unsigned int c = 0; c < occurrences; ++c) {
+        const unsigned int drive = countOf(parseColonValue(checks, ideLogPhysicalDisk));
+        if (listed.insert(drive).second) drives.push_back(drive);
+    }
     return drives;
 }
 

@@ -16,8 +16,9 @@ const int kIdentifyBlockSize = 512;
 TControllerValues readHyperlinController(const std::string& driveReport, unsigned int number);
 // The arrays of the array list.
 std::vector<TLogicalItem> readHyperlinArrays(const std::string& arrayReport);
-// The drive numbers whose boot sector is checked, in order: one per "PHYSICAL_DRIVE" of the
-// array list (its two "TOTAL_PHYSICAL_DRIVES" lines included), read from the drive report.
+// The drive numbers whose boot sector is checked, in order, each once: up to one per
+// "PHYSICAL_DRIVE" of the array list (its two "TOTAL_PHYSICAL_DRIVES" lines included), read from
+// the drive report.
 std::vector<unsigned int> bootCheckDrives(const std::string& arrayReport,
                                           const std::string& driveReport);
 // The number of drives the array list describes.

@@ -54,7 +54,9 @@ TPhysicalItem readDevice(TLSIWorkingText& text, eLsiType type, const std::string
     device[ePhysState] = physicalDeviceState(parseColonValue(text, physDeviceState));
 
     // An enclosure services device has no media size; its size line is left unread.
-    if (checkColonProp(text.view(), physDeviceSize)) {
+    // Through the working text's search, which remembers where the size line is: asking every
+    // device for a size the report lacks must not search the rest of the report each time.
+    if (text.find(physDeviceSize) != TLSIWorkingText::npos) {
         if (!enclosureServices) device[ePhysMaxMediaSize] = parseColonValue(text, physDeviceSize);
     } else {
         device[ePhysMaxMediaSize] = "0";

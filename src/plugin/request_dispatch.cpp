@@ -15,6 +15,10 @@ using namespace NZORVYN20;
 namespace {
 
 const int kMixedRequestStatus = 2;
+const int kFailedCollectionStatus = 2;
+
+// The group whose classes built the current store; meaningful only while a store exists.
+eClassGroup storeGroup = eGroupScsiSas;
 
 }  // namespace
 
@@ -29,8 +33,11 @@ void TLSIControllerPluginCallbacks::GetData(boost::shared_ptr<ICIMNamespace> ns,
             const bool ofGroup = row != nullptr && row->group == group;
 
             if (ofGroup) {
-                if (row->refreshes) TLSIInformation::ClearInstance();
+                // A store of the other group holds nothing of this one: collect afresh, as a
+                // refresh class does.
+                if (row->refreshes || storeGroup != group) TLSIInformation::ClearInstance();
                 runParser(CollectedFamily(group));
+                storeGroup = group;
                 groupSeen = true;
             }
             if (!groupSeen) continue;
@@ -52,19 +59,30 @@ void TLSIControllerPluginCallbacks::runParser(eLsiType family) {
 
     fControllerCount = 0;
     bool found1030 = false;
+    std::string failure;
     try {
         // The whole run happens in the constructor.
-        TLSIOutputParser parser(family == eLsi1030 ? eLsi1064 : eLsiIDE, fControllerCount,
-                                found1030);
-    } catch (const std::exception& failure) {
-        // Nothing of a collection run may reach the host; what was stored so far is kept.
-        lsiLog(kLogInfo, std::string("LSIController: collection run failed: ") + failure.what());
+        {
+            TLSIOutputParser parser(family == eLsi1030 ? eLsi1064 : eLsiIDE, fControllerCount,
+                                    found1030);
+        }
+        if (fControllerCount == 0) return;
+        if (family == eLsi1030)
+            TLSIInformation::SetControllerType(found1030 ? eLsi1030 : eLsi1064);
+        else
+            TLSIInformation::SetControllerType(eLsiIDE);
+        CreateAssociations();
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (...) {
+        failure = "unknown error";
     }
-    if (fControllerCount == 0) return;
-
-    if (family == eLsi1030)
-        TLSIInformation::SetControllerType(found1030 ? eLsi1030 : eLsi1064);
-    else
-        TLSIInformation::SetControllerType(eLsiIDE);
-    CreateAssociations();
+    if (!failure.empty()) {
+        // What a failed run stored is incomplete: it is dropped, so that nothing of it is
+        // published and the next request collects afresh; the request itself fails.
+        TLSIInformation::ClearInstance();
+        fControllerCount = 0;
+        lsiLog(kLogInfo, "LSIController: collection run failed: " + failure);
+        throw TVYNException(TVYNStatusCode(kFailedCollectionStatus));
+    }
 }

@@ -12,7 +12,8 @@ enum eLsiValueTypes {
 
 // Reads text as a decimal number of the kind's width (leading blanks skipped, an optional sign,
 // then digits up to the first other character) and converts it to T; dflt when the text does not
-// read as a number or is out of range for the kind. A minus sign is refused for unsigned kinds.
+// read as a number. A number out of range for the kind or for T (a minus sign for an unsigned
+// kind included) also gives dflt, with a message: it never wraps into another valid value.
 template <typename T>
 T createCIMValue(std::string text, T dflt, eLsiValueTypes kind);
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fault_machine.h"
 #include "support/inventory_run.h"
 
 namespace {
@@ -26,68 +27,6 @@ using nlohmann::json;
 
 const std::string kCfggen = "./lsicontroller/cfggen";
 const std::string kStatus0 = kCfggen + " 0 STATUS";
-
-// A copy of a simulated machine in a temporary directory, removed at the end.
-class TFaultMachine {
-  public:
-    explicit TFaultMachine(const std::string& machine) {
-        char name[] = "/tmp/fault-machine-XXXXXX";
-        fPath = mkdtemp(name);
-        // Links into sim/ become copies, so that the copy stands alone.
-        Shell("cp -RL '" + std::string(LSI_SIM_DIR) + "/machines/" + machine + "/.' '" + fPath +
-              "/' && mkdir -p '" + fPath + "/lsicontroller' '" + fPath + "/bin'");
-    }
-    ~TFaultMachine() { Shell("rm -rf '" + fPath + "'"); }
-    TFaultMachine(const TFaultMachine&) = delete;
-    TFaultMachine& operator=(const TFaultMachine&) = delete;
-
-    const std::string& Path() const { return fPath; }
-
-    void Write(const std::string& relative, const std::string& text, mode_t mode = 0644) const {
-        const std::string path = fPath + "/" + relative;
-        std::ofstream(path, std::ios::binary) << text;
-        chmod(path.c_str(), mode);
-    }
-    std::string Read(const std::string& relative) const {
-        std::ifstream file(fPath + "/" + relative, std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
-    // The utility runs body (bash, in the machine directory's terms: $machine, and $report for
-    // this command line's report file) for the given arguments, and answers as before otherwise.
-    void Misbehave(const std::string& utility, const std::string& arguments,
-                   const std::string& body) const {
-        Shell("mkdir -p '" + fPath + "/sim-lsicontroller' && mv '" + fPath + "/lsicontroller/" +
-              utility + "' '" + fPath + "/sim-lsicontroller/'");
-        std::string key = utility + "_";
-        for (char c : arguments) key += c == ' ' ? '_' : c == '/' ? '%' : c;
-        Write("lsicontroller/" + utility,
-              "#!/bin/bash\n"
-              "machine='" +
-                  fPath +
-                  "'\n"
-                  "report=\"$machine/reports/" +
-                  key +
-                  "\"\n"
-                  "if [ \"$*\" = '" +
-                  arguments + "' ]; then\n" + body + "\nfi\n" +
-                  "exec \"$machine/sim-lsicontroller/" + utility + "\" \"$@\"\n",
-              0755);
-    }
-
-    // A system tool of the machine's own, found before sim/bin.
-    void Tool(const std::string& name, const std::string& body) const {
-        Write("bin/" + name, "#!/bin/bash\nmachine='" + fPath + "'\n" + body + "\n", 0755);
-    }
-
-  private:
-    static void Shell(const std::string& command) {
-        if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-    }
-    std::string fPath;
-};
 
 struct TFaultCase {
     const char* name;
@@ -149,6 +88,15 @@ bool HoldsRawRecord(const TInventoryRun& run, const std::string& command) {
     for (const json& recorded : ColumnOf(run.output, "ZORSG_lsiRawData", "Command"))
         if (recorded == command) return true;
     return false;
+}
+
+// How often the plug-in logged a level-3 message.
+long LoggedAtLevel3(const TInventoryRun& run, const std::string& message) {
+    long count = 0;
+    if (run.output.is_object())
+        for (const json& entry : run.output["log"])
+            count += entry["level"] == 3 && entry["message"] == message;
+    return count;
 }
 
 // Lists the shell's descriptors from a child, so that the listing opens none in the shell itself.
@@ -258,6 +206,76 @@ std::vector<TFaultCase> FaultCases() {
          {"--request", "ZORSG_LSIDiskDrive,ZORSG_LSIIDEDiskDrive"},
          3,
          {{kStatus0, "killed by signal 11"}}},
+        {"CfggenSilentAtALaterIndexKeepsTheSasControllers",
+         "sas1064",
+         [](const TFaultMachine& m) { m.Misbehave("cfggen", "2 DISPLAY zorfru", "exit 0"); },
+         {"ZORSG_LSIDiskDrive", "ZORSG_lsiRawData"},
+         0,
+         {},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             EXPECT_EQ(CountOf(run, "ZORSG_LSIDiskDrive"), 6u);
+             for (const json& command : ColumnOf(run.output, "ZORSG_lsiRawData", "Command"))
+                 EXPECT_EQ(command.get<std::string>().find(kCfggen + " "), 0u) << command;
+             // Once per collection: the raw-output class collects afresh.
+             EXPECT_EQ(LoggedAtLevel3(run,
+                                      "LSIController: cfggen gave no report for controller "
+                                      "index 2; the SAS scan ends with the controllers found"),
+                       2);
+         }},
+        {"ParallelScsiControllerAfterSasIsPassedOverWithAMessage",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             m.Write("reports/cfggen_1_DISPLAY_zorfru",
+                     "Read configuration has been initiated for controller 1\n"
+                     "Controller type : LSI53C1020/1030\n");
+         },
+         {"ZORSG_LSISCSIProtocolController"},
+         0,
+         {},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             EXPECT_EQ(CountOf(run, "ZORSG_LSISCSIProtocolController"), 1u);
+             EXPECT_EQ(LoggedAtLevel3(run,
+                                      "LSIController: passed over the LSI53C1020/1030 "
+                                      "controller at cfggen index 1: the run collects the "
+                                      "other family"),
+                       1);
+         }},
+        {"VolumeIdOutOfItsRangeGetsTheDefaultWithAMessage",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             m.Edit("cfggen_0_DISPLAY_zorfru", "Volume ID                               : 2",
+                    "Volume ID                               : 258");
+         },
+         {"ZORSG_LSILogicalDisk"},
+         0,
+         {},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             const json ids = ColumnOf(run.output, "ZORSG_LSILogicalDisk", "VolumeID");
+             ASSERT_FALSE(ids.empty());
+             EXPECT_EQ(ids[0], 0);
+             EXPECT_EQ(LoggedAtLevel3(run,
+                                      "LSIController: value \"258\" is out of range for "
+                                      "uint8; the default is used"),
+                       1);
+         }},
+        {"TwelveThousandBareTargetLinesAreReadThrough",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             std::string lines;
+             for (int i = 0; i < 12000; ++i) lines += "Target on ID #0\n";
+             m.Edit("cfggen_0_DISPLAY_zorfru", "Initiator at ID #63\n",
+                    "Initiator at ID #63\n" + lines);
+         },
+         {"ZORSG_LSISCSIProtocolController"},
+         0,
+         {},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             EXPECT_EQ(CountOf(run, "ZORSG_LSISCSIProtocolController"), 2u);
+         }},
         StoppedBySignal("InterruptStopsTheRunningUtility", "INT", 130),
         StoppedBySignal("TerminationStopsTheRunningUtility", "TERM", 143),
         {"UtilitiesInheritNoDescriptorOfTheHost",

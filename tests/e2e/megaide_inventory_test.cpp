@@ -19,6 +19,7 @@
 #include "json_printer.h"
 #include "plugin/lsi_controller_plugin.h"
 #include "support/e2e_support.h"
+#include "support/session_run.h"
 #include "vyn/cim_schema.h"
 
 using nlohmann::json;
@@ -70,17 +71,9 @@ class TOnMegaideMachine {
 TEST(MegaideInventoryTest, PublishesTheControllerItsMirrorAndDrivesWithTheirLinks) {
     TOnMegaideMachine machine;
     ASSERT_TRUE(machine.Entered());
-    TLSIInformation::ClearInstance();
-    const boost::shared_ptr<NZORVYN20::TCIMRepository> repository =
-        NZORVYN20::TCIMRepository::Create(NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH));
-    std::ostringstream text;
-    TJSONWriter writer(text);
-    TSessionOutcome outcome;
-    RunInventorySession(new TLSIControllerPluginCallbacks(), repository,
-                        {MegaIdeInventoryClasses()}, writer, outcome);
-    TLSIInformation::ClearInstance();
-    EXPECT_TRUE(outcome.lifecycleErrors.empty());
-    const json output = json::parse(text.str());
+    const TInProcessSession session({MegaIdeInventoryClasses()});
+    EXPECT_TRUE(session.outcome.lifecycleErrors.empty());
+    const json& output = session.output;
 
     // The real runner ran, pausing before each read: two seconds before each read of the
     // identification dump, one before every other.

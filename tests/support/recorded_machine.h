@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -42,12 +43,24 @@ class TRecordedMachine : public TLSIMachine {
     // The answer to one command line (program and arguments joined by single blanks). It wins
     // over the machine's report, so a test can make the machine answer nothing ("") or any text
     // for that line alone.
+    // The last word on a line wins: an answer replaces a failure set for it before.
     void Answer(const std::string& commandLine, const std::string& output) {
+        fFailures.erase(commandLine);
         fAnswers[commandLine] = output;
     }
     // The run of one command line fails with an exception of that message.
     void Fail(const std::string& commandLine, const std::string& message) {
-        fFailures[commandLine] = message;
+        FailWith(commandLine, std::runtime_error(message));
+    }
+    // The run of one command line throws error (std::bad_alloc, for one).
+    template <typename TError>
+    void FailWith(const std::string& commandLine, TError error) {
+        fFailures[commandLine] = [error] { throw error; };
+    }
+    // Runs of a program that have no answer and no report of their own are answered from the
+    // reports of another machine directory too, as on a machine with both families.
+    void AlsoAnswerFrom(const std::string& program, const std::string& simMachine) {
+        fExtraDirs[program] = std::string(LSI_SIM_DIR) + "/machines/" + simMachine;
     }
     // Every run after the first `runs` fails with an exception, as a collection that never ends
     // would make a test fail instead of hanging it.
@@ -84,10 +97,13 @@ class TRecordedMachine : public TLSIMachine {
         if (fCommands.size() >= fStopAfter)
             throw std::runtime_error("recorded machine: stopped before " + line);
         fCommands.push_back(line);
-        std::map<std::string, std::string>::const_iterator failure = fFailures.find(line);
-        if (failure != fFailures.end()) throw std::runtime_error(failure->second);
+        const auto failure = fFailures.find(line);
+        if (failure != fFailures.end()) failure->second();
         std::map<std::string, std::string>::const_iterator found = fAnswers.find(line);
         if (found != fAnswers.end()) return found->second;
+        const auto extra = fExtraDirs.find(program);
+        if (extra != fExtraDirs.end())
+            return readFrom(extra->second, "/reports/" + SimReportKey(program, arguments));
         return fMachineDir.empty() ? std::string() : machineAnswer(program, arguments);
     }
 
@@ -105,8 +121,9 @@ class TRecordedMachine : public TLSIMachine {
         return std::string();
     }
 
-    std::string read(const std::string& path) const {
-        std::ifstream file(fMachineDir + path, std::ios::binary);
+    std::string read(const std::string& path) const { return readFrom(fMachineDir, path); }
+    static std::string readFrom(const std::string& dir, const std::string& path) {
+        std::ifstream file(dir + path, std::ios::binary);
         std::ostringstream text;
         text << file.rdbuf();
         return text.str();
@@ -115,7 +132,8 @@ class TRecordedMachine : public TLSIMachine {
     TLSIMachine* fPrevious;
     std::string fMachineDir;
     std::map<std::string, std::string> fAnswers;
-    std::map<std::string, std::string> fFailures;
+    std::map<std::string, std::function<void()>> fFailures;
+    std::map<std::string, std::string> fExtraDirs;
     std::vector<std::string> fCommands;
     size_t fStopAfter = static_cast<size_t>(-1);
 };

@@ -127,20 +127,19 @@ TEST_F(MachineCollectionTest, MegaIdeCollectionOnTheRecordedMegaideMachine) {
     EXPECT_EQ(1u, controllers[0].getLogicalVectorSize());
     EXPECT_EQ(3u, controllers[0].getPhysicalVectorSize());
     EXPECT_EQ("3.06R2", controllers[0].getPhysicalInformation(1, ePhysIDEFirmwareRevision));
-    // The four reports, then the boot-sector checks: one per "PHYSICAL_DRIVE" of the array list,
-    // whose two totals check drive 0 again; the empty slot is not read.
+    // The four reports, then one boot-sector check per drive; the empty slot is not read.
     EXPECT_THAT(machine.Calls("./lsicontroller/hyperlin"),
-                ElementsAre("/L", "/Ia /Wv", "/Ia", "/V", "/R /D0", "/R /D1", "/R /D0", "/R /D0"));
+                ElementsAre("/L", "/Ia /Wv", "/Ia", "/V", "/R /D0", "/R /D1"));
 }
 
 TEST_F(MachineCollectionTest, SasCollectionStopsWhereTheMachineStops) {
     TRecordedMachine machine("sas1064");
     machine.StopAfter(3);
-    plugin.runParser(eLsi1030);
-    // The run failed inside discovery: nothing was recorded, and the failure was kept inside.
+    // The run failed inside discovery: the request fails and nothing of the run is kept.
+    EXPECT_THROW(plugin.runParser(eLsi1030), NZORVYN20::TVYNException);
     EXPECT_EQ(3u, machine.Commands().size());
     EXPECT_EQ(0u, plugin.GetControllerCount());
-    EXPECT_TRUE(TLSIInformation::GetInstance()->getControllers().empty());
+    EXPECT_EQ(nullptr, TLSIInformation::GetInstance());
 }
 
 }  // namespace

@@ -230,10 +230,43 @@ TEST_F(SasDiscoveryTest, ParallelScsiNamedAtEveryIndexWithoutCfg1030Ends) {
     EXPECT_EQ(spawn.Commands().back(), Display(254));
 }
 
-// A machine with a SAS1064 controller at cfggen index 0 and a parallel-SCSI one at index 1,
-// cfg1030 knowing its controller as number 1. The whole run switches to the cfg1030 family; the
-// cfg1030 reports of its controller 1 cannot take position 0, which holds the SAS controller.
-TEST_F(SasDiscoveryTest, MixedMachineKeepsTheSasReportsAtTheirPosition) {
+std::vector<std::string> Logged(int level) {
+    std::vector<std::string> messages;
+    for (const NZORVYN20::TLogEntry& entry : NZORVYN20::TRecordingLogger::Instance().Entries())
+        if (entry.level == level) messages.push_back(entry.message);
+    return messages;
+}
+
+// Once cfggen has reported a controller, a later answer that is no cfggen report (nothing, or a
+// failing utility's words) ends the scan there with what was found, logged once; the run never
+// switches to cfg1030 then.
+TEST_F(SasDiscoveryTest, LaterAnswerWithoutACfggenReportEndsTheScanKeepingTheControllers) {
+    for (const char* answer : {"", "Segmentation fault\n", "Controller information\n"}) {
+        SCOPED_TRACE(answer);
+        NZORVYN20::TRecordingLogger::Instance().Clear();
+        spawn.Clear();
+        unsigned int runCount = 0;
+        bool runFound1030 = false;
+        TPreparedFrame run(eLsi1064, runCount, runFound1030);
+        spawn.Answer(Display(0), SasDisplay("zero"));
+        spawn.Answer(Display(1), SasDisplay("one"));
+        spawn.Answer(Display(2), answer);
+
+        EXPECT_EQ(run.TLSICallSpawnProcess(), 2u);
+        EXPECT_EQ(run.lsiType, eLsi1064);
+        EXPECT_FALSE(runFound1030);
+        EXPECT_EQ(spawn.Commands().back(), kLspci);
+        EXPECT_TRUE(spawn.Calls("./lsicontroller/cfg1030").empty());
+        EXPECT_EQ(run.physicalSections.size(), 2u);
+        EXPECT_THAT(Logged(3), ElementsAre("LSIController: cfggen gave no report for controller "
+                                           "index 2; the SAS scan ends with the controllers "
+                                           "found"));
+    }
+}
+
+// A machine with a SAS1064 controller at cfggen index 0 and a parallel-SCSI one at index 1: the
+// run keeps the SAS family and passes over the parallel-SCSI controller, logged.
+TEST_F(SasDiscoveryTest, MixedMachinePassesOverTheParallelScsiControllerAfterSas) {
     spawn.StopAfter(100);
     const std::map<std::string, std::string> answers = {
         {Display(0), SasDisplay("zero")},
@@ -242,22 +275,33 @@ TEST_F(SasDiscoveryTest, MixedMachineKeepsTheSasReportsAtTheirPosition) {
          "Read configuration has been initiated for controller 1\n"
          "Controller type : LSI53C1020/1030\n"},
         {Display(2), kNotFound},
-        {Cfg1030("GETCONFIG 1 AD"), "Controller information\n"},
-        {Cfg1030("GETCONFIG 1 LD"), "Logical drive information\n"},
-        {Cfg1030("GETCONFIG 1 PD"), "Physical device information\n"},
     };
     for (const auto& answer : answers) spawn.Answer(answer.first, answer.second);
 
     EXPECT_EQ(Discover(), 1u);
-    EXPECT_EQ(parser.lsiType, eLsi1030);
-    EXPECT_TRUE(found1030);
+    EXPECT_EQ(parser.lsiType, eLsi1064);
+    EXPECT_FALSE(found1030);
     EXPECT_THAT(spawn.Commands(),
-                ElementsAre(Display(0), kLspci, kList, Status(0), Display(1),
-                            Cfg1030("GETCONFIG 2 AD"), Cfg1030("GETCONFIG 1 LD"),
-                            Cfg1030("GETCONFIG 1 PD"), Cfg1030("GETSTATUS 1"), Display(2), kLspci));
-    ASSERT_EQ(parser.logicalSections.size(), 1u);
-    EXPECT_NE(parser.logicalSections[0].find("IR volume 1 zero"), std::string::npos);
-    EXPECT_THAT(parser.statusReports, ElementsAre(StatusReport("zero")));
+                ElementsAre(Display(0), kLspci, kList, Status(0), Display(1), Display(2), kLspci));
+    EXPECT_THAT(Logged(3), ElementsAre("LSIController: passed over the LSI53C1020/1030 "
+                                       "controller at cfggen index 1: the run collects the "
+                                       "other family"));
+}
+
+// After the run switched to cfg1030, a SAS1064 report at a later index is passed over, logged.
+TEST_F(SasDiscoveryTest, MixedMachinePassesOverASasControllerAfterTheSwitch) {
+    spawn.StopAfter(100);
+    spawn.Answer(Display(0), "Controller type : LSI53C1020/1030\n");
+    spawn.Answer(Cfg1030("GETCONFIG 1 AD"), "Controller information\n");
+    spawn.Answer(Display(1), SasDisplay("one"));
+    spawn.Answer(Display(2), kNotFound);
+
+    EXPECT_EQ(Discover(), 1u);
+    EXPECT_EQ(parser.lsiType, eLsi1030);
+    EXPECT_EQ(parser.controllerSections.size(), 1u);
+    EXPECT_THAT(spawn.Commands(), ::testing::Not(::testing::Contains(kList)));
+    EXPECT_THAT(Logged(3), ElementsAre("LSIController: passed over the SAS1064 controller at "
+                                       "cfggen index 1: the run collects the other family"));
 }
 
 TEST_F(SasDiscoveryTest, OtherFamiliesDiscoverNothing) {

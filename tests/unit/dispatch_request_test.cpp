@@ -140,9 +140,9 @@ TEST_F(DispatchTest, ScsiClassAfterAMegaIdeClassFailsInTheSecondPass) {
     } catch (const TVYNException& failure) {
         EXPECT_EQ(failure.GetStatusCode().GetCode(), 2);
     }
-    // Pass 1 served the SCSI class; pass 2 found a store of the other family.
+    // Pass 1 served the SCSI class; pass 2 collected afresh for MegaIDE (this machine has none).
     EXPECT_EQ(Published("ZORSG_lsiRawData"), 4u);
-    EXPECT_EQ(CollectionRuns(), 1);
+    EXPECT_EQ(CollectionRuns(), 2);
 }
 
 TEST_F(DispatchTest, ClassOfNeitherGroupAloneDoesNothing) {
@@ -170,27 +170,75 @@ TEST_F(DispatchTest, MachineWithoutControllersRecordsNoFamilyAndPublishesNothing
     EXPECT_TRUE(plugin.GetControllerCount() == 0);
 }
 
-// A collection run that fails half-way (here the probe of the second controller) must not reach
-// the host: it is logged, the controller found before still types the store, and later requests
-// are served from that store without a crash.
-TEST_F(DispatchTest, FailingCollectionRunIsLoggedAndNeverReachesTheHost) {
-    spawn.Fail("./lsicontroller/cfggen 1 DISPLAY zorfru", "spawn failed");
-    spawn.Answer("./lsicontroller/cfggen 0 DISPLAY zorfru",
-                 "Read configuration has been initiated for controller 0\n"
-                 "Controller information\n  Controller type : SAS1064\n");
+// A collection run that fails half-way (here the probe of the second controller, or memory
+// running out) fails its request with status 2: it is logged, nothing of the run is kept or
+// published, and the next request collects afresh.
+TEST_F(DispatchTest, FailingCollectionRunFailsItsRequestAndKeepsNothing) {
+    struct TCase {
+        const char* failure;
+        bool outOfMemory;
+    };
+    for (const TCase& c : {TCase{"spawn failed", false}, TCase{"std::bad_alloc", true}}) {
+        SCOPED_TRACE(c.failure);
+        TLSIInformation::ClearInstance();
+        TRecordingLogger::Instance().Clear();
+        spawn.Clear();
+        spawn.Answer("./lsicontroller/cfggen 0 DISPLAY zorfru",
+                     "Read configuration has been initiated for controller 0\n"
+                     "Controller information\n  Controller type : SAS1064\n"
+                     "IR Volume information\nPhysical device information\n"
+                     "Target on ID #0\nDevice is a Hard disk\n");
+        if (c.outOfMemory)
+            spawn.FailWith("./lsicontroller/cfggen 1 DISPLAY zorfru", std::bad_alloc());
+        else
+            spawn.Fail("./lsicontroller/cfggen 1 DISPLAY zorfru", c.failure);
 
-    EXPECT_NO_THROW(Request({"ZORSG_LSIDiskDrive", "ZORSG_LSIDiskFirmware"}));
-    EXPECT_NO_THROW(Request({"ZORSG_LSISCSIProtocolController", "ZORSG_LSIControllerBIOSElement"}));
+        try {
+            Request({"ZORSG_LSIDiskDrive", "ZORSG_LSIDiskFirmware"});
+            ADD_FAILURE() << "the request did not fail";
+        } catch (const TVYNException& failed) {
+            EXPECT_EQ(failed.GetStatusCode().GetCode(), 2);
+        }
+        std::vector<std::string> logged;
+        for (const TLogEntry& entry : TRecordingLogger::Instance().Entries())
+            if (entry.level == 3) logged.push_back(entry.message);
+        EXPECT_THAT(logged, ::testing::ElementsAre(std::string("LSIController: collection run "
+                                                               "failed: ") +
+                                                   c.failure));
+        EXPECT_EQ(TLSIInformation::GetInstance(), nullptr);
+        EXPECT_EQ(repository->CommitCount(), 0u);
 
-    std::vector<std::string> logged;
-    for (const TLogEntry& entry : TRecordingLogger::Instance().Entries())
-        if (entry.level == 3) logged.push_back(entry.message);
-    EXPECT_THAT(logged,
-                ::testing::ElementsAre("LSIController: collection run failed: spawn failed"));
-    EXPECT_EQ(plugin.GetControllerCount(), 1u);
-    EXPECT_EQ(TLSIInformation::GetControllerType(), eLsi1064);
-    EXPECT_TRUE(TLSIInformation::GetInstance()->getControllers().empty());
-    EXPECT_EQ(repository->CommitCount(), 0u);
+        // Once the machine answers, the next request collects afresh and publishes the drive.
+        spawn.Answer("./lsicontroller/cfggen 1 DISPLAY zorfru", "controller not found\n");
+        Request({"ZORSG_LSIDiskDrive"});
+        EXPECT_EQ(CollectionRuns(), 2);
+        EXPECT_EQ(Published("ZORSG_LSIDiskDrive"), 1u);
+        repository = TCIMRepository::Create(TCIMSchema::LoadFile(LSI_SCHEMA_PATH));
+    }
+}
+
+// On a machine with a SAS1064 and a MegaIDE controller, a request of one group after a store of
+// the other collects afresh for its own group, in either order and within one request.
+TEST_F(DispatchTest, RequestOfTheOtherGroupCollectsAfresh) {
+    TRecordedMachine machine("sas1064");
+    machine.AlsoAnswerFrom("./lsicontroller/hyperlin", "megaide");
+
+    Request({"ZORSG_LSIIDEDiskDrive"});
+    Request({"ZORSG_LSIDiskDrive"});
+    Request({"ZORSG_LSIIDEDiskDrive"});
+    EXPECT_EQ(Published("ZORSG_LSIDiskDrive"), 6u);
+    EXPECT_EQ(Published("ZORSG_LSIIDEDiskDrive"), 2u * 3u);
+    // A class of the same group reuses the store.
+    machine.Clear();
+    Request({"ZORSG_LSIIDELogicalDisk"});
+    EXPECT_TRUE(machine.Commands().empty());
+
+    // Both groups in one request: pass 2 collects for MegaIDE before the mixed-request error.
+    TLSIInformation::ClearInstance();
+    repository = TCIMRepository::Create(TCIMSchema::LoadFile(LSI_SCHEMA_PATH));
+    EXPECT_THROW(Request({"ZORSG_LSIIDEDiskDrive", "ZORSG_LSIDiskDrive"}), TVYNException);
+    EXPECT_EQ(Published("ZORSG_LSIDiskDrive"), 6u);
+    EXPECT_EQ(Published("ZORSG_LSIIDEDiskDrive"), 3u);
 }
 
 TEST_F(DispatchTest, RunThatSwitchedToCfg1030RecordsTheScsiFamily) {

@@ -11,6 +11,7 @@
 #include "collect/lsi_ide_helper.h"
 #include "gtest/gtest.h"
 #include "support/fake_hyperlin.h"
+#include "vyn/core.h"
 #include "vyn/core_logger.h"
 
 using NZORVYN20::TLogEntry;
@@ -138,6 +139,21 @@ TEST_F(IdeUtilityRunnerTest, ChildThatNeverClosesItsOutputIsStoppedAtTheBound) {
 
     EXPECT_EQ("partial\n", output);
     EXPECT_LT(took, std::chrono::seconds(20)) << "the run waited for the child instead";
+    EXPECT_EQ(std::vector<std::string>{"3 hyperlin did not finish within 1 seconds; stopped it "
+                                       "and kept the output read so far"},
+              Messages());
+    EXPECT_TRUE(NoChildLeft());
+}
+
+// The host's bound on utility runs shortens the runner's own 300 s.
+TEST_F(IdeUtilityRunnerTest, HostBoundShorterThanTheRunnersStopsTheChild) {
+    NZORVYN20::TOSSpecific::SetUtilityTimeout(1);
+    fake.Script("echo partial; sleep 30; echo never");
+
+    const std::string output = runner.SpawnProcess(1, "");
+    NZORVYN20::TOSSpecific::SetUtilityTimeout(300);
+
+    EXPECT_EQ("partial\n", output);
     EXPECT_EQ(std::vector<std::string>{"3 hyperlin did not finish within 1 seconds; stopped it "
                                        "and kept the output read so far"},
               Messages());

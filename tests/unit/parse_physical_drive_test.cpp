@@ -267,13 +267,13 @@ TEST_F(MegaIdePhysicalParsing, DrivesFromTheArrayDriveAndIdentifyReports) {
     bench.parser.TLSIGetPhysicalDevice(0, bench.controller);
     TLSIController& c = bench.controller;
 
-    // Five "PHYSICAL_DRIVE" occurrences in the array report, both totals included: five checks
-    // (the last two, with no drive number left, check drive 0), and three drives.
+    // Five "PHYSICAL_DRIVE" occurrences in the array report, both totals included: the last two,
+    // with no drive number left, would check drive 0 again; each drive is checked once.
     unsigned int checks = 0;
     for (const auto& entry : NZORVYN20::TRecordingLogger::Instance().Entries())
         checks += entry.message == "Checking for read capability";
-    EXPECT_EQ(5u, checks);
-    EXPECT_EQ((std::vector<std::string>{"/R /D0", "/R /D1", "/R /D2", "/R /D0", "/R /D0"}),
+    EXPECT_EQ(3u, checks);
+    EXPECT_EQ((std::vector<std::string>{"/R /D0", "/R /D1", "/R /D2"}),
               machine.Calls("./lsicontroller/hyperlin"));
     ASSERT_EQ(3u, c.getPhysicalVectorSize());
 
@@ -342,6 +342,27 @@ TEST_F(MegaIdePhysicalParsing, TooFewDrivesOrNoDriveReportAddNothing) {
         bench.parser.TLSIGetPhysicalDevice(0, bench.controller);
         EXPECT_EQ(0u, bench.controller.getPhysicalVectorSize()) << ic.arrays;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A corrupt array list that repeats its "PHYSICAL_DRIVE" lines, against a drive report that
+// repeats drive numbers too: every drive number costs one boot-sector run at most.
+TEST_F(MegaIdePhysicalParsing, CorruptReportChecksEachDriveOnce) {
+    TParseBench bench(eLsiIDE);
+    bench.owner.ideHelper = std::make_unique<LSIIDEHelper>();
+    std::string arrays = kIdeArrayReport;
+    for (int extra = 0; extra < 100; ++extra) arrays += "PHYSICAL_DRIVE: 1\n";
+    bench.owner.ideArrayReport = arrays;
+    std::string drives = "PCI Bus: 0, Device:0f, Function: 0\n";
+    for (int extra = 0; extra < 50; ++extra) drives += IdeDrive(extra % 2 ? "1" : "3", "M", "", "");
+    bench.owner.ideDriveReport = drives;
+    bench.parser.TLSIGetPhysicalDevice(0, bench.controller);
+
+    EXPECT_EQ((std::vector<std::string>{"/R /D3", "/R /D1", "/R /D0"}),
+              machine.Calls("./lsicontroller/hyperlin"));
 }
 
 }  // namespace

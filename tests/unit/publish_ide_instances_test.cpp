@@ -121,7 +121,7 @@ TEST_F(IDEInstances, LogicalDisk) {
             "SystemCreationClassName:string=ZOR", "SystemName:string=LOCALHOST",
             "CreationClassName:string=ZORSG_LSIIDELogicalDisk",
             "DeviceID:string=LSIIDEController1Volume1", "VolumeNumber:uint8=0", "RAIDLevel:uint8=1",
-            "BlockSize:uint64=64", "TotalStripe:uint8=44", "PhysicalHardDisks:sint32[]=[0,1]"}),
+            "BlockSize:uint64=64", "TotalStripe:uint8=0", "PhysicalHardDisks:sint32[]=[0,1]"}),
         Describe(*arrays[0]));
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "publish/cim_value_conversion.h"
+#include "vyn/core_logger.h"
 
 namespace {
 
@@ -45,10 +46,11 @@ TEST(ValueConversion, MinusSignIsRefusedForEveryUnsignedKind) {
 }
 
 TEST(ValueConversion, EachKindHasItsOwnRange) {
-    // Eight-bit properties are read at 16 bits and keep the low-order bits.
-    EXPECT_EQ(44, createCIMValue<unsigned char>("300", 0, eLsiValueUint16));
+    // Eight-bit properties are read at 16 bits and must then fit 8 bits: "258" never becomes 2.
+    EXPECT_EQ(0, createCIMValue<unsigned char>("300", 0, eLsiValueUint16));
+    EXPECT_EQ(0, createCIMValue<unsigned char>("258", 0, eLsiValueUint16));
     EXPECT_EQ(255, createCIMValue<unsigned char>("255", 0, eLsiValueUint16));
-    EXPECT_EQ(255, createCIMValue<unsigned char>("65535", 0, eLsiValueUint16));
+    EXPECT_EQ(0, createCIMValue<unsigned char>("65535", 0, eLsiValueUint16));
     EXPECT_EQ(0, createCIMValue<unsigned char>("65536", 0, eLsiValueUint16));
 
     EXPECT_EQ(286749488ull, createCIMValue<unsigned long long>("286749488", 0, eLsiValueUint64));
@@ -61,6 +63,49 @@ TEST(ValueConversion, EachKindHasItsOwnRange) {
     EXPECT_EQ(2147483647, createCIMValue<int>("2147483647", 0, eLsiValueSint32));
     EXPECT_EQ(0, createCIMValue<int>("2147483648", 0, eLsiValueSint32));
     EXPECT_EQ(0, createCIMValue<int>("-2147483649", 0, eLsiValueSint32));
+}
+
+// A number out of range is logged once at level 3, a text that is no number at all is not.
+TEST(ValueConversion, OutOfRangeNumbersAreLoggedMissingOnesAreNot) {
+    NZORVYN20::TRecordingLogger& log = NZORVYN20::TRecordingLogger::Instance();
+    const struct {
+        unsigned long long (*convert)(const std::string&);
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {[](const std::string& t) -> unsigned long long {
+             return createCIMValue<unsigned char>(t, 0, eLsiValueUint16);
+         },
+         "258", "LSIController: value \"258\" is out of range for uint8; the default is used"},
+        {[](const std::string& t) -> unsigned long long {
+             return createCIMValue<unsigned int>(t, 0, eLsiValueUint32);
+         },
+         " 4294967296 MB",
+         "LSIController: value \" 4294967296 MB\" is out of range for uint32; the default is used"},
+        {[](const std::string& t) -> unsigned long long {
+             return createCIMValue<unsigned int>(t, 0, eLsiValueUint32);
+         },
+         "-1", "LSIController: value \"-1\" is out of range for uint32; the default is used"},
+        {[](const std::string& t) -> unsigned long long {
+             return createCIMValue<unsigned char>(t, 0, eLsiValueUint16);
+         },
+         "-", nullptr},
+        {[](const std::string& t) -> unsigned long long {
+             return createCIMValue<unsigned int>(t, 0, eLsiValueUint32);
+         },
+         "N/A", nullptr},
+    };
+    for (const auto& c : cases) {
+        log.Clear();
+        EXPECT_EQ(0u, c.convert(c.text)) << c.text;
+        if (c.message == nullptr) {
+            EXPECT_TRUE(log.Entries().empty()) << c.text;
+        } else {
+            ASSERT_EQ(1u, log.Entries().size()) << c.text;
+            EXPECT_EQ(3, log.Entries()[0].level);
+            EXPECT_EQ(c.message, log.Entries()[0].message);
+        }
+    }
 }
 
 TEST(ValueConversion, FailureGivesTheDefaultAndAnUnknownKindGivesZero) {

@@ -1,0 +1,128 @@
+// The plug-in on fault machines, through the session in this process, for the cases that need
+// the MegaIDE runner without its pauses or a machine that fails a run with an exception: a
+// request of the other family collects afresh, a corrupt array list costs no extra boot-sector
+// runs, a hyperlin that never ends is stopped at the host's bound, and a collection out of memory
+// fails its request. The cases that inventory-host shows by itself are rows of
+// fault_machines_test.cpp.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "collect/lsi_ide_helper.h"
+#include "inventory/lsi_information.h"
+#include "plugin/lsi_controller_plugin.h"
+#include "support/fault_machine.h"
+#include "support/inventory_run.h"
+#include "support/recorded_machine.h"
+#include "support/session_run.h"
+#include "vyn/cim_schema.h"
+#include "vyn/core.h"
+
+namespace {
+
+using nlohmann::json;
+
+// MegaIDE cases run the plug-in's real runner through the session in this process, with its
+// pauses going to the seam: the machine copy is entered as sim/run enters a machine.
+class TEnteredMachine {
+  public:
+    explicit TEnteredMachine(const TFaultMachine& machine) {
+        fPath = getenv("PATH") ? getenv("PATH") : "";
+        setenv("PATH", (std::string(LSI_SIM_DIR) + "/bin:" + fPath).c_str(), 1);
+        setenv("LSI_SIM_MACHINE", machine.Path().c_str(), 1);
+        if (getcwd(fPrevious, sizeof fPrevious) == nullptr) fPrevious[0] = '\0';
+        fEntered = chdir(machine.Path().c_str()) == 0;
+        LSIIDEHelper::SetPause([](unsigned int) {});
+    }
+    ~TEnteredMachine() {
+        LSIIDEHelper::ResetSeams();
+        if (fEntered && fPrevious[0] != '\0' && chdir(fPrevious) != 0) ADD_FAILURE();
+        unsetenv("LSI_SIM_MACHINE");
+        setenv("PATH", fPath.c_str(), 1);
+    }
+
+  private:
+    std::string fPath;
+    char fPrevious[4096] = {};
+    bool fEntered = false;
+};
+
+json RunSession(const TFaultMachine& machine,
+                const std::vector<std::vector<std::string>>& requests) {
+    TEnteredMachine entered(machine);
+    const TInProcessSession session(requests);
+    EXPECT_TRUE(session.outcome.lifecycleErrors.empty());
+    return session.output;
+}
+
+// A SAS1064 and a MegaIDE controller in one machine: each request collects for its own family.
+TEST(PluginFaultMachinesMegaIde, RequestAfterOneOfTheOtherFamilyPublishesItsClass) {
+    TFaultMachine machine("sas1064");
+    machine.Add("megaide");
+    const json output = RunSession(machine, {{"ZORSG_LSIIDEDiskDrive"}, {"ZORSG_LSIDiskDrive"}});
+    EXPECT_EQ(3u, InstancesOf(output, "ZORSG_LSIIDEDiskDrive").size());
+    EXPECT_EQ(6u, InstancesOf(output, "ZORSG_LSIDiskDrive").size());
+}
+
+// A corrupt array list with a hundred more "PHYSICAL_DRIVE" lines: each drive is checked once.
+TEST(PluginFaultMachinesMegaIde, CorruptArrayListChecksEachDriveOnce) {
+    TFaultMachine machine("megaide");
+    std::string extra;
+    for (int i = 0; i < 100; ++i) extra += "PHYSICAL_DRIVE : 1\n";
+    machine.Write("reports/hyperlin_%L", machine.Read("reports/hyperlin_%L") + extra);
+    // hyperlin notes each boot-sector read of drive 0, then answers as before.
+    machine.Misbehave("hyperlin", "/R /D0", "echo read >> \"$machine/drive0-reads\"");
+
+    const json output = RunSession(machine, {{"ZORSG_LSIIDEDiskDrive"}});
+    // The array list names drive 0 once, and its totals and extra lines leave the drive report's
+    // numbers behind, which read as drive 0 again.
+    EXPECT_EQ("read\n", machine.Read("drive0-reads"));
+    EXPECT_FALSE(InstancesOf(output, "ZORSG_LSIIDEDiskDrive").empty());
+}
+
+// A hyperlin that never ends is stopped at the host's bound on utility runs when that is shorter
+// than the runner's own 300 s.
+TEST(PluginFaultMachinesMegaIde, HyperlinThatNeverEndsIsStoppedAtTheHostsBound) {
+    TFaultMachine machine("megaide");
+    machine.Misbehave("hyperlin", "/L", "exec sleep 30");
+
+    NZORVYN20::TOSSpecific::SetUtilityTimeout(1);
+    const json output = RunSession(machine, {{"ZORSG_LSIIDEProtocolController"}});
+    NZORVYN20::TOSSpecific::SetUtilityTimeout(300);
+
+    std::vector<std::string> messages;
+    for (const json& entry : output["log"]) messages.push_back(entry["message"]);
+    EXPECT_NE(messages.end(),
+              std::find(messages.begin(), messages.end(),
+                        "hyperlin did not finish within 1 seconds; stopped it and kept the "
+                        "output read so far"));
+    EXPECT_TRUE(InstancesOf(output, "ZORSG_LSIIDEProtocolController").empty());
+}
+
+// Memory running out in the middle of a collection fails that request with status 2, so that the
+// tool exits 3; nothing of the run is published, and the next request collects afresh.
+TEST(PluginFaultMachinesSession, CollectionOutOfMemoryFailsItsRequest) {
+    TRecordedMachine machine("sas1064");
+    machine.FailWith("./lsicontroller/cfggen 1 DISPLAY zorfru", std::bad_alloc());
+    const TInProcessSession session({{"ZORSG_LSIDiskDrive"}, {"ZORSG_LSIDiskDrive"}});
+    EXPECT_EQ(2u, session.outcome.failedRequests.size());
+    const json& output = session.output;
+    ASSERT_EQ(2u, output["requests"].size());
+    EXPECT_EQ(2, output["requests"][0]["error"]["statusCode"]);
+    EXPECT_TRUE(output["requests"][0]["instances"].empty());
+    // The failure stays with the run that met it: the second request collects again, and fails
+    // again at the same run, publishing nothing either.
+    EXPECT_EQ(2, output["requests"][1]["error"]["statusCode"]);
+    EXPECT_TRUE(output["requests"][1]["instances"].empty());
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Fault machines for end-to-end tests: a copy of a simulated machine in a temporary directory
+// whose utility can be made to misbehave for one command line, answering as before otherwise.
+#pragma once
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+// A copy of a simulated machine in a temporary directory, removed at the end.
+class TFaultMachine {
+  public:
+    explicit TFaultMachine(const std::string& machine) {
+        char name[] = "/tmp/fault-machine-XXXXXX";
+        fPath = mkdtemp(name);
+        // Links into sim/ become copies, so that the copy stands alone.
+        Shell("cp -RL '" + std::string(LSI_SIM_DIR) + "/machines/" + machine + "/.' '" + fPath +
+              "/' && mkdir -p '" + fPath + "/lsicontroller' '" + fPath + "/bin'");
+    }
+    ~TFaultMachine() { Shell("rm -rf '" + fPath + "'"); }
+    TFaultMachine(const TFaultMachine&) = delete;
+    TFaultMachine& operator=(const TFaultMachine&) = delete;
+
+    const std::string& Path() const { return fPath; }
+
+    void Write(const std::string& relative, const std::string& text, mode_t mode = 0644) const {
+        const std::string path = fPath + "/" + relative;
+        std::ofstream(path, std::ios::binary) << text;
+        chmod(path.c_str(), mode);
+    }
+    std::string Read(const std::string& relative) const {
+        std::ifstream file(fPath + "/" + relative, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    // The utility runs body (bash, in the machine directory's terms: $machine, and $report for
+    // this command line's report file) for the given arguments, and answers as before otherwise.
+    void Misbehave(const std::string& utility, const std::string& arguments,
+                   const std::string& body) const {
+        Shell("mkdir -p '" + fPath + "/sim-lsicontroller' && mv '" + fPath + "/lsicontroller/" +
+              utility + "' '" + fPath + "/sim-lsicontroller/'");
+        std::string key = utility + "_";
+        for (char c : arguments) key += c == ' ' ? '_' : c == '/' ? '%' : c;
+        Write("lsicontroller/" + utility,
+              "#!/bin/bash\n"
+              "machine='" +
+                  fPath +
+                  "'\n"
+                  "report=\"$machine/reports/" +
+                  key +
+                  "\"\n"
+                  "if [ \"$*\" = '" +
+                  arguments + "' ]; then\n" + body + "\nfi\n" +
+                  "exec \"$machine/sim-lsicontroller/" + utility + "\" \"$@\"\n",
+              0755);
+    }
+
+    // The report the machine's utility prints for one command line (its report key), with one
+    // text replaced.
+    void Edit(const std::string& key, const std::string& from, const std::string& to) const {
+        std::string text = Read("reports/" + key);
+        const size_t at = text.find(from);
+        if (at == std::string::npos) throw std::runtime_error("no " + from + " in " + key);
+        Write("reports/" + key, text.replace(at, from.size(), to));
+    }
+
+    // Adds the utilities and reports of another simulated machine: a machine with both families.
+    void Add(const std::string& machine) const {
+        const std::string other = std::string(LSI_SIM_DIR) + "/machines/" + machine;
+        Shell("cp -RL '" + other + "/reports/.' '" + fPath + "/reports/' && cp -RL '" + other +
+              "/lsicontroller/.' '" + fPath + "/lsicontroller/'");
+    }
+
+    // A system tool of the machine's own, found before sim/bin.
+    void Tool(const std::string& name, const std::string& body) const {
+        Write("bin/" + name, "#!/bin/bash\nmachine='" + fPath + "'\n" + body + "\n", 0755);
+    }
+
+  private:
+    static void Shell(const std::string& command) {
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+    }
+    std::string fPath;
+};
