@@ -22,9 +22,9 @@ typedef std::vector<TInstance> TInstanceList;
 // record: a pair is accepted when that record carries the controller's number.
 class TRecordIndex {
   public:
-    explicit TRecordIndex(std::vector<TLSIAssociations> records) {
+    explicit TRecordIndex(const std::vector<TLSIAssociations>& records) {
         fFirst.reserve(records.size());
-        for (TLSIAssociations& record : records)
+        for (const TLSIAssociations& record : records)
             fFirst.emplace(record.getAssociationsName(), record.getAssociationsController());
     }
     // The controller number of the first record named so; false when there is none.
@@ -172,7 +172,7 @@ TInputs inputsOf(lsipublish::TAssociationContext& context) {
     const std::string controllerClass = TLSIInformation::GetControllerType() == eLsiIDE
                                             ? "ZORSG_LSIIDEProtocolController"
                                             : "ZORSG_LSISCSIProtocolController";
-    TRecordIndex records(TLSIInformation::GetInstance()->getAssociations());
+    TRecordIndex records(TLSIInformation::GetInstance()->associationTable());
     TInstanceList controllers = enumerate(context.ns, controllerClass, classContext);
     return TInputs{classContext, std::move(records), std::move(controllers)};
 }
