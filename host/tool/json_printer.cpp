@@ -12,7 +12,15 @@ using namespace NZORVYN20;
 
 namespace {
 
-void Indent(std::string& out, int level) { out.append(2 * static_cast<size_t>(level), ' '); }
+void Indent(std::string& out, int level) {
+    // Copied from a line of spaces: cheaper than filling, as every member starts with one.
+    static const char kSpaces[] = "                                ";
+    const size_t width = 2 * static_cast<size_t>(level);
+    if (width < sizeof kSpaces)
+        out.append(kSpaces, width);
+    else
+        out.append(width, ' ');
+}
 
 const char* JSONEscape(char c, char* buffer) {
     const char* escape = CommonEscape(c);
