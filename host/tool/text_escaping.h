@@ -62,17 +62,15 @@ inline size_t SkipPlain(const std::string& text, size_t i) {
     return i;
 }
 
-}  // namespace textscan
-
-// Appends text, each character for which escape(c, buffer) gives a sequence replaced by it;
-// buffer has room for 16 bytes. Printable ASCII other than '"' and '\' is never escaped. Runs of
-// characters that stand as they are go in one piece.
+// The runs of AppendEscaped; with asciiOnly, false at the first byte above ASCII, out then
+// holding part of text.
 template <typename TEscape>
-void AppendEscaped(std::string& out, const std::string& text, TEscape escape) {
+bool AppendEscapedRuns(std::string& out, const std::string& text, TEscape escape, bool asciiOnly) {
     const size_t size = text.size();
     size_t run = 0;  // start of the run of characters that stand as they are
     char buffer[16];
-    for (size_t i = textscan::SkipPlain(text, 0); i < size; i = textscan::SkipPlain(text, i + 1)) {
+    for (size_t i = SkipPlain(text, 0); i < size; i = SkipPlain(text, i + 1)) {
+        if (asciiOnly && static_cast<unsigned char>(text[i]) >= 0x80) return false;
         const char* sequence = escape(text[i], buffer);
         if (!sequence) continue;
         out.append(text, run, i - run);
@@ -80,18 +78,17 @@ void AppendEscaped(std::string& out, const std::string& text, TEscape escape) {
         run = i + 1;
     }
     out.append(text, run, std::string::npos);
+    return true;
 }
 
-// True when text is plain ASCII, and so valid UTF-8 as it stands.
-inline bool IsASCII(const std::string& text) {
-    const char* data = text.data();
-    const size_t size = text.size();
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8)
-        if (textscan::Load8(data + i) & textscan::kHighs) return false;
-    for (; i < size; ++i)
-        if (static_cast<unsigned char>(data[i]) >= 0x80) return false;
-    return true;
+}  // namespace textscan
+
+// Appends text, each character for which escape(c, buffer) gives a sequence replaced by it;
+// buffer has room for 16 bytes. Printable ASCII other than '"' and '\' is never escaped. Runs of
+// characters that stand as they are go in one piece.
+template <typename TEscape>
+void AppendEscaped(std::string& out, const std::string& text, TEscape escape) {
+    textscan::AppendEscapedRuns(out, text, escape, false);
 }
 
 // text with every byte that is not part of a valid UTF-8 sequence replaced by U+FFFD, the way
@@ -102,11 +99,12 @@ inline std::string ValidUTF8(const std::string& text) {
         .get<std::string>();
 }
 
-// AppendEscaped of ValidUTF8(text), without a copy when text is ASCII.
+// AppendEscaped of ValidUTF8(text), without a copy when text is ASCII: the text is escaped as it
+// stands until a byte above ASCII shows that it needs the copy.
 template <typename TEscape>
 void AppendValidEscaped(std::string& out, const std::string& text, TEscape escape) {
-    if (IsASCII(text))
-        AppendEscaped(out, text, escape);
-    else
-        AppendEscaped(out, ValidUTF8(text), escape);
+    const size_t mark = out.size();
+    if (textscan::AppendEscapedRuns(out, text, escape, true)) return;
+    out.resize(mark);
+    AppendEscaped(out, ValidUTF8(text), escape);
 }

@@ -195,7 +195,14 @@ TEST(HostTextEscaping, EveryCharacterToEscapeFoundAtEveryPosition) {
             std::string out = "x";
             AppendEscaped(out, text, mark);
             EXPECT_EQ(out, "x" + want) << "special " << static_cast<int>(special) << " at " << at;
-            EXPECT_EQ(IsASCII(text), static_cast<unsigned char>(special) < 0x80);
+            // A byte that is not UTF-8 is replaced by U+FFFD, whose bytes are then escaped.
+            const std::string valid =
+                static_cast<unsigned char>(special) < 0x80
+                    ? want
+                    : plain.substr(0, at) + "<ef><bf><bd>" + plain.substr(at + 1);
+            out = "x";
+            AppendValidEscaped(out, text, mark);
+            EXPECT_EQ(out, "x" + valid) << "special " << static_cast<int>(special) << " at " << at;
         }
     }
     std::string out;
