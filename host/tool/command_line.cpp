@@ -1,6 +1,8 @@
 // Reading inventory-host's command line.
 #include "command_line.h"
 
+#include <utility>
+
 namespace {
 
 bool SplitClassList(const std::string& list, std::vector<std::string>& classes) {
@@ -25,6 +27,59 @@ bool ParseBound(const std::string& text, int most, int& value) {
     const long number = std::stol(text);
     if (number < 1 || number > most) return false;
     value = static_cast<int>(number);
+    return true;
+}
+
+// The server's options that take a text.
+const std::pair<const char*, std::string TToolOptions::*> kServeTexts[] = {
+    {"--serve", &TToolOptions::serve},
+    {"--auth-file", &TToolOptions::authFile},
+    {"--tls-cert", &TToolOptions::tlsCertificate},
+    {"--tls-key", &TToolOptions::tlsKey},
+};
+
+bool IsServeOption(const std::string& name) {
+    for (const auto& text : kServeTexts)
+        if (name == text.first) return true;
+    return name == "--cache-seconds";
+}
+
+bool SetServeOption(const std::string& name, const std::string& value, TToolOptions& options,
+                    std::string& error) {
+    for (const auto& text : kServeTexts)
+        if (name == text.first) {
+            options.*text.second = value;
+            return true;
+        }
+    if (value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) {
+        error = "--cache-seconds " + value + " is not a number of seconds";
+        return false;
+    }
+    options.cacheSeconds = std::stoi(value);
+    return true;
+}
+
+// The server's options go with --serve alone, and TLS needs both files.
+bool CheckServeOptions(const TToolOptions& options, std::string& error) {
+    const bool serverOptions = !options.authFile.empty() || !options.tlsCertificate.empty() ||
+                               !options.tlsKey.empty() || options.cacheSeconds != 60;
+    if (options.serve.empty()) {
+        if (!serverOptions) return true;
+        error = "--auth-file, --tls-cert, --tls-key and --cache-seconds need --serve";
+        return false;
+    }
+    if (options.tlsCertificate.empty() != options.tlsKey.empty()) {
+        error = "--tls-cert and --tls-key go together";
+        return false;
+    }
+    if (!options.requests.empty()) {
+        error = "--serve takes no classes: clients ask for them";
+        return false;
+    }
+    if (!options.outputPath.empty()) {
+        error = "--serve writes no report: --output does not go with it";
+        return false;
+    }
     return true;
 }
 
@@ -66,7 +121,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
             hasValue = true;
         }
         if (name != "--plugin" && name != "--schema" && name != "--workdir" && name != "--format" &&
-            name != "--request" && name != "--utility-timeout" && name != "--max-output") {
+            name != "--request" && name != "--utility-timeout" && name != "--max-output" &&
+            name != "--output" && !IsServeOption(name)) {
             error = "unknown option " + argument;
             return false;
         }
@@ -93,10 +149,14 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
                 options.format = eFormatMOF;
             } else if (value == "json") {
                 options.format = eFormatJSON;
+            } else if (value == "prometheus") {
+                options.format = eFormatPrometheus;
             } else {
-                error = "unknown format " + value + " (use mof or json)";
+                error = "unknown format " + value + " (use mof, json or prometheus)";
                 return false;
             }
+        } else if (name == "--output") {
+            options.outputPath = value;
         } else if (name == "--utility-timeout") {
             if (!ParseBound(value, 86400, options.utilityTimeout)) {
                 error =
@@ -108,6 +168,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
                 error = "--max-output " + value + " is not a number of MiB from 1 to 1024";
                 return false;
             }
+        } else if (IsServeOption(name)) {
+            if (!SetServeOption(name, value, options, error)) return false;
         } else {
             std::vector<std::string> classes;
             if (!SplitClassList(value, classes)) {
@@ -117,14 +179,19 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
             options.requests.push_back(classes);
         }
     }
-    return true;
+    return CheckServeOptions(options, error);
 }
 
 std::string UsageText() {
     return "Usage: inventory-host [--plugin PATH] [--schema PATH] [--workdir DIR]\n"
-           "                      [--format mof|json] [-v] [--utility-timeout SECONDS]\n"
-           "                      [--max-output MIB] [--request CLASS[,CLASS...]]...\n"
+           "                      [--format mof|json|prometheus] [--output FILE] [-v]\n"
+           "                      [--utility-timeout SECONDS] [--max-output MIB]\n"
+           "                      [--request CLASS[,CLASS...]]...\n"
            "                      [CLASS...]\n"
+           "       inventory-host [--plugin PATH] [--schema PATH] [--workdir DIR] [-v]\n"
+           "                      [--utility-timeout SECONDS] [--max-output MIB]\n"
+           "                      --serve [HOST:]PORT [--auth-file FILE]\n"
+           "                      [--tls-cert FILE --tls-key FILE] [--cache-seconds N]\n"
            "\n"
            "Loads an inventory plug-in, asks it for CIM classes and prints the instances it\n"
            "published.\n"
@@ -135,7 +202,10 @@ std::string UsageText() {
            "                   (default: ../share/inventory-host/zorsg.mof beside the tool)\n"
            "  --workdir DIR    change into DIR before loading the plug-in; the plug-in looks\n"
            "                   for its utilities in ./lsicontroller/ there\n"
-           "  --format FORMAT  mof (default) or json\n"
+           "  --format FORMAT  mof (default), json or prometheus (text exposition format\n"
+           "                   0.0.4, for node_exporter's textfile collector)\n"
+           "  --output FILE    write the report to FILE instead of standard output; FILE is\n"
+           "                   replaced at once, or kept as it was when writing fails\n"
            "  -v, --verbose    echo the core log to standard error\n"
            "  --utility-timeout SECONDS\n"
            "                   stop any utility run after SECONDS (default 300)\n"
@@ -144,6 +214,14 @@ std::string UsageText() {
            "  --request LIST   one data request for the comma-separated classes, in order;\n"
            "                   may be repeated\n"
            "  CLASS            one data request for that class alone\n"
+           "  --serve [HOST:]PORT  serve the inventory read-only over CIM-XML (WBEM) on\n"
+           "                   HOST (default 127.0.0.1), namespace root/cimv2, until SIGINT\n"
+           "                   or SIGTERM\n"
+           "  --auth-file FILE lines user:hash (crypt(3) hashes, as openssl passwd -6 makes\n"
+           "                   them); every request then needs HTTP Basic credentials\n"
+           "  --tls-cert FILE, --tls-key FILE  serve HTTPS with this PEM certificate and key\n"
+           "                   (a non-loopback HOST needs both TLS and --auth-file)\n"
+           "  --cache-seconds N  keep collected inventory for N seconds (default 60)\n"
            "  -h, --help       print this text\n"
            "\n"
            "Without any class, the full inventory is requested, one class per request.\n"
@@ -151,5 +229,5 @@ std::string UsageText() {
            "Exit status: 0 all requests answered; 4 all answered, but a utility run failed;\n"
            "3 a request failed; 1 the plug-in, its schema or the work directory could not\n"
            "be set up, or the report could not be written; 2 a usage error; 130 or 143\n"
-           "stopped by SIGINT or SIGTERM.\n";
+           "stopped by SIGINT or SIGTERM (0 for a server stopped so).\n";
 }

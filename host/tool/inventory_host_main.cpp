@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -15,11 +16,14 @@
 #include <stdexcept>
 #include <streambuf>
 
+#include "cim_server.h"
 #include "command_line.h"
 #include "inventory_classes.h"
 #include "inventory_session.h"
 #include "json_printer.h"
 #include "mof_printer.h"
+#include "prometheus_printer.h"
+#include "report_file.h"
 #include "vyn/cim_repository.h"
 #include "vyn/cim_schema.h"
 #include "vyn/core.h"
@@ -41,6 +45,15 @@ enum {
 // Standard output still carries what the tool prints itself (help text), not the plug-in's.
 bool gStdoutIsOurs = true;
 
+// The temporary file of --output while it is written, removed when a signal stops the tool.
+std::atomic<const char*> gTemporaryReport(nullptr);
+
+// Names the temporary file for the signal handler while it lives.
+struct TRemovedOnSignal {
+    explicit TRemovedOnSignal(const char* path) { gTemporaryReport = path; }
+    ~TRemovedOnSignal() { gTemporaryReport = nullptr; }
+};
+
 // A closed standard descriptor is opened on /dev/null, so that nothing opened later takes its
 // number: the log would otherwise go into the report, or the report into a utility's input.
 void OpenClosedStandardDescriptors() {
@@ -57,6 +70,8 @@ void OpenClosedStandardDescriptors() {
 // SIGINT and SIGTERM stop the running utility's process group along with the tool.
 extern "C" void StopOnSignal(int signalNumber) {
     TOSSpecific::StopRunningProcessGroup();
+    const char* temporary = gTemporaryReport.load();
+    if (temporary) unlink(temporary);
     _exit(128 + signalNumber);
 }
 
@@ -99,17 +114,6 @@ std::string Absolute(const std::string& path) {
     char current[PATH_MAX];
     if (!getcwd(current, sizeof current)) return path;
     return std::string(current) + "/" + path;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    size_t written = 0;
-    while (written < size) {
-        ssize_t count = write(fd, data + written, size - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        written += static_cast<size_t>(count);
-    }
-    return true;
 }
 
 // An output stream buffer on a descriptor without a buffer of its own: each block goes to
@@ -183,6 +187,12 @@ int Run(int argc, char** argv) {
                 return kExitUsage;
             }
 
+    // Like the other paths, the output file is meant from where the tool was started.
+    const std::string outputPath = Absolute(options.outputPath);
+
+    // The server's files, named from where the tool was started.
+    const std::string serveFiles[] = {Absolute(options.authFile), Absolute(options.tlsCertificate),
+                                      Absolute(options.tlsKey)};
     if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0)
         return Fail(kExitSetup, "cannot change into " + options.workdir + ": " + strerror(errno));
 
@@ -199,25 +209,45 @@ int Run(int argc, char** argv) {
     ApplyExitLingerSeam();
 
     TRecordingLogger::Instance().SetEcho(options.verbose);
+    if (!options.serve.empty()) {
+        TServeSettings serve{options.serve,       pluginPath,    schema,
+                             serveFiles[0],       serveFiles[1], serveFiles[2],
+                             options.cacheSeconds};
+        return ServeInventory(serve, reportOutput);
+    }
     boost::shared_ptr<TCIMRepository> repository = TCIMRepository::Create(schema);
 
+    // With --output the report goes into a file beside the named one, renamed over it once
+    // complete; a file that cannot be made there stops the tool before the plug-in runs.
+    TReplacingFile outputFile;
+    if (!outputPath.empty() && !outputFile.Open(outputPath, error))
+        return Fail(kExitSetup, "cannot write the report: " + error);
+    const TRemovedOnSignal removedOnSignal(outputPath.empty() ? nullptr
+                                                              : outputFile.TemporaryPath());
+
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     IPluginCallbacks* plugin = TPluginLoader::Load(pluginPath, error);
     if (!plugin) return Fail(kExitSetup, error);
 
     // The report is written as the requests are answered; the writers pass it on in blocks.
-    TDescriptorOutput reportBuffer(reportOutput);
+    TDescriptorOutput reportBuffer(outputPath.empty() ? reportOutput : outputFile.Descriptor());
     std::ostream report(&reportBuffer);
     std::unique_ptr<TReportWriter> writer;
     if (options.format == eFormatJSON)
         writer.reset(new TJSONWriter(report));
+    else if (options.format == eFormatPrometheus)
+        writer.reset(new TPrometheusReportWriter(report, start));
     else
         writer.reset(new TMOFWriter(report));
     TSessionOutcome outcome;
     RunInventorySession(plugin, repository, requests, *writer, outcome);
-    if (reportBuffer.Error() != 0 || close(reportOutput) != 0) {
-        const int failure = reportBuffer.Error() != 0 ? reportBuffer.Error() : errno;
-        return Fail(kExitSetup, std::string("cannot write the report: ") + strerror(failure));
-    }
+    if (reportBuffer.Error() != 0)
+        return Fail(kExitSetup,
+                    std::string("cannot write the report: ") + strerror(reportBuffer.Error()));
+    if (!outputPath.empty() && !outputFile.Commit(error))
+        return Fail(kExitSetup, "cannot write the report: " + error);
+    if (close(reportOutput) != 0)
+        return Fail(kExitSetup, std::string("cannot write the report: ") + strerror(errno));
 
     for (const std::string& problem : outcome.lifecycleErrors) Fail(0, problem);
     for (const TRequestOutcome& request : outcome.failedRequests)

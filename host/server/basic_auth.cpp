@@ -1,0 +1,126 @@
+#include "basic_auth.h"
+
+#include <crypt.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <cctype>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+// A hash that an unknown user is checked against, so that the answer takes as long; it never
+// grants anything.
+const char kStandInHash[] =
+    "$6$usesomesillystri$V/"
+    "lBm1R5JV9hxJhU19adRn9j7xznZmopXKxWRMpIvkvgO6bfXC2rIIA8ImAGWSqzx8pmJjTPv6wjUWJFK7hUf1";
+
+// Wipes a text that held a password when it goes out of scope.
+struct TWiped {
+    std::string text;
+    ~TWiped() {
+        if (!text.empty()) OPENSSL_cleanse(&text[0], text.size());
+    }
+};
+
+// A complete hash is one that crypt(3) reproduces in full length from its own setting; a bare
+// setting such as "$6$" or a text in clear is not.
+bool IsCompleteHash(const std::string& hash) {
+    if (hash[0] != '$' || crypt_checksalt(hash.c_str()) == CRYPT_SALT_INVALID) return false;
+    std::unique_ptr<crypt_data> data(new crypt_data());
+    const char* computed = crypt_rn("", hash.c_str(), data.get(), sizeof *data);
+    return computed && computed[0] == '$' && std::string(computed).size() == hash.size();
+}
+
+bool DecodeBase64(const std::string& encoded, std::string& decoded) {
+    if (encoded.empty() || encoded.size() % 4 != 0) return false;
+    decoded.assign(encoded.size() / 4 * 3, '\0');
+    const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(&decoded[0]),
+                                       reinterpret_cast<const unsigned char*>(encoded.data()),
+                                       static_cast<int>(encoded.size()));
+    if (length < 0) return false;
+    size_t padding = 0;
+    for (size_t i = encoded.size(); i > 0 && encoded[i - 1] == '='; --i) ++padding;
+    if (padding > 2) return false;
+    decoded.resize(static_cast<size_t>(length) - padding);
+    return true;
+}
+
+}  // namespace
+
+bool TAuthFile::Load(const std::string& path, std::string& error) {
+    std::ifstream file(path.c_str(), std::ios::binary);
+    if (!file) {
+        error = "cannot read the auth file " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!Parse(text.str(), error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool TAuthFile::Parse(const std::string& text, std::string& error) {
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        const size_t colon = line.find(':');
+        const std::string where = "line " + std::to_string(number) + ": ";
+        if (colon == std::string::npos || colon == 0 || colon + 1 == line.size()) {
+            error = where + "expected user:hash";
+            return false;
+        }
+        const std::string hash = line.substr(colon + 1);
+        if (!IsCompleteHash(hash)) {
+            error = where + "the hash is not in crypt(3) form (make one with openssl passwd -6)";
+            return false;
+        }
+        fHashes[line.substr(0, colon)] = hash;
+    }
+    if (fHashes.empty()) {
+        error = "no user:hash line";
+        return false;
+    }
+    return true;
+}
+
+bool TAuthFile::Check(const std::string& user, const std::string& password) const {
+    std::map<std::string, std::string>::const_iterator found = fHashes.find(user);
+    const std::string& hash = found == fHashes.end() ? std::string(kStandInHash) : found->second;
+    std::unique_ptr<crypt_data> data(new crypt_data());
+    const char* computed = crypt_rn(password.c_str(), hash.c_str(), data.get(), sizeof *data);
+    bool same = computed && found != fHashes.end() && std::string(computed).size() == hash.size() &&
+                CRYPTO_memcmp(computed, hash.data(), hash.size()) == 0;
+    OPENSSL_cleanse(data.get(), sizeof *data);
+    return same;
+}
+
+bool TAuthFile::Accepts(const std::string& authorization) const {
+    const std::string scheme = "Basic ";
+    if (authorization.size() <= scheme.size()) return false;
+    for (size_t i = 0; i < scheme.size() - 1; ++i)
+        if (std::tolower(static_cast<unsigned char>(authorization[i])) !=
+            std::tolower(static_cast<unsigned char>(scheme[i])))
+            return false;
+    if (authorization[scheme.size() - 1] != ' ') return false;
+    size_t start = scheme.size();
+    while (start < authorization.size() && authorization[start] == ' ') ++start;
+    TWiped credentials;
+    if (!DecodeBase64(authorization.substr(start), credentials.text)) return false;
+    const size_t colon = credentials.text.find(':');
+    if (colon == std::string::npos) return false;
+    TWiped password;
+    password.text = credentials.text.substr(colon + 1);
+    // A password with a NUL byte cannot be one that crypt(3) hashed.
+    if (password.text.find('\0') != std::string::npos) return false;
+    return Check(credentials.text.substr(0, colon), password.text);
+}

@@ -1,0 +1,94 @@
+#include "xml_writer.h"
+
+#include "text_escaping.h"
+
+// Besides the four entities, a character that XML 1.0 does not allow (a control character other
+// than tab, line feed and carriage return) and a byte that is not well-formed UTF-8 become U+FFFD,
+// so that the answer always parses.
+std::string EscapeXml(const std::string& text) {
+    static const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+    const std::string valid = IsASCII(text) ? text : ValidUTF8(text);
+    std::string escaped;
+    escaped.reserve(valid.size());
+    for (char c : valid) {
+        switch (c) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\t':
+            case '\n':
+            case '\r':
+                escaped += c;
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20)
+                    escaped += kReplacement;
+                else
+                    escaped += c;
+        }
+    }
+    return escaped;
+}
+
+TXmlWriter::TXmlWriter() : fText("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n") {}
+
+void TXmlWriter::StartTag(const std::string& name, const TXmlAttributes& attributes) {
+    fText += '<';
+    fText += name;
+    for (const std::pair<std::string, std::string>& attribute : attributes) {
+        fText += ' ';
+        fText += attribute.first;
+        fText += "=\"";
+        fText += EscapeXml(attribute.second);
+        fText += '"';
+    }
+}
+
+TXmlWriter& TXmlWriter::Open(const std::string& name, const TXmlAttributes& attributes) {
+    StartTag(name, attributes);
+    fText += '>';
+    fOpen.push_back(name);
+    return *this;
+}
+
+TXmlWriter& TXmlWriter::Close() {
+    if (fOpen.empty()) return *this;
+    fText += "</";
+    fText += fOpen.back();
+    fText += '>';
+    fOpen.pop_back();
+    return *this;
+}
+
+TXmlWriter& TXmlWriter::Empty(const std::string& name, const TXmlAttributes& attributes) {
+    StartTag(name, attributes);
+    fText += "/>";
+    return *this;
+}
+
+TXmlWriter& TXmlWriter::Leaf(const std::string& name, const std::string& text,
+                             const TXmlAttributes& attributes) {
+    Open(name, attributes);
+    Text(text);
+    return Close();
+}
+
+TXmlWriter& TXmlWriter::Text(const std::string& text) {
+    fText += EscapeXml(text);
+    return *this;
+}
+
+const std::string& TXmlWriter::Finish() {
+    while (!fOpen.empty()) Close();
+    fText += '\n';
+    return fText;
+}

@@ -1,0 +1,38 @@
+// A small XML writer for CIM-XML answers. Escaping lives here alone: text and attribute values
+// are written as raw UTF-8 with only & < > " replaced by their entities.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+typedef std::vector<std::pair<std::string, std::string> > TXmlAttributes;
+
+// The text with & < > " replaced by &amp; &lt; &gt; &quot;.
+std::string EscapeXml(const std::string& text);
+
+class TXmlWriter {
+  public:
+    // Starts the document with its <?xml ...?> declaration.
+    TXmlWriter();
+
+    // <name attr="...">; closed by Close(). An element closed without content is written as
+    // <name></name>, never in the self-closing form.
+    TXmlWriter& Open(const std::string& name, const TXmlAttributes& attributes = TXmlAttributes());
+    TXmlWriter& Close();
+    // <name attr="..."/>, for elements that never have content.
+    TXmlWriter& Empty(const std::string& name, const TXmlAttributes& attributes = TXmlAttributes());
+    // <name attr="...">text</name>
+    TXmlWriter& Leaf(const std::string& name, const std::string& text,
+                     const TXmlAttributes& attributes = TXmlAttributes());
+    TXmlWriter& Text(const std::string& text);
+
+    // The document; every element still open is closed first.
+    const std::string& Finish();
+
+  private:
+    void StartTag(const std::string& name, const TXmlAttributes& attributes);
+
+    std::string fText;
+    std::vector<std::string> fOpen;
+};

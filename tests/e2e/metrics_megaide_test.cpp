@@ -1,0 +1,117 @@
+// Metrics of the MegaIDE machine. Through inventory-host its collection pauses for over a minute,
+// so here the plug-in runs in-process on a recording of the same simulated machine, and its
+// report goes through the same printers as the tool's.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "inventory/lsi_information.h"
+#include "inventory_session.h"
+#include "json_printer.h"
+#include "plugin/lsi_controller_plugin.h"
+#include "prometheus_printer.h"
+#include "support/metrics_support.h"
+#include "support/recorded_machine.h"
+#include "vyn/cim_schema.h"
+
+using nlohmann::json;
+using namespace NZORVYN20;
+
+namespace {
+
+// Hands the report to two writers, so that both see the same run.
+class TBothWriters : public TReportWriter {
+  public:
+    TBothWriters(TReportWriter& first, TReportWriter& second) : fFirst(first), fSecond(second) {}
+    void Begin(const TPluginIdentity& plugin) override {
+        fFirst.Begin(plugin);
+        fSecond.Begin(plugin);
+    }
+    void BeginRequest(const TRequestOutcome& request) override {
+        fFirst.BeginRequest(request);
+        fSecond.BeginRequest(request);
+    }
+    void Instance(const TCIMRepositoryInstance& instance) override {
+        fFirst.Instance(instance);
+        fSecond.Instance(instance);
+    }
+    void EndRequest() override {
+        fFirst.EndRequest();
+        fSecond.EndRequest();
+    }
+    void End(const TReportEnd& end) override {
+        fFirst.End(end);
+        fSecond.End(end);
+    }
+
+  private:
+    TReportWriter& fFirst;
+    TReportWriter& fSecond;
+};
+
+TEST(MetricsMegaideTest, PromtoolAcceptsTheMetricsAndTheirSeriesMatchTheJsonReport) {
+    std::ostringstream jsonText, metricsText;
+    TJSONWriter jsonWriter(jsonText);
+    TPrometheusReportWriter metricsWriter(metricsText, std::chrono::steady_clock::now());
+    TBothWriters writers(jsonWriter, metricsWriter);
+    TSessionOutcome outcome;
+    {
+        TRecordedMachine machine("megaide");
+        TLSIInformation::ClearInstance();
+        std::vector<std::vector<std::string> > requests;
+        for (const std::string& name : FullInventoryClasses()) requests.push_back({name});
+        RunInventorySession(new TLSIControllerPluginCallbacks(),
+                            TCIMRepository::Create(TCIMSchema::LoadFile(LSI_SCHEMA_PATH)), requests,
+                            writers, outcome);
+    }
+    ASSERT_TRUE(outcome.lifecycleErrors.empty()) << testing::PrintToString(outcome.lifecycleErrors);
+    const json jsonReport = json::parse(jsonText.str());
+    ASSERT_EQ(3u, InstancesOf(jsonReport, "ZORSG_LSIIDEDiskDrive").size());
+
+    const std::string text = metricsText.str();
+    const TToolVerdict verdict = PromtoolCheckMetrics(text);
+    EXPECT_EQ(0, verdict.exitCode) << verdict.output;
+    EXPECT_EQ("", verdict.output) << text;
+
+    const TExposition exposition = ParseExposition(text);
+    EXPECT_TRUE(exposition.duplicates.empty()) << testing::PrintToString(exposition.duplicates);
+    ExpectOneSeriesPerInstance(
+        jsonReport, exposition, "lsi_ide_physical_disk_state", "ZORSG_LSIIDEDiskDrive",
+        "ZORSG_LSIIDEProtocolControllerForPhysicalDisk", "disk", "DriveStatus");
+    ExpectOneSeriesPerInstance(
+        jsonReport, exposition, "lsi_ide_physical_disk_size_bytes", "ZORSG_LSIIDEDiskDrive",
+        "ZORSG_LSIIDEProtocolControllerForPhysicalDisk", "disk", "MaxMediaSize", 1048576);
+
+    // The controller, the mirror of two drives, and each drive's firmware from its element.
+    const std::map<std::string, double> expected = {
+        {SeriesKey("lsi_controller_info", {{"controller", "LSIIDEController1"},
+                                           {"family", "MegaIDE"},
+                                           {"model", "LSI MegaIDE"}}),
+         1},
+        {SeriesKey("lsi_ide_logical_disk_info", {{"controller", "LSIIDEController1"},
+                                                 {"volume", "LSIIDEController1Volume1"},
+                                                 {"raid_level", "1"}}),
+         1},
+        {SeriesKey("lsi_ide_logical_disk_member_drives",
+                   {{"controller", "LSIIDEController1"}, {"volume", "LSIIDEController1Volume1"}}),
+         2},
+    };
+    for (const auto& series : expected)
+        EXPECT_EQ(series.second,
+                  exposition.samples.count(series.first) ? exposition.samples.at(series.first) : -1)
+            << series.first << "\n"
+            << text;
+    std::vector<std::string> firmware;
+    for (const auto& sample : SamplesStartingWith(exposition, "lsi_ide_physical_disk_info{")) {
+        const size_t at = sample.first.find("firmware_revision=\"");
+        firmware.push_back(
+            at == std::string::npos
+                ? ""
+                : sample.first.substr(at + 19, sample.first.find('"', at + 19) - at - 19));
+    }
+    EXPECT_EQ((std::vector<std::string>{"3.06", "3.06R2", ""}), firmware);
+    EXPECT_GE(exposition.samples.at(SeriesKey("lsi_inventory_duration_seconds", {})), 0);
+    EXPECT_EQ(0, exposition.samples.at(SeriesKey("lsi_inventory_utility_runs_failed", {})));
+}
+
+}  // namespace

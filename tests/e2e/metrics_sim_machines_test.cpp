@@ -1,0 +1,122 @@
+// inventory-host --format prometheus on every simulated machine: promtool accepts the file
+// without error or lint warning, and its series agree with the JSON report of the same machine.
+// The MegaIDE machine is covered in-process by metrics_megaide_test, where its pauses are skipped.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "support/metrics_support.h"
+
+using nlohmann::json;
+
+namespace {
+
+std::vector<std::string> FastMachines() {
+    std::vector<std::string> machines;
+    for (const auto& entry : std::filesystem::directory_iterator(LSI_SIM_DIR "/machines"))
+        if (entry.is_directory() && entry.path().filename() != "megaide")
+            machines.push_back(entry.path().filename().string());
+    std::sort(machines.begin(), machines.end());
+    return machines;
+}
+
+class MetricsSimMachineTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(MetricsSimMachineTest, PromtoolAcceptsTheFileAndItsSeriesMatchTheJsonReport) {
+    // The full inventory, as the systemd service asks for it.
+    const TInventoryRun jsonRun = RunInventoryHost(GetParam(), {});
+    ASSERT_TRUE(jsonRun.output.is_object()) << jsonRun.stderrText;
+    const json& report = jsonRun.output;
+
+    TScratchDirectory scratch;
+    const std::string path = scratch.Path() + "/lsi_controller.prom";
+    const TInventoryRun run =
+        RunInventoryHost(GetParam(), {"--format", "prometheus", "--output", path});
+    EXPECT_EQ(jsonRun.exitCode, run.exitCode) << run.stderrText;
+    EXPECT_EQ("", run.stdoutText);
+    const std::string text = e2e_detail::ReadWhole(path);
+
+    const TToolVerdict verdict = PromtoolCheckMetrics(text);
+    EXPECT_EQ(0, verdict.exitCode) << verdict.output;
+    EXPECT_EQ("", verdict.output) << text;
+
+    const TExposition exposition = ParseExposition(text);
+    EXPECT_TRUE(exposition.duplicates.empty()) << testing::PrintToString(exposition.duplicates);
+    EXPECT_TRUE(exposition.timestamps.empty()) << testing::PrintToString(exposition.timestamps);
+
+    ExpectOneSeriesPerInstance(report, exposition, "lsi_physical_disk_state", "ZORSG_LSIDiskDrive",
+                               "ZORSG_LSIProtocolControllerForPhysicalDisk", "disk", "State");
+    ExpectOneSeriesPerInstance(report, exposition, "lsi_physical_disk_size_bytes",
+                               "ZORSG_LSIDiskDrive", "ZORSG_LSIProtocolControllerForPhysicalDisk",
+                               "disk", "MaxMediaSize", 1048576);
+    ExpectOneSeriesPerInstance(report, exposition, "lsi_logical_disk_status",
+                               "ZORSG_LSILogicalDisk", "ZORSG_LSIProtocolControllerForUnit",
+                               "volume", "VolumeStatus");
+    ExpectOneSeriesPerInstance(report, exposition, "lsi_logical_disk_size_bytes",
+                               "ZORSG_LSILogicalDisk", "ZORSG_LSIProtocolControllerForUnit",
+                               "volume", "BlockSize", 1048576);
+
+    // One info series per controller and per enclosure; progress only where an operation runs.
+    std::map<std::string, double> progress;
+    size_t controllers = 0;
+    for (const json& controller : InstancesOf(report, "ZORSG_LSISCSIProtocolController")) {
+        ++controllers;
+        if (PropertyOf(controller, "CurrentOperation").is_string())
+            progress[PropertyOf(controller, "DeviceID")] =
+                PropertyOf(controller, "PercentComplete").get<double>() / 100;
+    }
+    EXPECT_EQ(controllers, SamplesStartingWith(exposition, "lsi_controller_info{").size());
+    std::map<std::string, double> progressSeen;
+    for (const auto& sample :
+         SamplesStartingWith(exposition, "lsi_background_operation_progress_ratio{")) {
+        const size_t at = sample.first.find("controller=\"") + 12;
+        progressSeen[sample.first.substr(at, sample.first.find('"', at) - at)] = sample.second;
+    }
+    EXPECT_EQ(progress, progressSeen);
+    EXPECT_EQ(InstancesOf(report, "ZORSG_LSIEnclosureInformation").size(),
+              SamplesStartingWith(exposition, "lsi_enclosure_info{").size());
+
+    size_t failed = 0;
+    for (const json& request : report["requests"]) failed += request["error"].is_null() ? 0 : 1;
+    EXPECT_EQ(static_cast<double>(failed),
+              exposition.samples.at(SeriesKey("lsi_inventory_requests_failed", {})));
+    EXPECT_EQ(static_cast<double>(report["utilityFailures"].size()),
+              exposition.samples.at(SeriesKey("lsi_inventory_utility_runs_failed", {})));
+    EXPECT_GE(exposition.samples.at(SeriesKey("lsi_inventory_duration_seconds", {})), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, MetricsSimMachineTest, ::testing::ValuesIn(FastMachines()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+}  // namespace
+
+namespace {
+
+TEST(MetricsFailedRunsTest, FailedUtilityRunsAreCountedAsInTheJsonReport) {
+    // A machine whose cfggen is there but cannot be started.
+    TScratchDirectory machine;
+    std::filesystem::create_directories(machine.Path() + "/lsicontroller");
+    std::ofstream(machine.Path() + "/lsicontroller/cfggen") << "#!/bin/sh\n";
+    std::filesystem::permissions(machine.Path() + "/lsicontroller/cfggen",
+                                 std::filesystem::perms::owner_read);
+
+    const TInventoryRun jsonRun = RunInventoryHost(machine.Path(), {"ZORSG_LSIDiskDrive"});
+    ASSERT_TRUE(jsonRun.output.is_object()) << jsonRun.stderrText;
+    const size_t failures = jsonRun.output["utilityFailures"].size();
+    ASSERT_GE(failures, 1u) << jsonRun.stdoutText;
+
+    const TInventoryRun run =
+        RunInventoryHost(machine.Path(), {"--format", "prometheus", "ZORSG_LSIDiskDrive"});
+    EXPECT_EQ(jsonRun.exitCode, run.exitCode) << run.stderrText;
+    const TExposition exposition = ParseExposition(run.stdoutText);
+    EXPECT_EQ(static_cast<double>(failures),
+              exposition.samples.at(SeriesKey("lsi_inventory_utility_runs_failed", {})));
+    EXPECT_EQ(0, PromtoolCheckMetrics(run.stdoutText).exitCode);
+}
+
+}  // namespace

@@ -1,0 +1,613 @@
+// inventory-host --serve on the sas1064 machine, read with the stock wbemcli client: every
+// operation compared with what --format json prints for the same machine, HTTPS, credentials,
+// bad bodies, parallel clients and a clean stop.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "inventory_classes.h"
+#include "support/e2e_support.h"
+#include "vyn/cim_schema.h"
+
+namespace {
+
+const char kWbemcli[] = "/usr/bin/wbemcli";
+
+std::string TempDirectory() {
+    const char* tmp = getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/wbem-e2e-XXXXXX";
+    if (!mkdtemp(&path[0])) throw std::runtime_error("cannot make a temporary directory");
+    return path;
+}
+
+// One inventory-host --serve on a simulated machine. The server gets SIGTERM when the test
+// process ends in any way, and at the latest when this object goes.
+class TServer {
+  public:
+    TServer(const std::string& machine, const std::vector<std::string>& options) {
+        fDirectory = TempDirectory();
+        fLog = fDirectory + "/server.log";
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        std::vector<std::string> argv = {std::string(LSI_SIM_DIR) + "/run",
+                                         machine,
+                                         "--plugin",
+                                         LSI_PLUGIN_PATH,
+                                         "--schema",
+                                         LSI_SCHEMA_PATH,
+                                         "--serve",
+                                         "127.0.0.1:0"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        const std::string tool = std::string("INVENTORY_HOST=") + LSI_INVENTORY_HOST;
+        const pid_t parent = getpid();
+        fPid = fork();
+        if (fPid < 0) throw std::runtime_error("fork failed");
+        if (fPid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(1);
+            dup2(ready[1], 1);
+            int log = open(fLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (log >= 0) dup2(log, 2);
+            putenv(const_cast<char*>(tool.c_str()));
+            std::vector<char*> args;
+            for (std::string& word : argv) args.push_back(&word[0]);
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        close(ready[1]);
+        // The first line names the URL; a server that fails to start closes the pipe instead.
+        std::string line;
+        char c;
+        pollfd fd = {ready[0], POLLIN, 0};
+        while (poll(&fd, 1, 30000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') line += c;
+        close(ready[0]);
+        const size_t scheme = line.find("://"), slash = line.find('/', scheme + 3);
+        if (scheme == std::string::npos || slash == std::string::npos) {
+            Stop(SIGKILL);
+            throw std::runtime_error("the server did not start: " + line + "\n" + Log());
+        }
+        fScheme = line.substr(line.find(' ') + 1, scheme - line.find(' ') - 1);
+        fPort = line.substr(line.rfind(':', slash) + 1, slash - line.rfind(':', slash) - 1);
+    }
+    ~TServer() {
+        Stop(SIGTERM);
+        int ignored = std::system(("rm -rf '" + fDirectory + "'").c_str());
+        (void)ignored;
+    }
+
+    // Signals the server and reaps it; its exit status (128 + signal when killed).
+    int Stop(int signal) {
+        if (fPid <= 0) return fStatus;
+        kill(fPid, signal);
+        int status = 0;
+        while (waitpid(fPid, &status, 0) < 0 && errno == EINTR) {
+        }
+        fPid = 0;
+        fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return fStatus;
+    }
+
+    // scheme://[credentials@]localhost:port/root/cimv2[:object]
+    std::string Url(const std::string& object = "", const std::string& credentials = "") const {
+        return fScheme + "://" + (credentials.empty() ? "" : credentials + "@") +
+               "localhost:" + fPort + "/root/cimv2" + (object.empty() ? "" : ":" + object);
+    }
+    // How wbemcli prints the start of an object path of this server.
+    std::string PathPrefix() const { return "localhost:" + fPort + "/root/cimv2:"; }
+    unsigned short Port() const { return static_cast<unsigned short>(std::stoi(fPort)); }
+    std::string Log() const { return e2e_detail::ReadWhole(fLog); }
+
+  private:
+    pid_t fPid = 0;
+    int fStatus = -1;
+    std::string fDirectory, fLog, fScheme, fPort;
+};
+
+struct TClientRun {
+    int exitCode;
+    std::string out, err;
+};
+
+TClientRun Wbemcli(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {kWbemcli};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    TClientRun run;
+    run.exitCode = e2e_detail::RunCapturing(argv, {}, run.out, run.err);
+    return run;
+}
+
+// An instance as wbemcli -nl prints it: the path after the namespace, then "Name=value" lines.
+struct TPrinted {
+    std::string path;
+    std::vector<std::string> properties;
+};
+
+std::vector<TPrinted> ParsePrinted(const std::string& text, const std::string& prefix) {
+    std::vector<TPrinted> printed;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty()) continue;
+        if (line[0] == '-') {
+            if (!printed.empty()) printed.back().properties.push_back(line.substr(1));
+            continue;
+        }
+        TPrinted instance;
+        instance.path =
+            line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : "?" + line;
+        printed.push_back(instance);
+    }
+    return printed;
+}
+
+// A JSON property value as wbemcli prints it.
+std::string Printed(const nlohmann::json& value) {
+    if (value.is_null()) return "";
+    if (value.is_string()) return "\"" + value.get<std::string>() + "\"";
+    if (value.is_array()) {
+        std::string text;
+        for (const nlohmann::json& element : value)
+            text += (text.empty() ? "" : ",") + Printed(element);
+        return text;
+    }
+    return value.dump();
+}
+
+// gi prints the path as it was given, with numeric keys quoted: ="3" becomes =3.
+std::string WithNumbersUnquoted(const std::string& path) {
+    std::string text = path;
+    for (size_t at = text.find("=\""); at != std::string::npos; at = text.find("=\"", at + 1)) {
+        const size_t end = text.find('"', at + 2);
+        if (end == std::string::npos) break;
+        const std::string value = text.substr(at + 2, end - at - 2);
+        if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos)
+            text.replace(at + 1, end - at, value);
+    }
+    return text;
+}
+
+bool IsAssociation(const std::string& className) {
+    static const NZORVYN20::TCIMSchema schema = NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH);
+    const NZORVYN20::TSchemaClass* found = schema.FindClass(className);
+    return found && found->isAssociation;
+}
+
+std::set<std::string> PathsOf(const std::vector<TPrinted>& printed) {
+    std::set<std::string> paths;
+    for (const TPrinted& instance : printed) paths.insert(instance.path);
+    return paths;
+}
+
+// The JSON inventory of the SCSI and SAS group of sas1064, and one server over the machine.
+class ServerWbemcli : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        fReference = new TInventoryRun(RunInventoryHost("sas1064", ScsiSasInventoryClasses()));
+        fServer = new TServer("sas1064", {});
+    }
+    static void TearDownTestSuite() {
+        delete fServer;
+        delete fReference;
+    }
+    static std::vector<nlohmann::json> Expected(const std::string& className) {
+        return InstancesOf(fReference->output, className);
+    }
+    // Partners of each instance over every association of the group, from the JSON.
+    static std::map<std::string, std::set<std::string> > JsonPartners() {
+        std::map<std::string, std::set<std::string> > partners;
+        for (const std::string& name : ScsiSasInventoryClasses()) {
+            if (!IsAssociation(name)) continue;
+            for (const nlohmann::json& link : Expected(name)) {
+                const std::string a = PropertyOf(link, "Antecedent"),
+                                  d = PropertyOf(link, "Dependent");
+                partners[a].insert(d);
+                partners[d].insert(a);
+            }
+        }
+        return partners;
+    }
+
+    static TInventoryRun* fReference;
+    static TServer* fServer;
+};
+
+TInventoryRun* ServerWbemcli::fReference = nullptr;
+TServer* ServerWbemcli::fServer = nullptr;
+
+}  // namespace
+
+TEST_F(ServerWbemcli, EnumeratesInstancesAndTheirNamesAsTheJsonReportHasThem) {
+    ASSERT_EQ(fReference->exitCode, 0) << fReference->stderrText;
+    for (const std::string& className : ScsiSasInventoryClasses()) {
+        SCOPED_TRACE(className);
+        const std::vector<nlohmann::json> expected = Expected(className);
+        ASSERT_FALSE(expected.empty());
+        const TClientRun names = Wbemcli({"ein", fServer->Url(className)});
+        const TClientRun instances = Wbemcli({"ei", "-nl", fServer->Url(className)});
+        ASSERT_EQ(names.exitCode, 0) << names.err;
+        ASSERT_EQ(instances.exitCode, 0) << instances.err;
+        const std::vector<TPrinted> printedNames = ParsePrinted(names.out, fServer->PathPrefix());
+        const std::vector<TPrinted> printed = ParsePrinted(instances.out, fServer->PathPrefix());
+        ASSERT_EQ(printedNames.size(), expected.size()) << names.out;
+        ASSERT_EQ(printed.size(), expected.size()) << instances.out;
+        const bool keyless = expected[0]["path"] == className;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const nlohmann::json& properties = expected[i]["properties"];
+            ASSERT_EQ(printed[i].properties.size(), properties.size()) << instances.out;
+            for (size_t p = 0; p < properties.size(); ++p) {
+                const std::string name = properties[p]["name"];
+                if (properties[p]["type"] == "reference") {
+                    EXPECT_EQ(printed[i].properties[p].compare(0, name.size() + 1, name + "="), 0);
+                    continue;
+                }
+                EXPECT_EQ(printed[i].properties[p], name + "=" + Printed(properties[p]["value"]));
+            }
+            if (keyless || IsAssociation(className)) continue;
+            EXPECT_EQ(printedNames[i].path, expected[i]["path"]);
+            EXPECT_EQ(printed[i].path, expected[i]["path"]);
+        }
+    }
+}
+
+TEST_F(ServerWbemcli, GetsEachInstanceByItsName) {
+    for (const char* className : {"ZORSG_LSISCSIProtocolController", "ZORSG_LSIDiskDrive",
+                                  "ZORSG_LSIDiskFirmwareElement", "ZORSG_LSILogicalDisk"}) {
+        for (const nlohmann::json& instance : Expected(className)) {
+            const std::string path = instance["path"];
+            const TClientRun run = Wbemcli({"gi", "-nl", fServer->Url(path)});
+            ASSERT_EQ(run.exitCode, 0) << path << run.err;
+            const std::vector<TPrinted> printed = ParsePrinted(run.out, fServer->PathPrefix());
+            ASSERT_EQ(printed.size(), 1u) << run.out;
+            EXPECT_EQ(WithNumbersUnquoted(printed[0].path), path);
+            ASSERT_EQ(printed[0].properties.size(), instance["properties"].size());
+            for (size_t p = 0; p < printed[0].properties.size(); ++p)
+                EXPECT_EQ(printed[0].properties[p],
+                          instance["properties"][p]["name"].get<std::string>() + "=" +
+                              Printed(instance["properties"][p]["value"]));
+        }
+    }
+    // An association by its two references, written as wbemcli takes them.
+    const nlohmann::json link = Expected("ZORSG_LSIProtocolControllerForPhysicalDisk")[0];
+    const std::string association =
+        "ZORSG_LSIProtocolControllerForPhysicalDisk.Antecedent=root/cimv2:" +
+        PropertyOf(link, "Antecedent").get<std::string>() +
+        ",Dependent=root/cimv2:" + PropertyOf(link, "Dependent").get<std::string>();
+    const TClientRun found = Wbemcli({"gi", "-nl", fServer->Url(association)});
+    EXPECT_EQ(found.exitCode, 0) << found.err;
+    EXPECT_EQ(ParsePrinted(found.out, fServer->PathPrefix()).size(), 1u) << found.out;
+
+    const TClientRun missing =
+        Wbemcli({"gi", fServer->Url("ZORSG_LSIDiskDrive.CreationClassName=\"ZORSG_LSIDiskDrive\","
+                                    "DeviceID=\"none\",SystemCreationClassName=\"ZOR\","
+                                    "SystemName=\"LOCALHOST\"")});
+    EXPECT_NE(missing.err.find("CIM_ERR_NOT_FOUND"), std::string::npos) << missing.err;
+}
+
+TEST_F(ServerWbemcli, WalksAssociationsToTheSamePartnersAsTheJsonReport) {
+    const std::map<std::string, std::set<std::string> > partners = JsonPartners();
+    ASSERT_FALSE(partners.empty());
+    std::map<std::string, int> references;
+    for (const std::string& name : ScsiSasInventoryClasses())
+        if (IsAssociation(name))
+            for (const nlohmann::json& link : Expected(name)) {
+                ++references[PropertyOf(link, "Antecedent")];
+                ++references[PropertyOf(link, "Dependent")];
+            }
+    for (const auto& entry : partners) {
+        SCOPED_TRACE(entry.first);
+        const TClientRun names = Wbemcli({"ain", fServer->Url(entry.first)});
+        ASSERT_EQ(names.exitCode, 0) << names.err;
+        EXPECT_EQ(PathsOf(ParsePrinted(names.out, fServer->PathPrefix())), entry.second)
+            << names.out;
+        const TClientRun instances = Wbemcli({"ai", "-nl", fServer->Url(entry.first)});
+        EXPECT_EQ(PathsOf(ParsePrinted(instances.out, fServer->PathPrefix())), entry.second);
+        const TClientRun referenceNames = Wbemcli({"rin", fServer->Url(entry.first)});
+        EXPECT_EQ(ParsePrinted(referenceNames.out, fServer->PathPrefix()).size(),
+                  static_cast<size_t>(references[entry.first]));
+        const TClientRun referenceInstances = Wbemcli({"ri", "-nl", fServer->Url(entry.first)});
+        EXPECT_EQ(ParsePrinted(referenceInstances.out, fServer->PathPrefix()).size(),
+                  static_cast<size_t>(references[entry.first]));
+    }
+
+    // The filters, on a drive linked to its controller and to its firmware.
+    const std::string drive = Expected("ZORSG_LSIDiskDrive")[0]["path"];
+    const struct {
+        std::vector<std::string> filter;
+        std::string partnerClass;  // empty: no partner
+    } cases[] = {
+        {{"-ac", "ZORSG_LSIDiskFirmware"}, "ZORSG_LSIDiskFirmwareElement"},
+        {{"-arc", "ZORSG_LSISCSIProtocolController"}, "ZORSG_LSISCSIProtocolController"},
+        {{"-ar", "Dependent", "-ac", "ZORSG_LSIProtocolControllerForPhysicalDisk"},
+         "ZORSG_LSISCSIProtocolController"},
+        {{"-ar", "Antecedent"}, ""},
+        {{"-arr", "Dependent"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"ain"};
+        arguments.insert(arguments.end(), c.filter.begin(), c.filter.end());
+        arguments.push_back(fServer->Url(drive));
+        const TClientRun run = Wbemcli(arguments);
+        ASSERT_EQ(run.exitCode, 0) << c.filter[0] << run.err;
+        const std::vector<TPrinted> printed = ParsePrinted(run.out, fServer->PathPrefix());
+        if (c.partnerClass.empty()) {
+            EXPECT_TRUE(printed.empty()) << c.filter[0] << run.out;
+            continue;
+        }
+        ASSERT_EQ(printed.size(), 1u) << c.filter[0] << run.out;
+        EXPECT_EQ(printed[0].path.compare(0, c.partnerClass.size() + 1, c.partnerClass + "."), 0);
+    }
+}
+
+TEST_F(ServerWbemcli, ServesTheSchemaAndRefusesWhatItDoesNotServe) {
+    const NZORVYN20::TCIMSchema schema = NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH);
+    const TClientRun names = Wbemcli({"ecn", fServer->Url()});
+    ASSERT_EQ(names.exitCode, 0) << names.err;
+    std::set<std::string> expected;
+    for (const NZORVYN20::TSchemaClass& schemaClass : schema.GetClasses())
+        expected.insert(schemaClass.name);
+    EXPECT_EQ(PathsOf(ParsePrinted(names.out, fServer->PathPrefix())), expected);
+
+    const TClientRun devices = Wbemcli({"ec", fServer->Url("CIM_LogicalDevice")});
+    EXPECT_EQ(ParsePrinted(devices.out, fServer->PathPrefix()).size(), 6u) << devices.out;
+
+    const TClientRun drive = Wbemcli({"gc", fServer->Url("ZORSG_LSIDiskDrive")});
+    ASSERT_EQ(drive.exitCode, 0) << drive.err;
+    for (const NZORVYN20::TSchemaProperty& property :
+         schema.FindClass("ZORSG_LSIDiskDrive")->properties)
+        EXPECT_NE(drive.out.find(property.name + "="), std::string::npos) << property.name;
+
+    const struct {
+        std::vector<std::string> arguments;
+        const char* error;
+    } refusals[] = {
+        {{"ein",
+          "http://localhost:" + std::to_string(fServer->Port()) + "/root/other:ZORSG_LSIDiskDrive"},
+         "CIM_ERR_INVALID_NAMESPACE"},
+        {{"ein", fServer->Url("ZORSG_NoSuchClass")}, "CIM_ERR_INVALID_CLASS"},
+        {{"di", fServer->Url(Expected("ZORSG_LSIDiskDrive")[0]["path"])}, "CIM_ERR_NOT_SUPPORTED"},
+        {{"ci", fServer->Url(Expected("ZORSG_LSIDiskDrive")[0]["path"]), "Bus=1"},
+         "CIM_ERR_NOT_SUPPORTED"},
+        {{"cm", fServer->Url(Expected("ZORSG_LSIDiskDrive")[0]["path"]), "Reset"},
+         "CIM_ERR_NOT_SUPPORTED"},
+    };
+    for (const auto& c : refusals) {
+        const TClientRun run = Wbemcli(c.arguments);
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << c.arguments[0] << run.err;
+    }
+}
+
+TEST_F(ServerWbemcli, BadBodiesAreAnsweredAndTheServerGoesOn) {
+    namespace asio = boost::asio;
+    asio::io_context context;
+    const asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), fServer->Port());
+    // Sends one request and reads the answer until the server closes the connection.
+    auto exchange = [&](const std::string& body) {
+        asio::ip::tcp::socket socket(context);
+        socket.connect(endpoint);
+        const std::string request =
+            "POST /cimom HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n"
+            "Content-Type: application/xml\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n" + body;
+        boost::system::error_code error;
+        asio::write(socket, asio::buffer(request), error);
+        std::string answer;
+        char buffer[4096];
+        for (;;) {
+            const size_t count = socket.read_some(asio::buffer(buffer), error);
+            answer.append(buffer, count);
+            if (error) break;
+        }
+        return answer;
+    };
+    const std::string malformed[] = {
+        "<CIM><MESSAGE ID=\"1\"><SIMPLEREQ><IMETHODCALL NAME=\"GetClass\">",
+        "garbage \x01\x02",
+        "<?xml version=\"1.0\"?><CIM><MESSAGE ID=\"2\" PROTOCOLVERSION=\"1.0\"><SIMPLEREQ>"
+        "<IMETHODCALL NAME=\"GetInstance\"><LOCALNAMESPACEPATH><NAMESPACE NAME=\"root\"/>"
+        "<NAMESPACE NAME=\"cimv2\"/></LOCALNAMESPACEPATH><IPARAMVALUE NAME=\"InstanceName\">"
+        "<INSTANCENAME CLASSNAME=\"ZORSG_lsiRawData\"/></IPARAMVALUE></IMETHODCALL></SIMPLEREQ>"
+        "</MESSAGE></CIM>",
+    };
+    EXPECT_NE(exchange(malformed[0]).find("<ERROR CODE=\"4\""), std::string::npos);
+    EXPECT_NE(exchange(malformed[1]).find("<ERROR CODE=\"4\""), std::string::npos);
+    const std::string keyless = exchange(malformed[2]);
+    EXPECT_NE(keyless.find("<ERROR CODE=\"6\""), std::string::npos) << keyless;
+    EXPECT_NE(keyless.find("no key properties"), std::string::npos) << keyless;
+
+    const std::string oversized = exchange(std::string(1024 * 1024 + 1, 'x'));
+    EXPECT_EQ(oversized.compare(0, 12, "HTTP/1.1 413"), 0) << oversized.substr(0, 200);
+    const std::string fits = exchange(std::string(1024 * 1024, ' '));
+    EXPECT_NE(fits.find("<ERROR CODE=\"4\""), std::string::npos) << fits.substr(0, 400);
+
+    const TClientRun after = Wbemcli({"ein", fServer->Url("ZORSG_LSIDiskDrive")});
+    EXPECT_EQ(after.exitCode, 0) << after.err;
+    EXPECT_EQ(ParsePrinted(after.out, fServer->PathPrefix()).size(), 6u);
+}
+
+TEST_F(ServerWbemcli, SixteenParallelClientsGetTheSameAnswers) {
+    const std::vector<std::string> classes = ScsiSasInventoryClasses();
+    std::vector<TClientRun> runs(16);
+    std::vector<std::thread> clients;
+    for (size_t i = 0; i < runs.size(); ++i)
+        clients.emplace_back([&, i] {
+            runs[i] = Wbemcli({"ei", "-nl", fServer->Url(classes[i % classes.size()])});
+        });
+    for (std::thread& client : clients) client.join();
+    for (size_t i = 0; i < runs.size(); ++i) {
+        ASSERT_EQ(runs[i].exitCode, 0) << runs[i].err;
+        EXPECT_EQ(ParsePrinted(runs[i].out, fServer->PathPrefix()).size(),
+                  Expected(classes[i % classes.size()]).size());
+        if (i >= classes.size()) {
+            EXPECT_EQ(runs[i].out, runs[i - classes.size()].out);
+        }
+    }
+}
+
+TEST(ServerWbemcliTls, HttpsWithCredentialsAndACleanStop) {
+    const std::string directory = TempDirectory();
+    const std::string certificate = directory + "/cert.pem", key = directory + "/key.pem";
+    std::string out, err;
+    ASSERT_EQ(
+        e2e_detail::RunCapturing({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                  "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out",
+                                  certificate, "-days", "1", "-subj", "/CN=localhost"},
+                                 {}, out, err),
+        0)
+        << err;
+    std::string hash;
+    ASSERT_EQ(e2e_detail::RunCapturing({"/usr/bin/openssl", "passwd", "-6", "open sesame"}, {},
+                                       hash, err),
+              0);
+    std::ofstream(directory + "/users") << "# who may read\noperator:" << hash;
+
+    TServer server("sas1064", {"--tls-cert", certificate, "--tls-key", key, "--auth-file",
+                               directory + "/users"});
+    const std::string drives = "ZORSG_LSIDiskDrive";
+    const TClientRun allowed =
+        Wbemcli({"ein", "-noverify", server.Url(drives, "operator:open sesame")});
+    EXPECT_EQ(allowed.exitCode, 0) << allowed.err << server.Log();
+    EXPECT_EQ(ParsePrinted(allowed.out, server.PathPrefix()).size(), 6u) << allowed.out;
+
+    // Missing and wrong credentials, at once: each refusal comes after the server's pause.
+    TClientRun refused[2];
+    std::thread missing([&] { refused[0] = Wbemcli({"ein", "-noverify", server.Url(drives)}); });
+    std::thread wrong([&] {
+        refused[1] = Wbemcli({"ein", "-noverify", server.Url(drives, "operator:open sesame!")});
+    });
+    missing.join();
+    wrong.join();
+    EXPECT_NE(refused[0].err.find("Username/password required"), std::string::npos)
+        << refused[0].err;
+    EXPECT_NE(refused[1].err.find("Invalid username/password"), std::string::npos)
+        << refused[1].err;
+    EXPECT_TRUE(refused[0].out.empty() && refused[1].out.empty());
+    EXPECT_EQ(server.Log().find("open sesame"), std::string::npos);  // never logged
+
+    // Plain HTTP is not spoken on the TLS port.
+    const TClientRun plain =
+        Wbemcli({"ein", "http://operator:open%20sesame@localhost:" + std::to_string(server.Port()) +
+                            "/root/cimv2:ZORSG_LSIDiskDrive"});
+    EXPECT_TRUE(plain.out.empty());
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(server.Stop(SIGINT), 0) << server.Log();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    int ignored = std::system(("rm -rf '" + directory + "'").c_str());
+    (void)ignored;
+}
+
+TEST(ServerWbemcliStart, StopsOnSigtermAndRefusesUnsafeOrBadSettings) {
+    {
+        TServer server("sas1064", {"--cache-seconds", "0"});
+        const TClientRun run = Wbemcli({"ein", server.Url("ZORSG_LSILogicalDisk")});
+        EXPECT_EQ(ParsePrinted(run.out, server.PathPrefix()).size(), 2u) << run.err;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(server.Stop(SIGTERM), 0) << server.Log();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {{"--serve", "0.0.0.0:0"}, 2, "not a loopback address"},
+        {{"--serve", "0.0.0.0:0", "--auth-file", "/dev/null"}, 2, "not a loopback address"},
+        {{"--serve", "127.0.0.1:99999"}, 2, "port"},
+        {{"--serve", "::1:0"}, 2, "[ADDRESS]:PORT"},
+        {{"--serve", "0", "--tls-cert", "/nonexistent.pem"}, 2, "go together"},
+        {{"--auth-file", "/dev/null"}, 2, "need --serve"},
+        {{"--serve", "0", "ZORSG_LSIDiskDrive"}, 2, "takes no classes"},
+        {{"--serve", "0", "--output", "/tmp/report"}, 2, "--output does not go with it"},
+        {{"--serve", "0", "--cache-seconds", "soon"}, 2, "not a number"},
+        {{"--serve", "0", "--auth-file", "/nonexistent/users"}, 1, "cannot read the auth file"},
+        {{"--serve", "0", "--tls-cert", "/nonexistent.pem", "--tls-key", "/nonexistent.pem"},
+         1,
+         "certificate"},
+    };
+    for (const auto& c : cases) {
+        const TInventoryRun run = RunInventoryHost("sas1064", c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments[1] << run.stderrText;
+        EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
+        EXPECT_TRUE(run.stdoutText.empty()) << run.stdoutText;
+    }
+}
+
+TEST(ServerWbemcliStart, StopsWithinASecondWhileACollectionRuns) {
+    // A MegaIDE machine whose hyperlin announces that it runs, then waits until the test lets it
+    // go: the collection is in progress for as long as the test needs.
+    const std::string machine = TempDirectory();
+    ASSERT_EQ(std::system(("cp -r '" + std::string(LSI_SIM_DIR) + "/machines/megaide/.' '" +
+                           machine + "' && rm '" + machine + "/lsicontroller/hyperlin'")
+                              .c_str()),
+              0);
+    const std::string started = machine + "/started", hold = machine + "/hold";
+    ASSERT_EQ(mkfifo(started.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
+    std::ofstream(machine + "/lsicontroller/hyperlin")
+        << "#!/bin/sh\necho running > \"$LSI_SIM_MACHINE/started\"\n"
+           "read line < \"$LSI_SIM_MACHINE/hold\"\n";
+    ASSERT_EQ(chmod((machine + "/lsicontroller/hyperlin").c_str(), 0755), 0);
+    const int startedFd = open(started.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(startedFd, 0);
+
+    TServer server(machine, {});
+    TClientRun client;
+    std::thread request([&] { client = Wbemcli({"ein", server.Url("ZORSG_LSIIDEDiskDrive")}); });
+    pollfd fd = {startedFd, POLLIN, 0};
+    ASSERT_EQ(poll(&fd, 1, 30000), 1) << server.Log();
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(server.Stop(SIGTERM), 0) << server.Log();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    request.join();
+    EXPECT_TRUE(client.out.empty()) << client.out;
+
+    // Let the fake utility end.
+    const int holdFd = open(hold.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (holdFd >= 0) close(holdFd);
+    close(startedFd);
+    int ignored = std::system(("rm -rf '" + machine + "'").c_str());
+    (void)ignored;
+}
+
+TEST(ServerWbemcliStart, AFailedUtilityRunAnswersCimErrFailedWithinTheUtilityTimeout) {
+    // sas1064 whose cfggen hangs on its first LIST; every other run is answered as before.
+    const std::string machine = TempDirectory();
+    ASSERT_EQ(std::system(("cp -RL '" + std::string(LSI_SIM_DIR) + "/machines/sas1064/.' '" +
+                           machine + "' && mkdir '" + machine + "/sim-lsicontroller' && mv '" +
+                           machine + "/lsicontroller/cfggen' '" + machine + "/sim-lsicontroller/'")
+                              .c_str()),
+              0);
+    std::ofstream(machine + "/lsicontroller/cfggen")
+        << "#!/bin/bash\nif [ \"$*\" = LIST ] && mkdir \"$LSI_SIM_MACHINE/hung\" 2>/dev/null; "
+           "then\n"
+           "    exec sleep 60\nfi\n"
+           "exec \"$LSI_SIM_MACHINE/sim-lsicontroller/cfggen\" \"$@\"\n";
+    ASSERT_EQ(chmod((machine + "/lsicontroller/cfggen").c_str(), 0755), 0);
+
+    TServer server(machine, {"--utility-timeout", "1"});
+    const auto start = std::chrono::steady_clock::now();
+    const TClientRun run = Wbemcli({"ein", server.Url("ZORSG_LSIDiskDrive")});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_NE(run.err.find("CIM_ERR_FAILED"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("utility run failed: ./lsicontroller/cfggen LIST"), std::string::npos)
+        << run.err;
+    // The schema is still served, and the server stops cleanly.
+    const TClientRun classes = Wbemcli({"gc", server.Url("ZORSG_LSIDiskDrive")});
+    EXPECT_EQ(classes.exitCode, 0) << classes.err;
+    EXPECT_EQ(server.Stop(SIGTERM), 0) << server.Log();
+    int ignored = std::system(("rm -rf '" + machine + "'").c_str());
+    (void)ignored;
+}

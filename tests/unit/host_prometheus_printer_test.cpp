@@ -1,0 +1,174 @@
+// The Prometheus writer over published instances: label escaping, one series per object, the
+// volume of a background operation, and versions taken from the element instances.
+#include <gtest/gtest.h>
+
+#include "prometheus_printer.h"
+#include "support/metrics_support.h"
+
+using namespace NZORVYN20;
+
+namespace {
+
+typedef TPrometheusWriter::TProperties TProperties;
+
+TCIMValue U8(unsigned char value) { return TCIMValue(value); }
+TCIMValue U32(unsigned int value) { return TCIMValue(value); }
+
+const char kScsi[] = "ZORSG_LSISCSIProtocolController";
+const char kDisk[] = "ZORSG_LSIDiskDrive";
+const char kVolume[] = "ZORSG_LSILogicalDisk";
+
+TExposition Parsed(const TPrometheusWriter& writer, const TInventoryRunFacts& facts = {}) {
+    return ParseExposition(writer.Text(facts));
+}
+
+// The value of one series, or -1 when it is not there.
+double ValueOf(const TExposition& exposition, const std::string& name,
+               const TSeriesLabels& labels) {
+    const std::string key = SeriesKey(name, labels);
+    return exposition.samples.count(key) ? exposition.samples.at(key) : -1;
+}
+
+TEST(PrometheusPrinter, LabelValuesAreEscapedValidUtf8AndPromtoolAcceptsThem) {
+    TPrometheusWriter writer;
+    writer.AddInstance(kDisk, {{"DeviceID", TCIMValue("LSISCSIController1Physical Device1")},
+                               {"State", U8(5)},
+                               {"ModelNumber", TCIMValue("  say \"hi\" C:\\disk\nnext \xff  ")},
+                               {"SerialNo", TCIMValue("caf\xc3\xa9")}});
+    const std::string text = writer.Text({});
+    EXPECT_NE(
+        std::string::npos,
+        text.find("model=\"say \\\"hi\\\" C:\\\\disk\\nnext \xef\xbf\xbd\",serial=\"caf\xc3\xa9\""))
+        << text;
+    const TToolVerdict verdict = PromtoolCheckMetrics(text);
+    EXPECT_EQ(0, verdict.exitCode) << verdict.output;
+    EXPECT_EQ("", verdict.output) << text;
+    EXPECT_EQ(5, ValueOf(ParseExposition(text), "lsi_physical_disk_state",
+                         {{"controller", "LSISCSIController1"},
+                          {"disk", "LSISCSIController1Physical Device1"}}));
+}
+
+TEST(PrometheusPrinter, AnObjectPublishedAgainIsOneSeriesWithItsLastValues) {
+    TPrometheusWriter writer;
+    for (unsigned char state : {1, 5}) {
+        writer.AddInstance(kDisk, {{"DeviceID", TCIMValue("LSISCSIController1Physical Device1")},
+                                   {"State", U8(state)},
+                                   {"MaxMediaSize", TCIMValue(70007ull)},
+                                   {"ModelNumber", TCIMValue(state == 1 ? "old" : "new")}});
+        writer.AddRequestResult(state == 5);
+    }
+    // A drive without a State has no state series, but is still described.
+    writer.AddInstance(kDisk, {{"DeviceID", TCIMValue("LSISCSIController2Physical Device1")}});
+    writer.AddRequestResult(true);
+
+    const TExposition exposition = Parsed(writer);
+    EXPECT_TRUE(exposition.duplicates.empty());
+    const TSeriesLabels disk = {{"controller", "LSISCSIController1"},
+                                {"disk", "LSISCSIController1Physical Device1"}};
+    EXPECT_EQ((std::map<std::string, double>{{SeriesKey("lsi_physical_disk_state", disk), 5}}),
+              SamplesStartingWith(exposition, "lsi_physical_disk_state{"));
+    EXPECT_EQ(70007.0 * 1048576, ValueOf(exposition, "lsi_physical_disk_size_bytes", disk));
+    TSeriesLabels info = disk;
+    info["model"] = "new";
+    EXPECT_EQ(2u, SamplesStartingWith(exposition, "lsi_physical_disk_info{").size());
+    EXPECT_EQ(1, ValueOf(exposition, "lsi_physical_disk_info", info));
+    EXPECT_EQ(2, ValueOf(exposition, "lsi_inventory_requests_failed", {}));
+}
+
+TEST(PrometheusPrinter, BackgroundOperationNamesTheVolumeItRunsOn) {
+    struct Case {
+        const char* name;
+        unsigned char lsiType;
+        TProperties status;
+        std::string volume;
+        double ratio;
+    };
+    const Case cases[] = {
+        {"SAS by volume id",
+         3,
+         {{"VolumeID", U8(7)}, {"PercentComplete", U32(31)}},
+         "LSISCSIController1Volume2",
+         0.31},
+        {"SCSI by volume number",
+         0,
+         {{"LogicalDriveInProgress", U8(1)}, {"PercentComplete", U32(0)}},
+         "LSISCSIController1Volume1",
+         0},
+        {"no such volume", 3, {{"VolumeID", U8(9)}, {"PercentComplete", U32(250)}}, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPrometheusWriter writer;
+        TProperties controller = {{"DeviceID", TCIMValue("LSISCSIController1")},
+                                  {"LSIType", U8(c.lsiType)},
+                                  {"CurrentOperation", TCIMValue("Rebuild")}};
+        controller.insert(controller.end(), c.status.begin(), c.status.end());
+        writer.AddInstance(kScsi, controller);
+        writer.AddInstance(kVolume, {{"DeviceID", TCIMValue("LSISCSIController1Volume1")},
+                                     {"VolumeNumber", U8(1)},
+                                     {"VolumeID", U8(2)}});
+        writer.AddInstance(kVolume, {{"DeviceID", TCIMValue("LSISCSIController1Volume2")},
+                                     {"VolumeNumber", U8(2)},
+                                     {"VolumeID", U8(7)}});
+        // The same volume id on another controller is not this controller's volume.
+        writer.AddInstance(kVolume, {{"DeviceID", TCIMValue("LSISCSIController2Volume1")},
+                                     {"VolumeNumber", U8(1)},
+                                     {"VolumeID", U8(9)}});
+        EXPECT_EQ(
+            (std::map<std::string, double>{{SeriesKey("lsi_background_operation_progress_ratio",
+                                                      {{"controller", "LSISCSIController1"},
+                                                       {"volume", c.volume},
+                                                       {"operation", "Rebuild"}}),
+                                            c.ratio}}),
+            SamplesStartingWith(Parsed(writer), "lsi_background_operation_progress_ratio{"));
+    }
+
+    TPrometheusWriter idle;
+    idle.AddInstance(kScsi, {{"DeviceID", TCIMValue("LSISCSIController1")}, {"LSIType", U8(3)}});
+    EXPECT_TRUE(
+        SamplesStartingWith(Parsed(idle), "lsi_background_operation_progress_ratio").empty());
+}
+
+TEST(PrometheusPrinter, VersionsComeFromTheElementsOfTheSameController) {
+    TPrometheusWriter writer;
+    writer.AddInstance(kScsi, {{"DeviceID", TCIMValue("LSISCSIController1")},
+                               {"LSIType", U8(0)},
+                               {"ControllerType", TCIMValue("LSI53C1030")}});
+    writer.AddInstance("ZORSG_LSIFirmwareElement",
+                       {{"Name", TCIMValue("LSISCSIController1 Firmware")},
+                        {"Version", TCIMValue("1.03")},
+                        {"DeviceID", TCIMValue("LSISCSIController1")}});
+    writer.AddInstance("ZORSG_LSIBIOSElement", {{"Name", TCIMValue("LSISCSIController1 BIOS")},
+                                                {"Version", TCIMValue("6.10")},
+                                                {"DeviceID", TCIMValue("LSISCSIController1")}});
+    writer.AddInstance("ZORSG_LSIBIOSElement",
+                       {{"Name", TCIMValue("LSISCSIController1 uEFI Driver")},
+                        {"Version", TCIMValue("2.00")},
+                        {"DeviceID", TCIMValue("LSISCSIController1")}});
+    writer.AddInstance(
+        "ZORSG_LSIIDEDiskDrive",
+        {{"DeviceID", TCIMValue("LSIIDEController1Physical2")}, {"DriveStatus", U8(1)}});
+    writer.AddInstance("ZORSG_LSIIDEFirmwareElement",
+                       {{"Name", TCIMValue("LSIIDE Controller1Physical Device2")},
+                        {"Version", TCIMValue("3.06R2")},
+                        {"DeviceID", TCIMValue("LSIIDEController1")}});
+    TInventoryRunFacts facts;
+    facts.utilityFailuresKnown = true;
+    facts.utilityFailures = 4;
+
+    const TExposition exposition = Parsed(writer, facts);
+    EXPECT_EQ(1, ValueOf(exposition, "lsi_controller_info",
+                         {{"controller", "LSISCSIController1"},
+                          {"family", "LSI53C1020/1030"},
+                          {"model", "LSI53C1030"},
+                          {"firmware_version", "1.03"},
+                          {"bios_version", "6.10"}}));
+    EXPECT_EQ(1, ValueOf(exposition, "lsi_ide_physical_disk_info",
+                         {{"controller", "LSIIDEController1"},
+                          {"disk", "LSIIDEController1Physical2"},
+                          {"firmware_revision", "3.06R2"}}));
+    EXPECT_EQ(4, ValueOf(exposition, "lsi_inventory_utility_runs_failed", {}));
+    EXPECT_EQ(0u, SamplesStartingWith(Parsed(writer), "lsi_inventory_utility_runs_failed").size());
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The server's inventory source: one thread for every plug-in call, one collection at a time, the
+// cache age measured on a clock the test sets.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <boost/make_shared.hpp>
+#include <set>
+
+#include "inventory_source.h"
+
+namespace {
+
+// Counts collections, records the threads that call it, and can hold a collection until freed.
+struct TProbe {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<std::thread::id> threads;
+    int collections[kInventoryGroupCount] = {0, 0};
+    int running = 0, mostRunning = 0;
+    bool hold = false, held = false, stopped = false;
+    bool failNext = false;
+    bool startFails = false;
+
+    // Collections wait in the collector until Release().
+    void Hold() {
+        std::lock_guard<std::mutex> lock(mutex);
+        hold = true;
+    }
+    void WaitUntilHeld() {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return held; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(mutex);
+        hold = false;
+        changed.notify_all();
+    }
+};
+
+class TFakeCollector : public IInventoryCollector {
+  public:
+    explicit TFakeCollector(TProbe& probe) : fProbe(probe) {}
+    bool Start(std::string& error) override {
+        Note();
+        if (fProbe.startFails) error = "no plug-in";
+        return !fProbe.startFails;
+    }
+    TGroupInventory Collect(EInventoryGroup group) override {
+        Note();
+        std::unique_lock<std::mutex> lock(fProbe.mutex);
+        fProbe.mostRunning = std::max(fProbe.mostRunning, ++fProbe.running);
+        fProbe.held = true;
+        fProbe.changed.notify_all();
+        fProbe.changed.wait(lock, [&] { return !fProbe.hold; });
+        fProbe.held = false;
+        --fProbe.running;
+        TGroupInventory inventory;
+        inventory.instances.resize(static_cast<size_t>(++fProbe.collections[group]));
+        if (fProbe.failNext) inventory.failures["ZORSG_LSIDiskDrive"] = "it broke";
+        fProbe.failNext = false;
+        return inventory;
+    }
+    void Stop() override {
+        Note();
+        std::lock_guard<std::mutex> lock(fProbe.mutex);
+        fProbe.stopped = true;
+    }
+
+  private:
+    void Note() {
+        std::lock_guard<std::mutex> lock(fProbe.mutex);
+        fProbe.threads.insert(std::this_thread::get_id());
+    }
+    TProbe& fProbe;
+};
+
+struct TFakeClock {
+    std::atomic<long> seconds{1000};
+    TInventorySource::TNow Now() {
+        return [this] {
+            return TInventorySource::TClock::time_point(std::chrono::seconds(seconds.load()));
+        };
+    }
+};
+
+std::unique_ptr<TInventorySource> MakeSource(TProbe& probe, TFakeClock& clock, int cacheSeconds) {
+    std::unique_ptr<TInventorySource> source(
+        new TInventorySource(std::unique_ptr<IInventoryCollector>(new TFakeCollector(probe)),
+                             std::chrono::seconds(cacheSeconds), clock.Now()));
+    std::string error;
+    EXPECT_TRUE(source->Start(error)) << error;
+    return source;
+}
+
+}  // namespace
+
+TEST(ServerInventorySource, KeepsCompleteResultsForTheCacheAge) {
+    TProbe probe;
+    TFakeClock clock;
+    std::unique_ptr<TInventorySource> source = MakeSource(probe, clock, 60);
+
+    TGroupInventoryPtr first = source->Get(eGroupScsiSas);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(source->Get(eGroupScsiSas), first);
+    clock.seconds += 59;
+    EXPECT_EQ(source->Get(eGroupScsiSas), first);
+    EXPECT_EQ(probe.collections[eGroupScsiSas], 1);
+    EXPECT_EQ(probe.collections[eGroupMegaIde], 0);  // groups are collected apart
+
+    clock.seconds += 1;
+    probe.failNext = true;
+    TGroupInventoryPtr failed = source->Get(eGroupScsiSas);
+    EXPECT_NE(failed, first);
+    EXPECT_EQ(failed->failures.size(), 1u);
+    // A result with a failure is handed to its callers but not kept.
+    TGroupInventoryPtr retried = source->Get(eGroupScsiSas);
+    EXPECT_TRUE(retried->failures.empty());
+    EXPECT_EQ(probe.collections[eGroupScsiSas], 3);
+
+    EXPECT_TRUE(source->Stop(std::chrono::milliseconds(5000)));
+    EXPECT_TRUE(probe.stopped);
+    EXPECT_FALSE(source->Get(eGroupScsiSas));
+    EXPECT_EQ(probe.threads.size(), 1u);  // Start, collections and Stop on one thread
+    EXPECT_EQ(probe.threads.count(std::this_thread::get_id()), 0u);
+}
+
+TEST(ServerInventorySource, WithoutCacheEveryCallCollects) {
+    TProbe probe;
+    TFakeClock clock;
+    std::unique_ptr<TInventorySource> source = MakeSource(probe, clock, 0);
+    source->Get(eGroupMegaIde);
+    source->Get(eGroupMegaIde);
+    EXPECT_EQ(probe.collections[eGroupMegaIde], 2);
+}
+
+TEST(ServerInventorySource, ConcurrentCallersShareOneCollectionAtATime) {
+    TProbe probe;
+    TFakeClock clock;
+    std::unique_ptr<TInventorySource> source = MakeSource(probe, clock, 60);
+    probe.Hold();
+    std::vector<std::thread> callers;
+    std::vector<TGroupInventoryPtr> results(16);
+    for (size_t i = 0; i < results.size(); ++i)
+        callers.emplace_back([&, i] { results[i] = source->Get(EInventoryGroup(i % 2)); });
+    probe.WaitUntilHeld();
+    probe.Release();
+    for (std::thread& caller : callers) caller.join();
+    EXPECT_EQ(probe.mostRunning, 1);
+    EXPECT_EQ(probe.collections[eGroupScsiSas], 1);
+    EXPECT_EQ(probe.collections[eGroupMegaIde], 1);
+    for (size_t i = 0; i < results.size(); ++i) {
+        ASSERT_TRUE(results[i]);
+        EXPECT_EQ(results[i], results[i % 2]);  // the whole result, never a part
+    }
+    EXPECT_EQ(probe.threads.size(), 1u);
+}
+
+TEST(ServerInventorySource, StopDoesNotWaitForALongCollection) {
+    TProbe probe;
+    TFakeClock clock;
+    std::unique_ptr<TInventorySource> source = MakeSource(probe, clock, 60);
+    probe.Hold();
+    TGroupInventoryPtr waited = boost::make_shared<TGroupInventory>();
+    std::thread caller([&] { waited = source->Get(eGroupScsiSas); });
+    probe.WaitUntilHeld();
+    EXPECT_FALSE(source->Stop(std::chrono::milliseconds(1)));
+    caller.join();
+    EXPECT_FALSE(waited);  // the waiting caller is told the source stops
+    probe.Release();
+    source.reset();  // joins once the collection is over
+    EXPECT_TRUE(probe.stopped);
+}
+
+TEST(ServerInventorySource, AFailedStartIsReported) {
+    TProbe probe;
+    probe.startFails = true;
+    TInventorySource source(std::unique_ptr<IInventoryCollector>(new TFakeCollector(probe)),
+                            std::chrono::seconds(60));
+    std::string error;
+    EXPECT_FALSE(source.Start(error));
+    EXPECT_EQ(error, "no plug-in");
+    EXPECT_FALSE(source.Get(eGroupScsiSas));
+}
