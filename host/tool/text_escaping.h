@@ -91,6 +91,18 @@ void AppendEscaped(std::string& out, const std::string& text, TEscape escape) {
     textscan::AppendEscapedRuns(out, text, escape, false);
 }
 
+// True when text is plain ASCII, and so valid UTF-8 as it stands.
+inline bool IsASCII(const std::string& text) {
+    const char* data = text.data();
+    const size_t size = text.size();
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8)
+        if (textscan::Load8(data + i) & textscan::kHighs) return false;
+    for (; i < size; ++i)
+        if (static_cast<unsigned char>(data[i]) >= 0x80) return false;
+    return true;
+}
+
 // text with every byte that is not part of a valid UTF-8 sequence replaced by U+FFFD, the way
 // nlohmann-json replaces them when it writes a string.
 inline std::string ValidUTF8(const std::string& text) {

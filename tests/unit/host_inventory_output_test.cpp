@@ -203,6 +203,7 @@ TEST(HostTextEscaping, EveryCharacterToEscapeFoundAtEveryPosition) {
             out = "x";
             AppendValidEscaped(out, text, mark);
             EXPECT_EQ(out, "x" + valid) << "special " << static_cast<int>(special) << " at " << at;
+            EXPECT_EQ(IsASCII(text), static_cast<unsigned char>(special) < 0x80);
         }
     }
     std::string out;
