@@ -14,10 +14,16 @@ const TCIMKeyMap& EmptyKeys() {
 
 void AppendQuoted(std::string& path, const std::string& text) {
     path += '"';
-    for (char c : text) {
-        if (c == '"' || c == '\\') path += '\\';
-        path += c;
+    // The runs between the characters to escape go in one piece.
+    const char* data = text.data();
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (data[i] != '"' && data[i] != '\\') continue;
+        path.append(data + run, i - run);
+        path += '\\';
+        run = i;
     }
+    path.append(text, run, std::string::npos);
     path += '"';
 }
 

@@ -12,7 +12,15 @@ using namespace NZORVYN20;
 
 namespace {
 
-void Indent(std::string& out, int level) { out.append(2 * static_cast<size_t>(level), ' '); }
+void Indent(std::string& out, int level) {
+    // Copied from a line of spaces: cheaper than filling, as every member starts with one.
+    static const char kSpaces[] = "                                ";
+    const size_t width = 2 * static_cast<size_t>(level);
+    if (width < sizeof kSpaces)
+        out.append(kSpaces, width);
+    else
+        out.append(width, ' ');
+}
 
 const char* JSONEscape(char c, char* buffer) {
     const char* escape = CommonEscape(c);
@@ -194,17 +202,28 @@ void TJSONWriter::Instance(const TCIMRepositoryInstance& instance) {
     Member(fText, "path", 5);
     WriteString(fText, instance.GetObjectPath());
     Member(fText, "properties", 5);
+    // The fixed parts of a property's object at levels 6 and 7, each written in one piece.
+    struct TPropertyParts {
+        std::string name, type, value, close;
+        TPropertyParts() {
+            name = "{\n";
+            Member(name, "name", 7, true);
+            Member(type, "type", 7);
+            Member(value, "value", 7);
+            CloseObject(close, 6);
+        }
+    };
+    static const TPropertyParts parts;
     size_t count = 0;
     for (const std::pair<std::string, TCIMValue>& property : instance.GetProperties()) {
         NextElement(fText, count, 6);
-        fText += "{\n";
-        Member(fText, "name", 7, true);
+        fText += parts.name;
         WriteString(fText, property.first);
-        Member(fText, "type", 7);
+        fText += parts.type;
         WriteString(fText, TypeName(instance, property.first, property.second));
-        Member(fText, "value", 7);
+        fText += parts.value;
         WriteValue(fText, property.second, 7);
-        CloseObject(fText, 6);
+        fText += parts.close;
     }
     CloseArray(fText, count, 5);
     CloseObject(fText, 4);

@@ -1,5 +1,7 @@
 // Raw-output capture and the parse pass: every stored report section becomes a raw-output
 // record, then every controller index is handed to the section parsers and filed in the store.
+#include <utility>
+
 #include "collect/lsi_output_parser.h"
 #include "inventory/lsi_information.h"
 #include "inventory/lsi_raw_data.h"
@@ -12,6 +14,9 @@ TLSIOutputParser::TLSIControllerParser::~TLSIControllerParser() {}
 
 void TLSIOutputParser::TLSIFillRawData() {
     TLSIControllerParser parser(*this);
+    // At most five sections per controller: device, status, logical, physical, enclosure.
+    if (TLSIInformation* store = TLSIInformation::GetInstance())
+        store->reserveRawData(static_cast<size_t>(controllerCount) * 5);
     for (unsigned int index = 0; index < controllerCount; ++index) {
         parser.TLSIGetControllerDeviceRawData(index);
         if (lsiType != eLsiIDE) parser.TLSIGetControllerStatusRawData(index);
@@ -31,7 +36,7 @@ void TLSIOutputParser::TLSIParseMeSomeData() {
         parser.TLSIGetPhysicalDevice(index, controller);
         if (lsiType == eLsi1064) parser.TLSIGetEnclosureInformation(index, controller);
         if (TLSIInformation* store = TLSIInformation::GetInstance())
-            store->setControllers(&controller);
+            store->addController(std::move(controller));
     }
 }
 
@@ -48,8 +53,7 @@ void TLSIOutputParser::TLSIControllerParser::addRawRecord(const std::vector<std:
     const std::string* section = sectionAt(list, index);
     TLSIInformation* store = TLSIInformation::GetInstance();
     if (section == nullptr || store == nullptr) return;
-    LSIRawData record(program, argument1, argument2, static_cast<int>(index), *section);
-    store->setRawData(&record);
+    store->addRawData(program, argument1, argument2, static_cast<int>(index), *section);
 }
 
 void TLSIOutputParser::TLSIControllerParser::TLSIGetControllerDeviceRawData(unsigned int index) {

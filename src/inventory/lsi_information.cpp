@@ -25,7 +25,7 @@ std::string itemValue(const std::vector<std::map<Key, std::string> >& items, uns
 
 TLSIController::TLSIController() {}
 
-std::string TLSIController::getControllerInformation(eLsiControllerInformation key) {
+std::string TLSIController::getControllerInformation(eLsiControllerInformation key) const {
     return valueOf(fControllerInformation, key);
 }
 
@@ -33,17 +33,18 @@ void TLSIController::setControllerInformation(eLsiControllerInformation key, std
     fControllerInformation.insert(std::make_pair(key, std::move(value)));
 }
 
-std::string TLSIController::getLogicalInformation(unsigned int index, eLsiLogicalInformation key) {
+std::string TLSIController::getLogicalInformation(unsigned int index,
+                                                  eLsiLogicalInformation key) const {
     return itemValue(fLogicalInformation, index, key);
 }
 
 std::string TLSIController::getPhysicalInformation(unsigned int index,
-                                                   eLsiPhysicalInformation key) {
+                                                   eLsiPhysicalInformation key) const {
     return itemValue(fPhysicalInformation, index, key);
 }
 
 std::string TLSIController::getEnclosureInformation(unsigned int index,
-                                                    eLsiEnclosureInformation key) {
+                                                    eLsiEnclosureInformation key) const {
     return itemValue(fEnclosureInformation, index, key);
 }
 
@@ -59,24 +60,24 @@ void TLSIController::setEnclosureInformation(std::map<eLsiEnclosureInformation, 
     fEnclosureInformation.push_back(std::move(item));
 }
 
-unsigned int TLSIController::getLogicalVectorSize() {
+unsigned int TLSIController::getLogicalVectorSize() const {
     return static_cast<unsigned int>(fLogicalInformation.size());
 }
 
-unsigned int TLSIController::getPhysicalVectorSize() {
+unsigned int TLSIController::getPhysicalVectorSize() const {
     return static_cast<unsigned int>(fPhysicalInformation.size());
 }
 
-unsigned int TLSIController::getEnclosureVectorSize() {
+unsigned int TLSIController::getEnclosureVectorSize() const {
     return static_cast<unsigned int>(fEnclosureInformation.size());
 }
 
 TLSIAssociations::TLSIAssociations(int controller, std::string name)
     : fController(controller), fName(std::move(name)) {}
 
-int TLSIAssociations::getAssociationsController() { return fController; }
+int TLSIAssociations::getAssociationsController() const { return fController; }
 
-std::string TLSIAssociations::getAssociationsName() { return fName; }
+std::string TLSIAssociations::getAssociationsName() const { return fName; }
 
 TLSIInformation* TLSIInformation::fgInstance = nullptr;
 
@@ -114,6 +115,18 @@ void TLSIInformation::setControllers(TLSIController* controller) {
 }
 
 void TLSIInformation::setRawData(LSIRawData* record) { fRawData.push_back(*record); }
+
+void TLSIInformation::addController(TLSIController&& controller) {
+    fControllers.push_back(std::move(controller));
+}
+
+void TLSIInformation::addRawData(const std::string& program, const std::string& argument1,
+                                 const std::string& argument2, int controllerIndex,
+                                 const std::string& output) {
+    fRawData.emplace_back(program, argument1, argument2, controllerIndex, output);
+}
+
+void TLSIInformation::reserveRawData(size_t count) { fRawData.reserve(fRawData.size() + count); }
 
 void TLSIInformation::setAssociations(int controller, std::string name) {
     fAssociations.push_back(TLSIAssociations(controller, std::move(name)));

@@ -14,22 +14,22 @@ class TLSIController {
     TLSIController();
 
     // "" when the key was never stored.
-    std::string getControllerInformation(eLsiControllerInformation key);
+    std::string getControllerInformation(eLsiControllerInformation key) const;
     // The first value stored under a key stays; later ones are ignored.
     void setControllerInformation(eLsiControllerInformation key, std::string value);
 
     // The index must be below the matching size.
-    std::string getLogicalInformation(unsigned int index, eLsiLogicalInformation key);
-    std::string getPhysicalInformation(unsigned int index, eLsiPhysicalInformation key);
-    std::string getEnclosureInformation(unsigned int index, eLsiEnclosureInformation key);
+    std::string getLogicalInformation(unsigned int index, eLsiLogicalInformation key) const;
+    std::string getPhysicalInformation(unsigned int index, eLsiPhysicalInformation key) const;
+    std::string getEnclosureInformation(unsigned int index, eLsiEnclosureInformation key) const;
 
     void setLogicalInformation(std::map<eLsiLogicalInformation, std::string> item);
     void setPhysicalInformation(std::map<eLsiPhysicalInformation, std::string> item);
     void setEnclosureInformation(std::map<eLsiEnclosureInformation, std::string> item);
 
-    unsigned int getLogicalVectorSize();
-    unsigned int getPhysicalVectorSize();
-    unsigned int getEnclosureVectorSize();
+    unsigned int getLogicalVectorSize() const;
+    unsigned int getPhysicalVectorSize() const;
+    unsigned int getEnclosureVectorSize() const;
 
   private:
     std::map<eLsiControllerInformation, std::string> fControllerInformation;
@@ -43,8 +43,8 @@ class TLSIController {
 class TLSIAssociations {
   public:
     TLSIAssociations(int controller, std::string name);
-    int getAssociationsController();
-    std::string getAssociationsName();
+    int getAssociationsController() const;
+    std::string getAssociationsName() const;
 
   private:
     int fController;
@@ -68,9 +68,22 @@ class TLSIInformation {
     std::vector<LSIRawData> getRawData();
     std::vector<TLSIAssociations> getAssociations();
 
+    // The store's own tables, for readers that need no copy. They stay valid until the next
+    // change of the same table.
+    const std::vector<TLSIController>& controllerTable() const { return fControllers; }
+    std::vector<LSIRawData>& rawDataTable() { return fRawData; }
+    const std::vector<TLSIAssociations>& associationTable() const { return fAssociations; }
+
     void setControllers(TLSIController* controller);
     void setRawData(LSIRawData* record);
     void setAssociations(int controller, std::string name);
+    // Takes the controller over instead of copying it.
+    void addController(TLSIController&& controller);
+    // Builds the record in place (a record is only ever copied, never moved); room for count
+    // records avoids the copies of a growing table.
+    void addRawData(const std::string& program, const std::string& argument1,
+                    const std::string& argument2, int controllerIndex, const std::string& output);
+    void reserveRawData(size_t count);
 
   private:
     TLSIInformation();

@@ -22,9 +22,9 @@ typedef std::vector<TInstance> TInstanceList;
 // record: a pair is accepted when that record carries the controller's number.
 class TRecordIndex {
   public:
-    explicit TRecordIndex(std::vector<TLSIAssociations> records) {
+    explicit TRecordIndex(const std::vector<TLSIAssociations>& records) {
         fFirst.reserve(records.size());
-        for (TLSIAssociations& record : records)
+        for (const TLSIAssociations& record : records)
             fFirst.emplace(record.getAssociationsName(), record.getAssociationsController());
     }
     // The controller number of the first record named so; false when there is none.
@@ -104,10 +104,15 @@ class TAssociationPublisher {
 
     void Publish(ICIMInstance& antecedent, ICIMInstance& dependent) {
         if (!fClass) return;
+        Publish(antecedent.GetReference(TCIMContext()), dependent.GetReference(TCIMContext()));
+    }
+
+    // The same with the references already taken, so that one taken for a controller serves
+    // all of its partners.
+    void Publish(const TCIMReference& antecedentRef, const TCIMReference& dependentRef) {
+        if (!fClass) return;
         TInstance association = fClass->CreateInstance(TCIMContext());
         if (!association) return;
-        TCIMReference antecedentRef = antecedent.GetReference(TCIMContext());
-        TCIMReference dependentRef = dependent.GetReference(TCIMContext());
         if (fAntecedentFirst) {
             association->SetProperty("Antecedent", TCIMValue(antecedentRef), TCIMContext());
             association->SetProperty("Dependent", TCIMValue(dependentRef), TCIMContext());
@@ -172,7 +177,7 @@ TInputs inputsOf(lsipublish::TAssociationContext& context) {
     const std::string controllerClass = TLSIInformation::GetControllerType() == eLsiIDE
                                             ? "ZORSG_LSIIDEProtocolController"
                                             : "ZORSG_LSISCSIProtocolController";
-    TRecordIndex records(TLSIInformation::GetInstance()->getAssociations());
+    TRecordIndex records(TLSIInformation::GetInstance()->associationTable());
     TInstanceList controllers = enumerate(context.ns, controllerClass, classContext);
     return TInputs{classContext, std::move(records), std::move(controllers)};
 }
@@ -201,11 +206,13 @@ int publishMatching(const TMatchingClass& entry, lsipublish::TAssociationContext
         std::unordered_map<unsigned int, std::vector<ICIMInstance*> >::iterator group =
             partnersByNumber.find(controllerNum);
         if (group == partnersByNumber.end()) continue;
+        const TCIMReference controllerRef = controller->GetReference(TCIMContext());
         for (ICIMInstance* partner : group->second) {
+            const TCIMReference partnerRef = partner->GetReference(TCIMContext());
             if (entry.controllerIsAntecedent)
-                publisher.Publish(*controller, *partner);
+                publisher.Publish(controllerRef, partnerRef);
             else
-                publisher.Publish(*partner, *controller);
+                publisher.Publish(partnerRef, controllerRef);
         }
     }
     return 1;

@@ -19,10 +19,10 @@ void createAssociations() {
     if (!store) return;
     const eLsiType family = TLSIInformation::GetControllerType();
     const bool ide = family == eLsiIDE;
-    std::vector<TLSIController> controllers = store->getControllers();
+    const std::vector<TLSIController>& controllers = store->controllerTable();
 
     for (unsigned int i = 0; i < controllers.size(); ++i) {
-        TLSIController& controller = controllers[i];
+        const TLSIController& controller = controllers[i];
         const std::string n = std::to_string(i + 1);
         const int number = (family == eLsi1030 || family == eLsiIDE) ? static_cast<int>(i + 1)
                                                                      : static_cast<int>(i);

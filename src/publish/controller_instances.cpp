@@ -33,7 +33,7 @@ void buildRawData(TBuildContext& context) {
 
 void buildProtocolControllers(TBuildContext& context) {
     for (unsigned int i = 0; i < context.controllers.size(); ++i) {
-        TLSIController& controller = context.controllers[i];
+        const TLSIController& controller = context.controllers[i];
         boost::shared_ptr<ICIMInstance> instance = prepareInstance(context, i + 1, 0, "", "");
         if (!instance) continue;
         ICIMInstance& out = *instance;
@@ -104,7 +104,7 @@ void buildFirmwareElements(TBuildContext& context) {
 
 void buildBIOSElements(TBuildContext& context) {
     for (unsigned int i = 0; i < context.controllers.size(); ++i) {
-        TLSIController& controller = context.controllers[i];
+        const TLSIController& controller = context.controllers[i];
         publishControllerElement(context, i, controller.getControllerInformation(eCtrlBiosVersion),
                                  lsiidentifiers::scsiBiosSuffix);
         const std::string efiVersion = controller.getControllerInformation(eCtrlEfiBsdVersion);
@@ -116,7 +116,7 @@ void buildBIOSElements(TBuildContext& context) {
 void buildEnclosures(TBuildContext& context) {
     if (context.family != eLsi1064) return;
     ICIMClass& cimClass = *context.target.front();
-    for (TLSIController& controller : context.controllers) {
+    for (const TLSIController& controller : context.controllers) {
         for (unsigned int j = 0; j < controller.getEnclosureVectorSize(); ++j) {
             boost::shared_ptr<ICIMInstance> instance = cimClass.CreateInstance(TCIMContext());
             if (!instance) continue;

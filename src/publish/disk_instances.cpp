@@ -19,7 +19,7 @@ const unsigned int kHardDiskType = 14;
 void buildLogicalDisks(TBuildContext& context) {
     const bool sasFamily = context.family == eLsi1064;
     for (unsigned int i = 0; i < context.controllers.size(); ++i) {
-        TLSIController& controller = context.controllers[i];
+        const TLSIController& controller = context.controllers[i];
         for (unsigned int j = 0; j < controller.getLogicalVectorSize(); ++j) {
             boost::shared_ptr<ICIMInstance> instance = prepareInstance(context, i + 1, j, "", "");
             if (!instance) continue;
@@ -46,7 +46,7 @@ void buildLogicalDisks(TBuildContext& context) {
 void buildDiskDrives(TBuildContext& context) {
     const bool sasFamily = context.family == eLsi1064;
     for (unsigned int i = 0; i < context.controllers.size(); ++i) {
-        TLSIController& controller = context.controllers[i];
+        const TLSIController& controller = context.controllers[i];
         for (unsigned int j = 0; j < controller.getPhysicalVectorSize(); ++j) {
             const int targetID = sint32Of(controller.getPhysicalInformation(j, ePhysTargetID));
             const int slotID = sint32Of(controller.getPhysicalInformation(j, ePhysSlotID));
@@ -103,7 +103,7 @@ void buildDiskDrives(TBuildContext& context) {
 
 void buildDiskFirmwareElements(TBuildContext& context) {
     for (unsigned int i = 0; i < context.controllers.size(); ++i) {
-        TLSIController& controller = context.controllers[i];
+        const TLSIController& controller = context.controllers[i];
         for (unsigned int j = 0; j < controller.getPhysicalVectorSize(); ++j) {
             const unsigned int deviceType = createCIMValue<unsigned int>(
                 controller.getPhysicalInformation(j, ePhysDeviceType), 0, eLsiValueUint32);

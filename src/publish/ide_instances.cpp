@@ -28,7 +28,7 @@ std::vector<TCIMValue> memberDriveIDs(const std::string& members) {
 
 void buildIDEProtocolControllers(TBuildContext& context) {
     for (unsigned int i = 0; i < context.controllers.size(); ++i) {
-        TLSIController& controller = context.controllers[i];
+        const TLSIController& controller = context.controllers[i];
         boost::shared_ptr<ICIMInstance> instance = prepareInstance(context, i + 1, 0, "", "");
         if (!instance) continue;
         ICIMInstance& out = *instance;
@@ -63,7 +63,7 @@ void buildIDEDiskDrives(TBuildContext& context) {
     };
 
     for (unsigned int i = 0; i < context.controllers.size(); ++i) {
-        TLSIController& controller = context.controllers[i];
+        const TLSIController& controller = context.controllers[i];
         for (unsigned int j = 0; j < controller.getPhysicalVectorSize(); ++j) {
             const int driveID = sint32Of(controller.getPhysicalInformation(j, ePhysIDEDriveID));
             boost::shared_ptr<ICIMInstance> instance = prepareInstance(context, i + 1, j, "", "");
@@ -96,7 +96,7 @@ void buildIDEDiskDrives(TBuildContext& context) {
 
 void buildIDELogicalDisks(TBuildContext& context) {
     for (unsigned int i = 0; i < context.controllers.size(); ++i) {
-        TLSIController& controller = context.controllers[i];
+        const TLSIController& controller = context.controllers[i];
         for (unsigned int j = 0; j < controller.getLogicalVectorSize(); ++j) {
             const TCIMValue volumeNumber =
                 uint8Value(controller.getLogicalInformation(j, eLogVolumeNumber));
@@ -122,7 +122,7 @@ void buildIDELogicalDisks(TBuildContext& context) {
 
 void buildIDEFirmwareElements(TBuildContext& context) {
     for (unsigned int i = 0; i < context.controllers.size(); ++i) {
-        TLSIController& controller = context.controllers[i];
+        const TLSIController& controller = context.controllers[i];
         // Drive firmware is published only for a controller that has an array.
         if (controller.getLogicalVectorSize() == 0) continue;
         for (unsigned int j = 0; j < controller.getPhysicalVectorSize(); ++j) {
@@ -136,7 +136,7 @@ void buildIDEFirmwareElements(TBuildContext& context) {
 
 void buildIDEBIOSElements(TBuildContext& context) {
     for (unsigned int i = 0; i < context.controllers.size(); ++i) {
-        TLSIController& controller = context.controllers[i];
+        const TLSIController& controller = context.controllers[i];
         boost::shared_ptr<ICIMInstance> instance = prepareInstance(
             context, i + 1, 0, controller.getControllerInformation(eCtrlBiosVersion), "");
         if (!instance) continue;

@@ -1,5 +1,5 @@
 // The class branches of instance publication and the value helpers they share. Each builder
-// publishes every instance of one class from a copy of the store's controller table.
+// publishes every instance of one class from the store's controller table.
 #pragma once
 
 #include <boost/shared_ptr.hpp>
@@ -15,10 +15,10 @@ namespace lsipublish {
 typedef std::vector<TLSIController> TControllerTable;
 
 // What every builder works with: a class list that starts with the class being filled, and the
-// store's copies taken at entry.
+// store's own tables, which no builder changes.
 struct TBuildContext {
     TClassList& target;
-    TControllerTable& controllers;
+    const TControllerTable& controllers;
     std::vector<LSIRawData>& records;
     eLsiType family;
 };

@@ -54,11 +54,10 @@ void buildInstances(TClassList::iterator it, TClassList& classes) {
 
     const TPublishedClass* row = FindPublishedClass((*it)->GetName(TCIMContext()));
     if (row == nullptr || !row->builder.instances) return;
-    TControllerTable controllers = store->getControllers();
-    std::vector<LSIRawData> records = store->getRawData();
     // The builders create instances through a list that starts with the class being filled.
     TClassList target(1, *it);
-    TBuildContext context = {target, controllers, records, TLSIInformation::GetControllerType()};
+    TBuildContext context = {target, store->controllerTable(), store->rawDataTable(),
+                             TLSIInformation::GetControllerType()};
     row->builder.instances(context);
 }
 

@@ -8,6 +8,7 @@
 #include "inventory_classes.h"
 #include "json_printer.h"
 #include "mof_printer.h"
+#include "text_escaping.h"
 #include "vyn/cim_schema.h"
 
 using namespace NZORVYN20;
@@ -173,6 +174,41 @@ TEST(HostInventoryClasses, FullInventoryIsEveryClassOnceInGroupOrder) {
     EXPECT_EQ(classes.back(), "ZORSG_LSIIDEControllerBIOSElement");
     TCIMSchema schema = TCIMSchema::LoadFile(LSI_SCHEMA_PATH);
     for (const std::string& name : classes) EXPECT_NE(schema.FindClass(name), nullptr) << name;
+}
+
+// Text is scanned eight characters at a time: a character to escape is found wherever it stands
+// in a long text, and every other character is kept.
+TEST(HostTextEscaping, EveryCharacterToEscapeFoundAtEveryPosition) {
+    const auto mark = [](char c, char* buffer) {
+        std::snprintf(buffer, 16, "<%02x>", static_cast<unsigned char>(c));
+        return static_cast<const char*>(buffer);
+    };
+    const char specials[] = {'\0', '\x01', '\x1f', '"', '\\', '\x7f', '\x80', '\xff'};
+    const std::string plain = "abcdefghijklmnopqrstu !#~";  // 25 characters kept as they are
+    for (char special : specials) {
+        for (size_t at = 0; at < plain.size(); ++at) {
+            std::string text = plain;
+            text[at] = special;
+            char expected[16];
+            const std::string want =
+                plain.substr(0, at) + mark(special, expected) + plain.substr(at + 1);
+            std::string out = "x";
+            AppendEscaped(out, text, mark);
+            EXPECT_EQ(out, "x" + want) << "special " << static_cast<int>(special) << " at " << at;
+            // A byte that is not UTF-8 is replaced by U+FFFD, whose bytes are then escaped.
+            const std::string valid =
+                static_cast<unsigned char>(special) < 0x80
+                    ? want
+                    : plain.substr(0, at) + "<ef><bf><bd>" + plain.substr(at + 1);
+            out = "x";
+            AppendValidEscaped(out, text, mark);
+            EXPECT_EQ(out, "x" + valid) << "special " << static_cast<int>(special) << " at " << at;
+            EXPECT_EQ(IsASCII(text), static_cast<unsigned char>(special) < 0x80);
+        }
+    }
+    std::string out;
+    AppendEscaped(out, plain + plain, mark);
+    EXPECT_EQ(out, plain + plain);
 }
 
 TEST(HostMOFPrinter, InstancesWithEscapedStringsArraysAndReferences) {
