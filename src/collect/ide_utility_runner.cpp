@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -27,6 +28,10 @@ const size_t kReadSize = 512;
 // The pipe and the child of the run in progress; one run at a time in the whole process.
 int pipeout[2] = {-1, -1};
 pid_t runChild = -1;
+// The command line of the run in progress, and whether the runner stopped it at a bound (its
+// failure is then recorded once, with that reason).
+std::string runCommand;
+bool runStopped = false;
 
 void SleepPause(unsigned int seconds) {
     unsigned int left = seconds;
@@ -64,19 +69,34 @@ void StopChild(pid_t child) {
     ::kill(child, SIGKILL);
 }
 
+// Records a failed run with the host, which logs it and reports it with the other failed runs.
+void RecordFailure(const std::string& reason) {
+    runStopped = true;
+    NZORVYN20::TOSSpecific::RecordRunFailure(runCommand, reason);
+}
+
 // Collects the finished child. Its output is closed by now, so it normally has exited already;
 // one that keeps running after closing its output is stopped once the run's bound has passed.
+// A child killed by a signal the runner did not send is a failed run.
 void ReapChild(pid_t child, std::chrono::steady_clock::time_point deadline) {
     if (child <= 0) return;
     for (;;) {
         int status = 0;
         const pid_t done = ::waitpid(child, &status, WNOHANG);
-        if (done == child) return;
+        if (done == child) {
+            if (WIFSIGNALED(status) && !runStopped)
+                RecordFailure("killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
+                              strsignal(WTERMSIG(status)) + ")");
+            return;
+        }
         if (done < 0 && errno != EINTR) return;
         if (done == 0 && std::chrono::steady_clock::now() >= deadline) {
             StopChild(child);
             while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
             }
+            if (!runStopped)
+                RecordFailure("timed out after " + std::to_string(EffectiveBoundSeconds()) +
+                              " s; its process group was stopped");
             return;
         }
         if (done == 0) {
@@ -168,6 +188,9 @@ std::string LSIIDEHelper::SpawnProcess(int mode, std::string extra) {
         argv.push_back(nullptr);
     }
     if (::pipe2(startReport, O_CLOEXEC) != 0) startReport[0] = startReport[1] = -1;
+    runCommand = path;
+    for (size_t i = 1; i < words.size(); ++i) runCommand += " " + words[i];
+    runStopped = false;
 
     const pid_t child = ::fork();
     if (child == 0) {
@@ -177,8 +200,10 @@ std::string LSIIDEHelper::SpawnProcess(int mode, std::string extra) {
     if (child < 0) {
         lsiLog(kLogInfo, "Error reading Pipe");
     } else {
-        // Also set here, so that the group exists whichever process runs first.
+        // Also set here, so that the group exists whichever process runs first; an interrupted
+        // host stops the group as it stops its own runs.
         ::setpgid(child, child);
+        NZORVYN20::TOSSpecific::SetRunningProcessGroup(child);
     }
     runChild = child;
 
@@ -190,6 +215,7 @@ std::string LSIIDEHelper::SpawnProcess(int mode, std::string extra) {
     CloseLogged(pipeout[0]);
 
     ReapChild(child, reapDeadline);
+    NZORVYN20::TOSSpecific::SetRunningProcessGroup(0);
     runChild = -1;
     return result;
 }
@@ -233,6 +259,8 @@ std::string LSIIDEHelper::readLinuxPipe(int mode) {
             lsiLog(kLogInfo, "hyperlin did not finish within " + std::to_string(boundSeconds) +
                                  " seconds; stopped it and kept the output read so far");
             StopChild(runChild);
+            RecordFailure("timed out after " + std::to_string(boundSeconds) +
+                          " s; its process group was stopped");
             return result;
         }
 
@@ -241,7 +269,18 @@ std::string LSIIDEHelper::readLinuxPipe(int mode) {
             length = ::read(pipeout[0], buffer, sizeof buffer);
         } while (length < 0 && errno == EINTR);
         if (length > 0) {
-            result.append(buffer, static_cast<size_t>(length));
+            // Past the host's bound on one run's output the run is stopped and what fits is kept.
+            const size_t bound = NZORVYN20::TOSSpecific::GetMaxOutputBytes();
+            const size_t room = bound > result.size() ? bound - result.size() : 0;
+            result.append(buffer, std::min(room, static_cast<size_t>(length)));
+            if (static_cast<size_t>(length) > room) {
+                StopChild(runChild);
+                RecordFailure("printed more than " +
+                              (bound % (1u << 20) == 0 ? std::to_string(bound >> 20) + " MiB"
+                                                       : std::to_string(bound) + " bytes") +
+                              "; stopped there");
+                return result;
+            }
         } else if (length == 0) {
             return result;
         } else {

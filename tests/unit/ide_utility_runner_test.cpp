@@ -1,5 +1,6 @@
 // The hyperlin runner against small scripts: arguments per mode, output order, the pause before
-// every read, a missing utility, interrupted waits and the bound on a child that never ends.
+// every read, a missing utility, interrupted waits, the bound on a child that never ends, and the
+// failed runs reported to the host.
 #include <errno.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -21,8 +22,16 @@ namespace {
 
 class IdeUtilityRunnerTest : public ::testing::Test {
   protected:
-    void SetUp() override { TRecordingLogger::Instance().Clear(); }
-    void TearDown() override { TRecordingLogger::Instance().Clear(); }
+    void SetUp() override {
+        TRecordingLogger::Instance().Clear();
+        NZORVYN20::TOSSpecific::ClearRunFailures();
+    }
+    void TearDown() override {
+        TRecordingLogger::Instance().Clear();
+        NZORVYN20::TOSSpecific::ClearRunFailures();
+        NZORVYN20::TOSSpecific::SetMaxOutputBytes(32u << 20);
+        LSIIDEHelper::SetPause(LSIIDEHelper::TPause());
+    }
 
     static std::vector<std::string> Messages() {
         std::vector<std::string> messages;
@@ -30,6 +39,15 @@ class IdeUtilityRunnerTest : public ::testing::Test {
             messages.push_back(std::to_string(entry.level) + " " + entry.message);
         }
         return messages;
+    }
+    // The log of a mode-1 run stopped at a bound of 1 s: the runner's message and the host's
+    // record of the failed run.
+    static std::vector<std::string> StoppedAfterOneSecond() {
+        return {
+            "3 hyperlin did not finish within 1 seconds; stopped it and kept the output read "
+            "so far",
+            "2 Utility run failed: ./lsicontroller/hyperlin /Ia /Wv: timed out after 1 s; its "
+            "process group was stopped"};
     }
     // True when the runner left no child behind, finished or not.
     static bool NoChildLeft() { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
@@ -139,9 +157,7 @@ TEST_F(IdeUtilityRunnerTest, ChildThatNeverClosesItsOutputIsStoppedAtTheBound) {
 
     EXPECT_EQ("partial\n", output);
     EXPECT_LT(took, std::chrono::seconds(20)) << "the run waited for the child instead";
-    EXPECT_EQ(std::vector<std::string>{"3 hyperlin did not finish within 1 seconds; stopped it "
-                                       "and kept the output read so far"},
-              Messages());
+    EXPECT_EQ(StoppedAfterOneSecond(), Messages());
     EXPECT_TRUE(NoChildLeft());
 }
 
@@ -154,9 +170,47 @@ TEST_F(IdeUtilityRunnerTest, HostBoundShorterThanTheRunnersStopsTheChild) {
     NZORVYN20::TOSSpecific::SetUtilityTimeout(300);
 
     EXPECT_EQ("partial\n", output);
-    EXPECT_EQ(std::vector<std::string>{"3 hyperlin did not finish within 1 seconds; stopped it "
-                                       "and kept the output read so far"},
-              Messages());
+    EXPECT_EQ(StoppedAfterOneSecond(), Messages());
+    EXPECT_TRUE(NoChildLeft());
+}
+
+// A run stopped at the output bound or killed by a signal is a failed run the host reports; a
+// host interrupted mid-run stops hyperlin's group as it stops its own runs.
+TEST_F(IdeUtilityRunnerTest, FailedRunsAreRecordedWithTheHost) {
+    struct TCase {
+        const char* script;
+        size_t maxOutput;
+        std::string output;
+        std::string reason;
+    } cases[] = {
+        {"printf 'abcdefgh'; sleep 30", 5, "abcde", "printed more than 5 bytes; stopped there"},
+        {"echo partial; kill -KILL $$", 32u << 20, "partial\n", "killed by signal 9 (Killed)"},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.script);
+        NZORVYN20::TOSSpecific::ClearRunFailures();
+        NZORVYN20::TOSSpecific::SetMaxOutputBytes(test.maxOutput);
+        fake.Script(test.script);
+
+        EXPECT_EQ(test.output, runner.SpawnProcess(1, ""));
+        const std::vector<NZORVYN20::TRunFailure> failures =
+            NZORVYN20::TOSSpecific::GetRunFailures();
+        ASSERT_EQ(1u, failures.size());
+        EXPECT_EQ("./lsicontroller/hyperlin /Ia /Wv", failures[0].command);
+        EXPECT_EQ(test.reason, failures[0].reason);
+        EXPECT_TRUE(NoChildLeft());
+    }
+}
+
+TEST_F(IdeUtilityRunnerTest, AnInterruptedHostStopsTheRunningHyperlin) {
+    fake.Script("echo partial; sleep 30; echo never");
+    LSIIDEHelper::SetPause([](unsigned int) { NZORVYN20::TOSSpecific::StopRunningProcessGroup(); });
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::string output = runner.SpawnProcess(1, "");
+
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(std::string::npos, output.find("never")) << "the child went on";
     EXPECT_TRUE(NoChildLeft());
 }
 
