@@ -51,36 +51,6 @@ bool WholeInstanceBlocks(const std::string& mof) {
 
 }  // namespace
 
-// Hands the report to both writers as it comes.
-class TBothWriters : public TReportWriter {
-  public:
-    TBothWriters(TReportWriter& first, TReportWriter& second) : fFirst(first), fSecond(second) {}
-    void Begin(const TPluginIdentity& plugin) override {
-        fFirst.Begin(plugin);
-        fSecond.Begin(plugin);
-    }
-    void BeginRequest(const TRequestOutcome& request) override {
-        fFirst.BeginRequest(request);
-        fSecond.BeginRequest(request);
-    }
-    void Instance(const NZORVYN20::TCIMRepositoryInstance& instance) override {
-        fFirst.Instance(instance);
-        fSecond.Instance(instance);
-    }
-    void EndRequest() override {
-        fFirst.EndRequest();
-        fSecond.EndRequest();
-    }
-    void End(const TReportEnd& end) override {
-        fFirst.End(end);
-        fSecond.End(end);
-    }
-
-  private:
-    TReportWriter& fFirst;
-    TReportWriter& fSecond;
-};
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const NZORVYN20::TCIMSchema schema = NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH);
     {
@@ -90,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ostringstream json, mof;
         TJSONWriter jsonWriter(json);
         TMOFWriter mofWriter(mof);
-        TBothWriters writers(jsonWriter, mofWriter);
+        TBothReportWriters writers(jsonWriter, mofWriter);
         TSessionOutcome outcome;
         std::vector<std::vector<std::string>> requests;
         for (const std::string& name : ScsiSasInventoryClasses()) requests.push_back({name});

@@ -46,6 +46,37 @@ class TReportWriter {
     virtual void End(const TReportEnd& end) = 0;
 };
 
+// Passes every call on to two writers, so that one session writes two reports.
+class TBothReportWriters : public TReportWriter {
+  public:
+    TBothReportWriters(TReportWriter& first, TReportWriter& second)
+        : fFirst(first), fSecond(second) {}
+    void Begin(const TPluginIdentity& plugin) override {
+        fFirst.Begin(plugin);
+        fSecond.Begin(plugin);
+    }
+    void BeginRequest(const TRequestOutcome& request) override {
+        fFirst.BeginRequest(request);
+        fSecond.BeginRequest(request);
+    }
+    void Instance(const NZORVYN20::TCIMRepositoryInstance& instance) override {
+        fFirst.Instance(instance);
+        fSecond.Instance(instance);
+    }
+    void EndRequest() override {
+        fFirst.EndRequest();
+        fSecond.EndRequest();
+    }
+    void End(const TReportEnd& end) override {
+        fFirst.End(end);
+        fSecond.End(end);
+    }
+
+  private:
+    TReportWriter& fFirst;
+    TReportWriter& fSecond;
+};
+
 // A writer that gathers its text and hands it to the stream in blocks.
 class TTextReportWriter : public TReportWriter {
   protected:

@@ -19,41 +19,11 @@ using namespace NZORVYN20;
 
 namespace {
 
-// Hands the report to two writers, so that both see the same run.
-class TBothWriters : public TReportWriter {
-  public:
-    TBothWriters(TReportWriter& first, TReportWriter& second) : fFirst(first), fSecond(second) {}
-    void Begin(const TPluginIdentity& plugin) override {
-        fFirst.Begin(plugin);
-        fSecond.Begin(plugin);
-    }
-    void BeginRequest(const TRequestOutcome& request) override {
-        fFirst.BeginRequest(request);
-        fSecond.BeginRequest(request);
-    }
-    void Instance(const TCIMRepositoryInstance& instance) override {
-        fFirst.Instance(instance);
-        fSecond.Instance(instance);
-    }
-    void EndRequest() override {
-        fFirst.EndRequest();
-        fSecond.EndRequest();
-    }
-    void End(const TReportEnd& end) override {
-        fFirst.End(end);
-        fSecond.End(end);
-    }
-
-  private:
-    TReportWriter& fFirst;
-    TReportWriter& fSecond;
-};
-
 TEST(MetricsMegaideTest, PromtoolAcceptsTheMetricsAndTheirSeriesMatchTheJsonReport) {
     std::ostringstream jsonText, metricsText;
     TJSONWriter jsonWriter(jsonText);
     TPrometheusReportWriter metricsWriter(metricsText, std::chrono::steady_clock::now());
-    TBothWriters writers(jsonWriter, metricsWriter);
+    TBothReportWriters writers(jsonWriter, metricsWriter);
     TSessionOutcome outcome;
     {
         TRecordedMachine machine("megaide");
