@@ -27,26 +27,27 @@ void AppendQuoted(std::string& path, const std::string& text) {
     path += '"';
 }
 
-void AppendKeyValue(std::string& path, const TCIMValue& value) {
+}  // namespace
+
+void AppendValueText(std::string& out, const TCIMValue& value, const char* separator,
+                     TAppendQuoted quote) {
     if (value.IsNull()) {
-        path += "NULL";
+        out += "NULL";
     } else if (value.IsArray()) {
-        path += '{';
+        out += '{';
         for (size_t i = 0; i < value.GetArray().size(); ++i) {
-            if (i) path += ',';
-            AppendKeyValue(path, value.GetArray()[i]);
+            if (i) out += separator;
+            AppendValueText(out, value.GetArray()[i], separator, quote);
         }
-        path += '}';
+        out += '}';
     } else if (value.GetType() == eCIMTypeString) {
-        AppendQuoted(path, value.GetString());
+        quote(out, value.GetString());
     } else if (value.GetType() == eCIMTypeReference) {
-        AppendQuoted(path, value.GetReference().ToObjectPath());
+        quote(out, value.GetReference().ToObjectPath());
     } else {
-        path += static_cast<std::string>(value);
+        out += static_cast<std::string>(value);
     }
 }
-
-}  // namespace
 
 TCIMReference::TCIMReference() {}
 
@@ -71,7 +72,7 @@ const boost::shared_ptr<ICIMNamespace>& TCIMReference::GetNamespace() const { re
 void AppendKeyBinding(std::string& path, const std::string& name, const TCIMValue& value) {
     path += name;
     path += '=';
-    AppendKeyValue(path, value);
+    AppendValueText(path, value, ",", &AppendQuoted);
 }
 
 std::string TCIMReference::ToObjectPath() const {

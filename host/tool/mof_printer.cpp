@@ -30,22 +30,7 @@ void WriteString(std::string& out, const std::string& text) {
 // One value in MOF notation: strings quoted and escaped, arrays in braces, a reference as its
 // quoted object path, NULL when empty.
 void WriteValue(std::string& out, const TCIMValue& value) {
-    if (value.IsNull()) {
-        out += "NULL";
-    } else if (value.IsArray()) {
-        out += '{';
-        for (size_t i = 0; i < value.GetArray().size(); ++i) {
-            if (i) out += ", ";
-            WriteValue(out, value.GetArray()[i]);
-        }
-        out += '}';
-    } else if (value.GetType() == eCIMTypeString) {
-        WriteString(out, value.GetString());
-    } else if (value.GetType() == eCIMTypeReference) {
-        WriteString(out, value.GetReference().ToObjectPath());
-    } else {
-        out += static_cast<std::string>(value);
-    }
+    AppendValueText(out, value, ", ", &WriteString);
 }
 
 // A comment line never breaks out of the comment, whatever the text holds; bytes that are not

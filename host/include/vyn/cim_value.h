@@ -39,6 +39,13 @@ std::string CIMTypeName(ECIMType type, bool isArray);
 // reference quoted as its own object path.
 void AppendKeyBinding(std::string& path, const std::string& name, const TCIMValue& value);
 
+// Appends a value as object paths and MOF write it: NULL, an array in braces with separator
+// between its elements, a string or a reference (its object path) through quote, any other value
+// as its text.
+typedef void (*TAppendQuoted)(std::string& out, const std::string& text);
+void AppendValueText(std::string& out, const TCIMValue& value, const char* separator,
+                     TAppendQuoted quote);
+
 // Key properties of an instance, by name.
 typedef std::map<std::string, TCIMValue> TCIMKeyMap;
 
