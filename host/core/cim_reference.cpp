@@ -1,5 +1,6 @@
 // References to CIM instances and their object-path text.
 #include <boost/make_shared.hpp>
+#include <cstring>
 
 #include "vyn/cim_value.h"
 
@@ -13,18 +14,42 @@ const TCIMKeyMap& EmptyKeys() {
 }
 
 void AppendQuoted(std::string& path, const std::string& text) {
-    path += '"';
-    // The runs between the characters to escape go in one piece.
-    const char* data = text.data();
-    size_t run = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (data[i] != '"' && data[i] != '\\') continue;
-        path.append(data + run, i - run);
-        path += '\\';
-        run = i;
+    const char* const data = text.data();
+    const size_t size = text.size();
+    size_t escapes = 0;
+    for (size_t i = 0; i < size; ++i) escapes += data[i] == '"' || data[i] == '\\';
+    // Made room for once, then written in place.
+    const size_t at = path.size();
+    path.resize(at + size + escapes + 2);
+    char* to = &path[at];
+    *to++ = '"';
+    if (escapes == 0) {
+        std::memcpy(to, data, size);
+        to += size;
+    } else {
+        for (size_t i = 0; i < size; ++i) {
+            if (data[i] == '"' || data[i] == '\\') *to++ = '\\';
+            *to++ = data[i];
+        }
     }
-    path.append(text, run, std::string::npos);
-    path += '"';
+    *to = '"';
+}
+
+// About the length of the reference's object path, so that it is made room for once.
+size_t PathLengthGuess(const TCIMReference& reference) {
+    size_t length = reference.GetClassName().size();
+    for (const auto& key : reference.GetKeys()) {
+        length += key.first.size() + 4;
+        if (key.second.IsArray() || key.second.IsNull())
+            length += 16;
+        else if (key.second.GetType() == eCIMTypeString)
+            length += key.second.GetString().size();
+        else if (key.second.GetType() == eCIMTypeReference)
+            length += 2 * PathLengthGuess(key.second.GetReference());
+        else
+            length += 20;
+    }
+    return length;
 }
 
 }  // namespace
@@ -76,7 +101,9 @@ void AppendKeyBinding(std::string& path, const std::string& name, const TCIMValu
 }
 
 std::string TCIMReference::ToObjectPath() const {
-    std::string path = fClassName;
+    std::string path;
+    path.reserve(PathLengthGuess(*this));
+    path += fClassName;
     const TCIMKeyMap& keys = GetKeys();
     bool first = true;
     for (TCIMKeyMap::const_iterator key = keys.begin(); key != keys.end(); ++key) {

@@ -69,12 +69,24 @@ std::string TypeProblem(const TCIMSchema& schema, const TSchemaProperty& propert
 class TRepositoryClass : public ICIMClass {
   public:
     TRepositoryClass(TCIMRepository* repository, const TSchemaClass* schemaClass)
-        : fRepository(repository), fClass(schemaClass) {}
+        : fRepository(repository), fClass(schemaClass) {
+        // Each by the declaration that SetProperty finds for its name.
+        for (const TSchemaProperty& property : schemaClass->properties)
+            if (property.isKey) fKeys.push_back(schemaClass->FindProperty(property.name));
+        std::stable_sort(
+            fKeys.begin(), fKeys.end(),
+            [](const TSchemaProperty* a, const TSchemaProperty* b) { return a->name < b->name; });
+        fKeys.erase(std::unique(fKeys.begin(), fKeys.end(),
+                                [](const TSchemaProperty* a, const TSchemaProperty* b) {
+                                    return a->name == b->name;
+                                }),
+                    fKeys.end());
+    }
 
     const std::string& GetName(TCIMContext) override { return fClass->name; }
 
     boost::shared_ptr<ICIMInstance> CreateInstance(TCIMContext) override {
-        return boost::make_shared<TCIMRepositoryInstance>(fRepository, fClass);
+        return boost::make_shared<TCIMRepositoryInstance>(fRepository, fClass, &fKeys);
     }
 
     void EnumerateInstances(TInstanceCallback callback, int, TCIMContext) override {
@@ -90,6 +102,7 @@ class TRepositoryClass : public ICIMClass {
   private:
     TCIMRepository* fRepository;
     const TSchemaClass* fClass;
+    TSchemaKeys fKeys;
 };
 
 struct TCIMRepository::TImpl {
@@ -103,10 +116,23 @@ struct TCIMRepository::TImpl {
 // ---- Instances ----
 
 TCIMRepositoryInstance::TCIMRepositoryInstance(TCIMRepository* repository,
-                                               const TSchemaClass* schemaClass)
-    : fRepository(repository), fClass(schemaClass), fCommitted(false) {
+                                               const TSchemaClass* schemaClass,
+                                               const TSchemaKeys* keys)
+    : fRepository(repository), fClass(schemaClass), fKeys(keys), fSet(0), fCommitted(false) {
     // Each declared property is set at most once: room for all of them, and no regrowth.
     fProperties.reserve(schemaClass->properties.size());
+}
+
+bool TCIMRepositoryInstance::MaybeSet(const TSchemaProperty& property) const {
+    const size_t index = static_cast<size_t>(&property - fClass->properties.data());
+    return index >= kTrackedProperties || (fSet >> index & 1) != 0;
+}
+
+const TCIMValue* TCIMRepositoryInstance::FindSet(const TSchemaProperty& property) const {
+    if (!MaybeSet(property)) return nullptr;
+    for (const std::pair<std::string, TCIMValue>& set : fProperties)
+        if (set.first == property.name) return &set.second;
+    return nullptr;
 }
 
 void TCIMRepositoryInstance::Commit(TCIMContext) {
@@ -121,10 +147,9 @@ void TCIMRepositoryInstance::Commit(TCIMContext) {
 
 TCIMReference TCIMRepositoryInstance::GetReference(TCIMContext) {
     TCIMKeyMap keys;
-    for (const TSchemaProperty& property : fClass->properties) {
-        if (!property.isKey) continue;
-        for (const std::pair<std::string, TCIMValue>& set : fProperties)
-            if (set.first == property.name && !set.second.IsNull()) keys[set.first] = set.second;
+    for (const TSchemaProperty* key : *fKeys) {
+        const TCIMValue* value = FindSet(*key);
+        if (value && !value->IsNull()) keys.emplace_hint(keys.end(), key->name, *value);
     }
     // The handle does not own the repository: instances live inside it, and an owning handle in
     // a stored reference would keep the repository alive for ever.
@@ -148,13 +173,17 @@ void TCIMRepositoryInstance::SetProperty(const std::string& name, const TCIMValu
         fRepository->RecordViolation(TSchemaViolation{fClass->name, name, problem});
         return;
     }
-    for (std::pair<std::string, TCIMValue>& set : fProperties) {
-        if (set.first == name) {
-            set.second = value;  // a property set again keeps its place
-            return;
+    if (MaybeSet(*property)) {
+        for (std::pair<std::string, TCIMValue>& set : fProperties) {
+            if (set.first == name) {
+                set.second = value;  // a property set again keeps its place
+                return;
+            }
         }
     }
-    fProperties.push_back(std::make_pair(name, value));
+    const size_t index = static_cast<size_t>(property - fClass->properties.data());
+    if (index < kTrackedProperties) fSet |= 1ULL << index;
+    fProperties.emplace_back(name, value);
 }
 
 const std::string& TCIMRepositoryInstance::GetClassName() const { return fClass->name; }
@@ -162,23 +191,23 @@ const std::string& TCIMRepositoryInstance::GetClassName() const { return fClass-
 const TSchemaClass& TCIMRepositoryInstance::GetSchemaClass() const { return *fClass; }
 
 std::string TCIMRepositoryInstance::GetObjectPath() const {
+    std::string path;
+    AppendObjectPath(path);
+    return path;
+}
+
+void TCIMRepositoryInstance::AppendObjectPath(std::string& out) const {
     // The path of GetReference(), composed without building the reference: the keys that are
     // set, in name order.
-    typedef const std::pair<std::string, TCIMValue>* TKey;
-    std::vector<TKey> keys;
-    for (const TSchemaProperty& property : fClass->properties) {
-        if (!property.isKey) continue;
-        for (const std::pair<std::string, TCIMValue>& set : fProperties)
-            if (set.first == property.name && !set.second.IsNull()) keys.push_back(&set);
+    out += fClass->name;
+    char separator = '.';
+    for (const TSchemaProperty* key : *fKeys) {
+        const TCIMValue* value = FindSet(*key);
+        if (!value || value->IsNull()) continue;
+        out += separator;
+        separator = ',';
+        AppendKeyBinding(out, key->name, *value);
     }
-    std::sort(keys.begin(), keys.end(), [](TKey a, TKey b) { return a->first < b->first; });
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    std::string path = fClass->name;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        path += i ? ',' : '.';
-        AppendKeyBinding(path, keys[i]->first, keys[i]->second);
-    }
-    return path;
 }
 
 const std::vector<std::pair<std::string, TCIMValue> >& TCIMRepositoryInstance::GetProperties()

@@ -2,6 +2,7 @@
 // a member or element per line, an empty array as "[]".
 #include "json_printer.h"
 
+#include <charconv>
 #include <cstdio>
 #include <initializer_list>
 #include <utility>
@@ -31,16 +32,21 @@ const char* JSONEscape(char c, char* buffer) {
     return escape;
 }
 
+const TEscapeTable kJSONEscapes(JSONEscape);
+
 // A string as a JSON string, escaped as nlohmann-json escapes it; bytes that are not UTF-8 are
 // replaced.
-void WriteString(std::string& out, const std::string& text) {
+void WriteString(std::string& out, std::string_view text) {
     out += '"';
-    AppendValidEscaped(out, text, JSONEscape);
+    AppendValidEscaped(out, text, kJSONEscapes);
     out += '"';
 }
 
-void WriteNumber(std::string& out, long long number) { out += std::to_string(number); }
-void WriteNumber(std::string& out, unsigned long long number) { out += std::to_string(number); }
+template <typename TNumber>
+void WriteNumber(std::string& out, TNumber number) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
 
 // Starts the next element of an array at the given level: the opening bracket before the first.
 void NextElement(std::string& out, size_t& count, int level) {
@@ -103,13 +109,33 @@ void WriteValue(std::string& out, const TCIMValue& value, int level) {
     }
 }
 
+// The name of a type as a JSON string, the names of the schema's types made once.
+void WriteTypeName(std::string& out, ECIMType type, bool isArray) {
+    static const int kTypes = eCIMTypeReference + 1;
+    struct TNames {
+        std::string quoted[kTypes][2];
+        TNames() {
+            for (int index = 0; index < kTypes; ++index)
+                for (int array = 0; array < 2; ++array)
+                    WriteString(quoted[index][array],
+                                CIMTypeName(static_cast<ECIMType>(index), array != 0));
+        }
+    };
+    static const TNames names;
+    const int index = static_cast<int>(type);
+    if (index >= 0 && index < kTypes)
+        out += names.quoted[index][isArray ? 1 : 0];
+    else
+        WriteString(out, CIMTypeName(type, isArray));
+}
+
 // The value's own type; for NULL the declared one, so that every property names a type.
-std::string TypeName(const TCIMRepositoryInstance& instance, const std::string& property,
-                     const TCIMValue& value) {
-    if (!value.IsNull()) return value.GetTypeName();
+void WriteTypeName(std::string& out, const TCIMRepositoryInstance& instance,
+                   const std::string& property, const TCIMValue& value) {
+    if (!value.IsNull()) return WriteTypeName(out, value.GetType(), value.IsArray());
     const TSchemaProperty* declared = instance.GetSchemaClass().FindProperty(property);
-    if (!declared) return "null";
-    return CIMTypeName(declared->type, declared->isArray);
+    if (!declared) return WriteString(out, "null");
+    WriteTypeName(out, declared->type, declared->isArray);
 }
 
 // "name": at the given level, after a comma and line break unless it is the first member.
@@ -200,7 +226,9 @@ void TJSONWriter::Instance(const TCIMRepositoryInstance& instance) {
     Member(fText, "class", 5, true);
     WriteString(fText, instance.GetClassName());
     Member(fText, "path", 5);
-    WriteString(fText, instance.GetObjectPath());
+    fPath.clear();
+    instance.AppendObjectPath(fPath);
+    WriteString(fText, fPath);
     Member(fText, "properties", 5);
     // The fixed parts of a property's object at levels 6 and 7, each written in one piece.
     struct TPropertyParts {
@@ -220,7 +248,7 @@ void TJSONWriter::Instance(const TCIMRepositoryInstance& instance) {
         fText += parts.name;
         WriteString(fText, property.first);
         fText += parts.type;
-        WriteString(fText, TypeName(instance, property.first, property.second));
+        WriteTypeName(fText, instance, property.first, property.second);
         fText += parts.value;
         WriteValue(fText, property.second, 7);
         fText += parts.close;

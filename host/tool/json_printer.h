@@ -25,4 +25,5 @@ class TJSONWriter : public TTextReportWriter {
   private:
     size_t fRequests = 0;
     size_t fInstances = 0;  // of the current request
+    std::string fPath;      // the object path of the instance being written
 };

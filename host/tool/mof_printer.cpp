@@ -20,10 +20,12 @@ const char* MOFEscape(char c, char* buffer) {
     return escape;
 }
 
+const TEscapeTable kMOFEscapes(MOFEscape);
+
 // A string quoted and escaped; bytes that are not UTF-8 become U+FFFD.
 void WriteString(std::string& out, const std::string& text) {
     out += '"';
-    AppendValidEscaped(out, text, MOFEscape);
+    AppendValidEscaped(out, text, kMOFEscapes);
     out += '"';
 }
 
@@ -35,9 +37,12 @@ void WriteValue(std::string& out, const TCIMValue& value) {
 
 // A comment line never breaks out of the comment, whatever the text holds; bytes that are not
 // UTF-8 become U+FFFD.
-void WriteComment(std::string& out, const std::string& text) {
-    AppendValidEscaped(out, text,
-                       [](char c, char*) { return c == '\n' || c == '\r' ? " " : nullptr; });
+const TEscapeTable kCommentEscapes([](char c, char*) {
+    return c == '\n' || c == '\r' ? " " : nullptr;
+});
+
+void WriteComment(std::string& out, std::string_view text) {
+    AppendValidEscaped(out, text, kCommentEscapes);
 }
 
 }  // namespace
@@ -67,11 +72,12 @@ void TMOFWriter::BeginRequest(const TRequestOutcome& request) {
 }
 
 void TMOFWriter::Instance(const TCIMRepositoryInstance& instance) {
-    const std::string path = instance.GetObjectPath();
+    fPath.clear();
+    instance.AppendObjectPath(fPath);
     fText += '\n';
-    if (path != instance.GetClassName()) {
+    if (fPath != instance.GetClassName()) {
         fText += "// ";
-        WriteComment(fText, path);
+        WriteComment(fText, fPath);
         fText += '\n';
     }
     fText += "instance of ";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "inventory_report.h"
 
@@ -16,4 +17,5 @@ class TMOFWriter : public TTextReportWriter {
 
   private:
     size_t fRequests = 0;
+    std::string fPath;  // the object path of the instance being written
 };

@@ -3,7 +3,9 @@
 
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 // The backslash sequence that MOF and JSON share for c, or null.
 inline const char* CommonEscape(char c) {
@@ -54,7 +56,7 @@ inline bool Plain(char c) {
 
 // The position of the first character from i on that is not printable ASCII other than '"' and
 // '\', or the size of text. Eight characters are tested at a time.
-inline size_t SkipPlain(const std::string& text, size_t i) {
+inline size_t SkipPlain(std::string_view text, size_t i) {
     const char* data = text.data();
     const size_t size = text.size();
     while (i + 8 <= size && !SpecialByte(Load8(data + i))) i += 8;
@@ -62,37 +64,93 @@ inline size_t SkipPlain(const std::string& text, size_t i) {
     return i;
 }
 
-// The runs of AppendEscaped; with asciiOnly, false at the first byte above ASCII, out then
-// holding part of text.
-template <typename TEscape>
-bool AppendEscapedRuns(std::string& out, const std::string& text, TEscape escape, bool asciiOnly) {
+}  // namespace textscan
+
+// What each byte of a text becomes when it is escaped: its sequence, or nothing when it stands as
+// it is. Made once from an escape function, so that escaping a text asks no function per byte.
+class TEscapeTable {
+  public:
+    // escape(c, buffer) gives the sequence for c or null; buffer has room for 16 bytes. It is
+    // asked for every byte but printable ASCII other than '"' and '\', which is never escaped.
+    template <typename TEscape>
+    explicit TEscapeTable(TEscape escape) {
+        char buffer[16];
+        for (int i = 0; i < 256; ++i) {
+            fLength[i] = 0;
+            const char c = static_cast<char>(i);
+            if (textscan::Plain(c)) continue;
+            const char* sequence = escape(c, buffer);
+            if (!sequence) continue;
+            const size_t length = std::strlen(sequence);
+            if (length >= sizeof fSequence[i])
+                throw std::length_error("an escape sequence is longer than 15 bytes");
+            std::memcpy(fSequence[i], sequence, length);
+            fLength[i] = static_cast<unsigned char>(length);
+        }
+    }
+    // 0 when the byte stands as it is.
+    size_t Length(unsigned char c) const { return fLength[c]; }
+    const char* Sequence(unsigned char c) const { return fSequence[c]; }
+
+  private:
+    unsigned char fLength[256];
+    char fSequence[256][16];
+};
+
+namespace textscan {
+
+// The runs of AppendEscaped; with asciiOnly, false at the first byte above ASCII, out then to be
+// cut back by the caller. The text is copied into out run by run with the sequences between, out
+// being grown only when the sequences need more room than the text itself.
+inline bool AppendEscapedRuns(std::string& out, std::string_view text, const TEscapeTable& table,
+                              bool asciiOnly) {
+    const char* const data = text.data();
     const size_t size = text.size();
+    size_t i = SkipPlain(text, 0);
+    if (i == size) {
+        out.append(data, size);
+        return true;
+    }
+    // out always has room for what is written so far and the rest of the text as it stands.
+    size_t at = out.size();
+    out.resize(at + size + size / 8 + 16);
     size_t run = 0;  // start of the run of characters that stand as they are
-    char buffer[16];
-    for (size_t i = SkipPlain(text, 0); i < size; i = SkipPlain(text, i + 1)) {
-        if (asciiOnly && static_cast<unsigned char>(text[i]) >= 0x80) return false;
-        const char* sequence = escape(text[i], buffer);
-        if (!sequence) continue;
-        out.append(text, run, i - run);
-        out += sequence;
+    for (; i < size; i = SkipPlain(text, i + 1)) {
+        const unsigned char c = static_cast<unsigned char>(data[i]);
+        if (asciiOnly && c >= 0x80) return false;
+        const size_t length = table.Length(c);
+        if (!length) continue;
+        const size_t runLength = i - run;
+        const size_t rest = size - i - 1;
+        if (at + runLength + length + rest > out.size())
+            out.resize(at + runLength + length + rest + rest / 4 + 16);
+        char* const to = &out[at];
+        std::memcpy(to, data + run, runLength);
+        std::memcpy(to + runLength, table.Sequence(c), length);
+        at += runLength + length;
         run = i + 1;
     }
-    out.append(text, run, std::string::npos);
+    std::memcpy(&out[at], data + run, size - run);
+    out.resize(at + size - run);
     return true;
 }
 
 }  // namespace textscan
 
-// Appends text, each character for which escape(c, buffer) gives a sequence replaced by it;
-// buffer has room for 16 bytes. Printable ASCII other than '"' and '\' is never escaped. Runs of
-// characters that stand as they are go in one piece.
+// Appends text, each byte that table gives a sequence for replaced by it. Runs of characters that
+// stand as they are go in one piece.
+inline void AppendEscaped(std::string& out, std::string_view text, const TEscapeTable& table) {
+    textscan::AppendEscapedRuns(out, text, table, false);
+}
+
+// The same with an escape function, as TEscapeTable takes it (a table is made for each call).
 template <typename TEscape>
-void AppendEscaped(std::string& out, const std::string& text, TEscape escape) {
-    textscan::AppendEscapedRuns(out, text, escape, false);
+void AppendEscaped(std::string& out, std::string_view text, TEscape escape) {
+    AppendEscaped(out, text, TEscapeTable(escape));
 }
 
 // True when text is plain ASCII, and so valid UTF-8 as it stands.
-inline bool IsASCII(const std::string& text) {
+inline bool IsASCII(std::string_view text) {
     const char* data = text.data();
     const size_t size = text.size();
     size_t i = 0;
@@ -105,18 +163,22 @@ inline bool IsASCII(const std::string& text) {
 
 // text with every byte that is not part of a valid UTF-8 sequence replaced by U+FFFD, the way
 // nlohmann-json replaces them when it writes a string.
-inline std::string ValidUTF8(const std::string& text) {
+inline std::string ValidUTF8(std::string_view text) {
     typedef nlohmann::json json;
-    return json::parse(json(text).dump(-1, ' ', false, json::error_handler_t::replace))
+    return json::parse(json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace))
         .get<std::string>();
 }
 
 // AppendEscaped of ValidUTF8(text), without a copy when text is ASCII: the text is escaped as it
 // stands until a byte above ASCII shows that it needs the copy.
-template <typename TEscape>
-void AppendValidEscaped(std::string& out, const std::string& text, TEscape escape) {
+inline void AppendValidEscaped(std::string& out, std::string_view text, const TEscapeTable& table) {
     const size_t mark = out.size();
-    if (textscan::AppendEscapedRuns(out, text, escape, true)) return;
+    if (textscan::AppendEscapedRuns(out, text, table, true)) return;
     out.resize(mark);
-    AppendEscaped(out, ValidUTF8(text), escape);
+    AppendEscaped(out, ValidUTF8(text), table);
+}
+
+template <typename TEscape>
+void AppendValidEscaped(std::string& out, std::string_view text, TEscape escape) {
+    AppendValidEscaped(out, text, TEscapeTable(escape));
 }

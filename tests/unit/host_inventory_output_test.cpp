@@ -211,6 +211,42 @@ TEST(HostTextEscaping, EveryCharacterToEscapeFoundAtEveryPosition) {
     EXPECT_EQ(out, plain + plain);
 }
 
+// Texts of every length up to three words, with one or two characters to escape anywhere (a
+// control character then a space, which the eight-at-a-time test may mark too, or two escapes in
+// a row), come out as escaping each character alone gives them.
+TEST(HostTextEscaping, ShortTextsAndTailsEscapeAsCharacterByCharacter) {
+    const TEscapeTable table([](char c, char* buffer) {
+        if (c == '\n' || c == '"') return c == '\n' ? "\\n" : "\\\"";
+        std::snprintf(buffer, 16, "<%02x>", static_cast<unsigned char>(c));
+        return static_cast<const char*>(buffer);
+    });
+    const auto oneByOne = [&table](const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            out += table.Length(u) ? std::string(table.Sequence(u), table.Length(u))
+                                   : std::string(1, c);
+        }
+        return out;
+    };
+    const std::string pairs[] = {"\n ", "\x01 ", "\"\"", "\\\x7f", "\n"};
+    for (size_t size = 0; size <= 24; ++size) {
+        const std::string plain = std::string("abcdefghijklmnopqrstuvwxyz").substr(0, size);
+        std::string out = "x";
+        AppendEscaped(out, plain, table);
+        EXPECT_EQ(out, "x" + plain);
+        for (size_t at = 0; at < size; ++at) {
+            for (const std::string& pair : pairs) {
+                const std::string text =
+                    (plain.substr(0, at) + pair + plain.substr(at)).substr(0, size);
+                out = "x";
+                AppendEscaped(out, text, table);
+                EXPECT_EQ(out, "x" + oneByOne(text)) << "size " << size << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(HostMOFPrinter, InstancesWithEscapedStringsArraysAndReferences) {
     TSampleReport sample;
     const std::string mof = sample.MOF();

@@ -22,11 +22,16 @@ struct TSchemaViolation {
 
 class TCIMRepository;
 
+// The key properties of a class, each name once, in name order.
+typedef std::vector<const TSchemaProperty*> TSchemaKeys;
+
 // An instance created through a repository class. Properties keep the order they were set in.
 class TCIMRepositoryInstance : public ICIMInstance,
                                public boost::enable_shared_from_this<TCIMRepositoryInstance> {
   public:
-    TCIMRepositoryInstance(TCIMRepository* repository, const TSchemaClass* schemaClass);
+    // keys are those of schemaClass, and outlive the instance.
+    TCIMRepositoryInstance(TCIMRepository* repository, const TSchemaClass* schemaClass,
+                           const TSchemaKeys* keys);
 
     void Commit(TCIMContext context) override;
     TCIMReference GetReference(TCIMContext context) override;
@@ -41,13 +46,24 @@ class TCIMRepositoryInstance : public ICIMInstance,
     // The object path of the instance: its class and the key properties it has; the class name
     // alone for a class without keys.
     std::string GetObjectPath() const;
+    // Appends the object path to out, so that a writer can keep one buffer for all paths.
+    void AppendObjectPath(std::string& out) const;
     const std::vector<std::pair<std::string, TCIMValue> >& GetProperties() const;
     bool IsCommitted() const;
 
   private:
+    // The value set for the declared property, or null.
+    const TCIMValue* FindSet(const TSchemaProperty& property) const;
+    // Whether the declared property may have been set: known exactly for the first 64 properties
+    // of the class, whose bits fSet holds; true for any later one.
+    bool MaybeSet(const TSchemaProperty& property) const;
+    static const size_t kTrackedProperties = 64;
+
     TCIMRepository* fRepository;
     const TSchemaClass* fClass;
+    const TSchemaKeys* fKeys;
     std::vector<std::pair<std::string, TCIMValue> > fProperties;
+    unsigned long long fSet;
     bool fCommitted;
 };
 
