@@ -13,12 +13,28 @@ const TCIMKeyMap& EmptyKeys() {
     return empty;
 }
 
+bool NeedsBackslash(char c) { return c == '"' || c == '\\'; }
+
+// Whether one of the eight bytes at p is '"' or '\\'.
+bool HasQuoteOrBackslash(const char* p) {
+    const unsigned long long ones = 0x0101010101010101ULL;
+    unsigned long long word;
+    std::memcpy(&word, p, sizeof word);
+    const unsigned long long quotes = word ^ (ones * '"');
+    const unsigned long long backslashes = word ^ (ones * '\\');
+    return (((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes)) & (ones * 0x80);
+}
+
 void AppendQuoted(std::string& path, const std::string& text) {
     const char* const data = text.data();
     const size_t size = text.size();
+    // Counted first, eight characters at a time, so that room is made once.
     size_t escapes = 0;
-    for (size_t i = 0; i < size; ++i) escapes += data[i] == '"' || data[i] == '\\';
-    // Made room for once, then written in place.
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8)
+        if (HasQuoteOrBackslash(data + i))
+            for (size_t k = i; k < i + 8; ++k) escapes += NeedsBackslash(data[k]);
+    for (; i < size; ++i) escapes += NeedsBackslash(data[i]);
     const size_t at = path.size();
     path.resize(at + size + escapes + 2);
     char* to = &path[at];
@@ -27,8 +43,8 @@ void AppendQuoted(std::string& path, const std::string& text) {
         std::memcpy(to, data, size);
         to += size;
     } else {
-        for (size_t i = 0; i < size; ++i) {
-            if (data[i] == '"' || data[i] == '\\') *to++ = '\\';
+        for (i = 0; i < size; ++i) {
+            if (NeedsBackslash(data[i])) *to++ = '\\';
             *to++ = data[i];
         }
     }
