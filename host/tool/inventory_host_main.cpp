@@ -296,6 +296,12 @@ int Run(int argc, char** argv) {
         return ServeInventory(serve, reportOutput);
     }
     boost::shared_ptr<TCIMRepository> repository = TCIMRepository::Create(schema);
+    // The repository is held to the end of the process, which gives its memory back at once:
+    // freeing the last requests' instances one by one would cost more than the rest of the exit.
+    // It stays reachable, so leak checks do not count it.
+    static boost::shared_ptr<TCIMRepository>* const kHeldToExit =
+        new boost::shared_ptr<TCIMRepository>();
+    *kHeldToExit = repository;
 
     // With --output the report goes into a file beside the named one, renamed over it once
     // complete; a file that cannot be made there stops the tool before the plug-in runs.
