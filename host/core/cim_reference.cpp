@@ -1,6 +1,9 @@
 // References to CIM instances and their object-path text.
 #include <boost/make_shared.hpp>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "vyn/cim_value.h"
 
@@ -15,40 +18,53 @@ const TCIMKeyMap& EmptyKeys() {
 
 bool NeedsBackslash(char c) { return c == '"' || c == '\\'; }
 
-// Whether one of the eight bytes at p is '"' or '\\'.
-bool HasQuoteOrBackslash(const char* p) {
+// The position of the first '"' or '\\' in data from i on, or size. Sixteen characters are tested
+// at a time where SSE2 is at hand, then eight at a time; the word that holds one is then read
+// character by character.
+size_t NextToEscape(const char* data, size_t i, size_t size) {
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        if (const int marks = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash))))
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(marks)));
+    }
+#endif
     const unsigned long long ones = 0x0101010101010101ULL;
-    unsigned long long word;
-    std::memcpy(&word, p, sizeof word);
-    const unsigned long long quotes = word ^ (ones * '"');
-    const unsigned long long backslashes = word ^ (ones * '\\');
-    return (((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes)) & (ones * 0x80);
+    for (; i + 8 <= size; i += 8) {
+        unsigned long long word;
+        std::memcpy(&word, data + i, sizeof word);
+        const unsigned long long quotes = word ^ (ones * '"');
+        const unsigned long long backslashes = word ^ (ones * '\\');
+        if ((((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes)) & (ones * 0x80))
+            break;
+    }
+    while (i < size && !NeedsBackslash(data[i])) ++i;
+    return i;
 }
 
 void AppendQuoted(std::string& path, const std::string& text) {
     const char* const data = text.data();
     const size_t size = text.size();
-    // Counted first, eight characters at a time, so that room is made once.
+    // Counted first, so that room is made once; then the runs between go in one piece.
     size_t escapes = 0;
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8)
-        if (HasQuoteOrBackslash(data + i))
-            for (size_t k = i; k < i + 8; ++k) escapes += NeedsBackslash(data[k]);
-    for (; i < size; ++i) escapes += NeedsBackslash(data[i]);
+    for (size_t i = NextToEscape(data, 0, size); i < size; i = NextToEscape(data, i + 1, size))
+        ++escapes;
     const size_t at = path.size();
     path.resize(at + size + escapes + 2);
     char* to = &path[at];
     *to++ = '"';
-    if (escapes == 0) {
-        std::memcpy(to, data, size);
-        to += size;
-    } else {
-        for (i = 0; i < size; ++i) {
-            if (NeedsBackslash(data[i])) *to++ = '\\';
-            *to++ = data[i];
-        }
+    size_t run = 0;
+    for (size_t i = NextToEscape(data, 0, size); i < size; i = NextToEscape(data, i + 1, size)) {
+        std::memcpy(to, data + run, i - run);
+        to += i - run;
+        *to++ = '\\';
+        run = i;
     }
-    *to = '"';
+    std::memcpy(to, data + run, size - run);
+    to[size - run] = '"';
 }
 
 // About the length of the reference's object path, so that it is made room for once.

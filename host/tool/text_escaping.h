@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -55,10 +58,26 @@ inline bool Plain(char c) {
 }
 
 // The position of the first character from i on that is not printable ASCII other than '"' and
-// '\', or the size of text. Eight characters are tested at a time.
+// '\', or the size of text. Sixteen characters are tested at a time where SSE2 is at hand, then
+// eight at a time.
 inline size_t SkipPlain(std::string_view text, size_t i) {
     const char* data = text.data();
     const size_t size = text.size();
+#ifdef __SSE2__
+    // Signed bytes: below ' ' are the control characters and every byte above ASCII.
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i del = _mm_set1_epi8(0x7f);
+    for (; i + 16 <= size; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(x, space), _mm_cmpeq_epi8(x, quote)),
+                         _mm_or_si128(_mm_cmpeq_epi8(x, backslash), _mm_cmpeq_epi8(x, del)));
+        if (const int marks = _mm_movemask_epi8(special))
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(marks)));
+    }
+#endif
     while (i + 8 <= size && !SpecialByte(Load8(data + i))) i += 8;
     while (i < size && Plain(data[i])) ++i;
     return i;

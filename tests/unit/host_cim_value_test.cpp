@@ -97,6 +97,29 @@ TEST(HostCIMReference, ObjectPathHasKeysInNameOrderWithQuotedEscapedStrings) {
               "SystemCreationClassName=\\\"ZOR\\\",SystemName=\\\"LOCALHOST\\\"\"");
 }
 
+// Texts are searched many characters at a time: a quote or backslash is escaped wherever it
+// stands in a text of any length, alone or beside another.
+TEST(HostCIMReference, QuoteAndBackslashEscapedAtEveryPosition) {
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
+    for (size_t size = 0; size <= letters.size(); ++size) {
+        for (size_t at = 0; at < size; ++at) {
+            for (const std::string pair : {"\"", "\\", "\"\\", "\\\\"}) {
+                const std::string text =
+                    (letters.substr(0, at) + pair + letters.substr(at)).substr(0, size);
+                std::string escaped;
+                for (char c : text)
+                    escaped += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+                TCIMKeyMap keys;
+                keys["Name"] = TCIMValue(text);
+                EXPECT_EQ(
+                    TCIMReference(boost::shared_ptr<ICIMNamespace>(), "X", keys).ToObjectPath(),
+                    "X.Name=\"" + escaped + "\"")
+                    << "size " << size << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(HostCIMReference, ClassWithoutKeysAndTheTwoArgumentForm) {
     EXPECT_EQ(TCIMReference(boost::shared_ptr<ICIMNamespace>(), "ZORSG_lsiRawData", TCIMKeyMap())
                   .ToObjectPath(),
