@@ -125,16 +125,21 @@ struct TTextArrayBlock : TBlock {
         text += element;
     }
     size_t Size() const { return lengths.size(); }
-    std::string_view At(size_t index) const {
-        const TGroupStart& group = groups[index / kGroup];
-        size_t offset = group.offset, longs = group.longs;
-        size_t length = 0;
-        for (size_t i = index - index % kGroup;; ++i) {
-            length = lengths[i] < kLongLength ? lengths[i] : longLengths[longs++];
-            if (i == index) break;
-            offset += length;
+    // Element index; the cursor (the next element, its offset and lengths kept aside before it)
+    // makes reading the elements in order cost one step each.
+    std::string_view At(size_t index, TCIMValue::TArrayView::TCursor& cursor) const {
+        if (cursor.index > index || cursor.index / kGroup != index / kGroup) {
+            const TGroupStart& group = groups[index / kGroup];
+            cursor = {index - index % kGroup, group.offset, group.longs};
         }
-        return std::string_view(text.data() + offset, length);
+        for (;;) {
+            const size_t i = cursor.index++;
+            const size_t length =
+                lengths[i] < kLongLength ? lengths[i] : longLengths[cursor.longs++];
+            const size_t offset = cursor.offset;
+            cursor.offset += length;
+            if (i == index) return std::string_view(text.data() + offset, length);
+        }
     }
 
     std::string text;
@@ -436,7 +441,7 @@ size_t TCIMValue::TArrayView::size() const {
 TCIMValue TCIMValue::TArrayView::operator[](size_t index) const {
     if (index >= size()) return TCIMValue();
     if (fBlock->kind == TBlock::eTextArray)
-        return TCIMValue::Text(static_cast<const TTextArrayBlock*>(fBlock)->At(index));
+        return TCIMValue::Text(static_cast<const TTextArrayBlock*>(fBlock)->At(index, fCursor));
     return static_cast<const TArrayBlock*>(fBlock)->elements[index];
 }
 
@@ -447,7 +452,7 @@ bool TCIMValue::TArrayView::HoldsTexts() const {
 std::string_view TCIMValue::TArrayView::TextAt(size_t index) const {
     if (index >= size()) return std::string_view();
     if (fBlock->kind == TBlock::eTextArray)
-        return static_cast<const TTextArrayBlock*>(fBlock)->At(index);
+        return static_cast<const TTextArrayBlock*>(fBlock)->At(index, fCursor);
     return static_cast<const TArrayBlock*>(fBlock)->elements[index].GetString();
 }
 

@@ -85,6 +85,12 @@ TEST(HostCIMValue, TextArraysOfAnyLengthsReadBackAsBuilt) {
         ASSERT_EQ(static_cast<std::string>(elements[i]), texts[i]) << i;
     }
     EXPECT_TRUE(elements[texts.size()].IsNull());
+    // Out of order, backwards and across groups, as well as in order.
+    for (size_t i = texts.size(); i-- > 0;) ASSERT_EQ(elements.TextAt(i), texts[i]) << i;
+    for (size_t i : {200u, 5u, 64u, 63u, 301u, 0u, 130u}) ASSERT_EQ(elements.TextAt(i), texts[i]);
+    size_t index = 0;
+    for (const TCIMValue& element : elements) ASSERT_EQ(element.GetString(), texts[index++]);
+    EXPECT_EQ(index, texts.size());
 
     TCIMValue copy(array);
     EXPECT_EQ(copy, array);

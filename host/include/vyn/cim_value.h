@@ -166,28 +166,7 @@ class TCIMValue {
 // TextAt reads one without making a value.
 class TCIMValue::TArrayView {
   public:
-    class const_iterator {
-      public:
-        typedef std::forward_iterator_tag iterator_category;
-        typedef TCIMValue value_type;
-        typedef std::ptrdiff_t difference_type;
-        typedef const TCIMValue* pointer;
-        typedef TCIMValue reference;
-
-        const_iterator(const TCIMValue::TBlock* block, size_t index)
-            : fBlock(block), fIndex(index) {}
-        TCIMValue operator*() const { return TArrayView(fBlock)[fIndex]; }
-        const_iterator& operator++() {
-            ++fIndex;
-            return *this;
-        }
-        bool operator==(const const_iterator& other) const { return fIndex == other.fIndex; }
-        bool operator!=(const const_iterator& other) const { return fIndex != other.fIndex; }
-
-      private:
-        const TCIMValue::TBlock* fBlock;
-        size_t fIndex;
-    };
+    class const_iterator;
 
     explicit TArrayView(const TCIMValue::TBlock* block) : fBlock(block) {}
     size_t size() const;
@@ -197,12 +176,48 @@ class TCIMValue::TArrayView {
     bool HoldsTexts() const;
     // Text of element index when it is a text ("" otherwise).
     std::string_view TextAt(size_t index) const;
-    const_iterator begin() const { return const_iterator(fBlock, 0); }
-    const_iterator end() const { return const_iterator(fBlock, size()); }
+    const_iterator begin() const;
+    const_iterator end() const;
+
+    // Where reading the texts in order has got to.
+    struct TCursor {
+        size_t index, offset, longs;
+    };
 
   private:
     const TCIMValue::TBlock* fBlock;
+    mutable TCursor fCursor = {0, 0, 0};
 };
+
+class TCIMValue::TArrayView::const_iterator {
+  public:
+    typedef std::forward_iterator_tag iterator_category;
+    typedef TCIMValue value_type;
+    typedef std::ptrdiff_t difference_type;
+    typedef const TCIMValue* pointer;
+    typedef TCIMValue reference;
+
+    const_iterator(const TArrayView& view, size_t index) : fView(view), fIndex(index) {}
+    TCIMValue operator*() const { return fView[fIndex]; }
+    const_iterator& operator++() {
+        ++fIndex;
+        return *this;
+    }
+    bool operator==(const const_iterator& other) const { return fIndex == other.fIndex; }
+    bool operator!=(const const_iterator& other) const { return fIndex != other.fIndex; }
+
+  private:
+    TArrayView fView;  // a view of its own, whose cursor follows this iterator
+    size_t fIndex;
+};
+
+inline TCIMValue::TArrayView::const_iterator TCIMValue::TArrayView::begin() const {
+    return const_iterator(*this, 0);
+}
+
+inline TCIMValue::TArrayView::const_iterator TCIMValue::TArrayView::end() const {
+    return const_iterator(*this, size());
+}
 
 // Context passed with every CIM call.
 typedef std::map<std::string, TCIMValue> TCIMContext;
