@@ -45,7 +45,7 @@ size_t NextToEscape(const char* data, size_t i, size_t size) {
     return i;
 }
 
-void AppendQuoted(std::string& path, const std::string& text) {
+void AppendQuoted(std::string& path, std::string_view text) {
     const char* const data = text.data();
     const size_t size = text.size();
     // Counted first, so that room is made once; then the runs between go in one piece.
@@ -87,14 +87,20 @@ size_t PathLengthGuess(const TCIMReference& reference) {
 }  // namespace
 
 void AppendValueText(std::string& out, const TCIMValue& value, const char* separator,
-                     TAppendQuoted quote) {
+                     TAppendQuoted quote, const std::function<void()>& afterElement) {
     if (value.IsNull()) {
         out += "NULL";
     } else if (value.IsArray()) {
         out += '{';
-        for (size_t i = 0; i < value.GetArray().size(); ++i) {
+        const TCIMValue::TArrayView elements = value.GetArray();
+        const bool texts = elements.HoldsTexts();
+        for (size_t i = 0; i < elements.size(); ++i) {
             if (i) out += separator;
-            AppendValueText(out, value.GetArray()[i], separator, quote);
+            if (texts)
+                quote(out, elements.TextAt(i));
+            else
+                AppendValueText(out, elements[i], separator, quote);
+            if (afterElement) afterElement();
         }
         out += '}';
     } else if (value.GetType() == eCIMTypeString) {

@@ -74,16 +74,24 @@ void WriteStrings(std::string& out, const std::vector<std::string>& texts, int l
     CloseArray(out, count, level);
 }
 
-void WriteValue(std::string& out, const TCIMValue& value, int level) {
+// A value at the given level; afterElement is called after each element of an array.
+void WriteValue(std::string& out, const TCIMValue& value, int level,
+                const std::function<void()>& afterElement = {}) {
     if (value.IsNull()) {
         out += "null";
         return;
     }
     if (value.IsArray()) {
         size_t count = 0;
-        for (const TCIMValue& element : value.GetArray()) {
+        const TCIMValue::TArrayView elements = value.GetArray();
+        const bool texts = elements.HoldsTexts();
+        for (size_t i = 0; i < elements.size(); ++i) {
             NextElement(out, count, level + 1);
-            WriteValue(out, element, level + 1);
+            if (texts)
+                WriteString(out, elements.TextAt(i));
+            else
+                WriteValue(out, elements[i], level + 1);
+            if (afterElement) afterElement();
         }
         CloseArray(out, count, level);
         return;
@@ -250,7 +258,7 @@ void TJSONWriter::Instance(const TCIMRepositoryInstance& instance) {
         fText += parts.type;
         WriteTypeName(fText, instance, property.first, property.second);
         fText += parts.value;
-        WriteValue(fText, property.second, 7);
+        WriteValue(fText, property.second, 7, fSpill);
         fText += parts.close;
     }
     CloseArray(fText, count, 5);

@@ -1,5 +1,6 @@
 #include "inventory/lsi_raw_data.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "inventory/lsi_vocabulary.h"
@@ -56,6 +57,8 @@ std::vector<std::string> LSIRawData::GetOutputLines() const {
 TCIMValue LSIRawData::GetRawData() {
     if (!fOutput || fOutput->empty()) return TCIMValue();
     std::vector<TCIMValue> lines;
+    // Reserved to the line count, so that a report of many short lines is not held twice.
+    lines.reserve(std::count(fOutput->begin(), fOutput->end(), '\n') + 1);
     forEachLine(*fOutput, [&](const std::string& text, size_t at, size_t length) {
         lines.push_back(TCIMValue(text.substr(at, length)));
     });
