@@ -32,13 +32,12 @@ const char* JSONEscape(char c, char* buffer) {
     return escape;
 }
 
-const TEscapeTable kJSONEscapes(JSONEscape);
-
 // A string as a JSON string, escaped as nlohmann-json escapes it; bytes that are not UTF-8 are
 // replaced.
 void WriteString(std::string& out, std::string_view text) {
     out += '"';
-    AppendValidEscaped(out, text, kJSONEscapes);
+    static const TEscapeTable escapes(JSONEscape);
+    AppendValidEscaped(out, text, escapes);
     out += '"';
 }
 

@@ -20,23 +20,20 @@ const char* MOFEscape(char c, char* buffer) {
     return escape;
 }
 
-const TEscapeTable kMOFEscapes(MOFEscape);
-
 // A string quoted and escaped; bytes that are not UTF-8 become U+FFFD.
 void WriteString(std::string& out, std::string_view text) {
     out += '"';
-    AppendValidEscaped(out, text, kMOFEscapes);
+    static const TEscapeTable escapes(MOFEscape);
+    AppendValidEscaped(out, text, escapes);
     out += '"';
 }
 
 // A comment line never breaks out of the comment, whatever the text holds; bytes that are not
 // UTF-8 become U+FFFD.
-const TEscapeTable kCommentEscapes([](char c, char*) {
-    return c == '\n' || c == '\r' ? " " : nullptr;
-});
-
 void WriteComment(std::string& out, std::string_view text) {
-    AppendValidEscaped(out, text, kCommentEscapes);
+    static const TEscapeTable escapes(
+        [](char c, char*) { return c == '\n' || c == '\r' ? " " : nullptr; });
+    AppendValidEscaped(out, text, escapes);
 }
 
 }  // namespace
