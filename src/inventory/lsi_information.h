@@ -27,6 +27,13 @@ class TLSIController {
     void setPhysicalInformation(std::map<eLsiPhysicalInformation, std::string> item);
     void setEnclosureInformation(std::map<eLsiEnclosureInformation, std::string> item);
 
+    // The same texts without a copy: the stored text, or an empty one. Valid while the
+    // controller is not changed.
+    const std::string& controllerText(eLsiControllerInformation key) const;
+    const std::string& logicalText(unsigned int index, eLsiLogicalInformation key) const;
+    const std::string& physicalText(unsigned int index, eLsiPhysicalInformation key) const;
+    const std::string& enclosureText(unsigned int index, eLsiEnclosureInformation key) const;
+
     unsigned int getLogicalVectorSize() const;
     unsigned int getPhysicalVectorSize() const;
     unsigned int getEnclosureVectorSize() const;
@@ -45,6 +52,8 @@ class TLSIAssociations {
     TLSIAssociations(int controller, std::string name);
     int getAssociationsController() const;
     std::string getAssociationsName() const;
+    // The same without a copy.
+    const std::string& name() const { return fName; }
 
   private:
     int fController;

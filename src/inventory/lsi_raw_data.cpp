@@ -55,9 +55,14 @@ std::vector<std::string> LSIRawData::GetOutputLines() const {
 
 TCIMValue LSIRawData::GetRawData() {
     if (!fOutput || fOutput->empty()) return TCIMValue();
+    size_t count = 0;
+    forEachLine(*fOutput, [&](const std::string&, size_t, size_t) { ++count; });
     std::vector<TCIMValue> lines;
+    lines.reserve(count);
+    std::string line;  // one buffer for every line
     forEachLine(*fOutput, [&](const std::string& text, size_t at, size_t length) {
-        lines.push_back(TCIMValue(text.substr(at, length)));
+        line.assign(text, at, length);
+        lines.emplace_back(line);
     });
     TCIMValue value;
     value.Set(TCIMValue::TCIMType(NZORVYN20::eCIMTypeString),

@@ -2,6 +2,7 @@
 // pairs the instances published before it.
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -19,29 +20,30 @@ typedef boost::shared_ptr<ICIMInstance> TInstance;
 typedef std::vector<TInstance> TInstanceList;
 
 // The association records by identifier. A search for an identifier looks only at its first
-// record: a pair is accepted when that record carries the controller's number.
+// record: a pair is accepted when that record carries the controller's number. The index refers
+// to the store's own texts, which stay unchanged while associations are published.
 class TRecordIndex {
   public:
     explicit TRecordIndex(const std::vector<TLSIAssociations>& records) {
         fFirst.reserve(records.size());
         for (const TLSIAssociations& record : records)
-            fFirst.emplace(record.getAssociationsName(), record.getAssociationsController());
+            fFirst.emplace(record.name(), record.getAssociationsController());
     }
     // The controller number of the first record named so; false when there is none.
-    bool FirstNumber(const std::string& name, unsigned int& controllerNum) const {
+    bool FirstNumber(std::string_view name, unsigned int& controllerNum) const {
         if (name.empty()) return false;
-        std::unordered_map<std::string, int>::const_iterator found = fFirst.find(name);
+        std::unordered_map<std::string_view, int>::const_iterator found = fFirst.find(name);
         if (found == fFirst.end()) return false;
         controllerNum = static_cast<unsigned int>(found->second);
         return true;
     }
-    bool Matches(const std::string& name, unsigned int controllerNum) const {
+    bool Matches(std::string_view name, unsigned int controllerNum) const {
         unsigned int recorded = 0;
         return FirstNumber(name, recorded) && recorded == controllerNum;
     }
 
   private:
-    std::unordered_map<std::string, int> fFirst;
+    std::unordered_map<std::string_view, int> fFirst;
 };
 
 TInstanceList enumerate(ICIMNamespace& ns, const std::string& className,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "inventory/lsi_information.h"
+#include "publish/instance_keys.h"
 #include "publish/publication.h"
 #include "vyn/cim_interfaces.h"
 
@@ -18,6 +19,8 @@ typedef std::vector<TLSIController> TControllerTable;
 // store's own tables, which no builder changes.
 struct TBuildContext {
     TClassList& target;
+    const std::string& className;  // the name of the class being filled
+    TKeyForm keys;                 // and its key form
     const TControllerTable& controllers;
     std::vector<LSIRawData>& records;
     eLsiType family;
