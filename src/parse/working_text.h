@@ -53,10 +53,12 @@ class TLSIWorkingText {
 
     // The entry of needle, made on its first search. The readers ask for their markers in the
     // same order for every item of a report, which is the order the entries were made in, so
-    // the entry after the last marker asked for is tried first; single characters (the colon,
-    // the line end) have entries of their own.
+    // the entry after the last marker asked for is tried first. The colon and the line end,
+    // which nearly every read asks for, have entries of their own.
     TSearch& searchOf(std::string_view needle) const {
         if (needle.size() == 1) {
+            if (needle[0] == ':') return fColon;
+            if (needle[0] == '\n') return fLineEnd;
             for (TSearch& search : fCharSearches)
                 if (search.needle[0] == needle[0]) return search;
             fCharSearches.push_back(TSearch{std::string(needle), false, 0, 0});
@@ -85,5 +87,7 @@ class TLSIWorkingText {
     // One entry per needle; the readers ask for a few dozen fixed markers.
     mutable std::vector<TSearch> fSearches;
     mutable std::vector<TSearch> fCharSearches;
+    mutable TSearch fColon{":", false, 0, 0};
+    mutable TSearch fLineEnd{"\n", false, 0, 0};
     mutable size_t fNext = 0;  // the entry tried first for the next marker
 };
