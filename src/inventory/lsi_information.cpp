@@ -102,7 +102,10 @@ std::string TLSIAssociations::getAssociationsName() const { return fName; }
 
 TLSIInformation* TLSIInformation::fgInstance = nullptr;
 
-TLSIInformation::TLSIInformation() : fControllerType(kNoFamily) {}
+TLSIInformation::TLSIInformation() : fControllerType(kNoFamily) {
+    static unsigned long storesMade = 0;
+    fSerial = ++storesMade;
+}
 
 void TLSIInformation::Initialize() {
     delete fgInstance;

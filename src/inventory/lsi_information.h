@@ -94,6 +94,10 @@ class TLSIInformation {
                     const std::string& argument2, int controllerIndex, const std::string& output);
     void reserveRawData(size_t count);
 
+    // A number of its own for every store the process makes, so that what a reader derived from
+    // one store is never taken for another's.
+    unsigned long serial() const { return fSerial; }
+
   private:
     TLSIInformation();
 
@@ -101,6 +105,7 @@ class TLSIInformation {
     std::vector<TLSIAssociations> fAssociations;
     std::vector<LSIRawData> fRawData;
     eLsiType fControllerType;
+    unsigned long fSerial;
 
     static TLSIInformation* fgInstance;
 };

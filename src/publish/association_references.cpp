@@ -1,6 +1,7 @@
 // Association publication: buildCIMReferences hands an association class to its builder, which
 // pairs the instances published before it.
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,6 +46,22 @@ class TRecordIndex {
   private:
     std::unordered_map<std::string_view, int> fFirst;
 };
+
+// The index of the current store's records, made once for all the association classes that a
+// store publishes rather than once for each. Records are only ever appended, so a store whose
+// serial and record count are those of the index is the store the index was made from.
+const TRecordIndex& recordIndexOf(const TLSIInformation& store) {
+    static unsigned long serial = 0;
+    static size_t count = 0;
+    static std::unique_ptr<TRecordIndex> index;
+    const std::vector<TLSIAssociations>& records = store.associationTable();
+    if (!index || serial != store.serial() || count != records.size()) {
+        index.reset(new TRecordIndex(records));
+        serial = store.serial();
+        count = records.size();
+    }
+    return *index;
+}
 
 TInstanceList enumerate(ICIMNamespace& ns, const std::string& className,
                         const TCIMContext& classContext) {
@@ -169,7 +186,7 @@ const TFirmwarePairingClass kIDEDiskFirmware = {
 // records, and the published controllers of the store's family.
 struct TInputs {
     TCIMContext classContext;
-    TRecordIndex records;
+    const TRecordIndex& records;
     TInstanceList controllers;
 };
 
@@ -179,9 +196,9 @@ TInputs inputsOf(lsipublish::TAssociationContext& context) {
     const std::string controllerClass = TLSIInformation::GetControllerType() == eLsiIDE
                                             ? "ZORSG_LSIIDEProtocolController"
                                             : "ZORSG_LSISCSIProtocolController";
-    TRecordIndex records(TLSIInformation::GetInstance()->associationTable());
+    const TRecordIndex& records = recordIndexOf(*TLSIInformation::GetInstance());
     TInstanceList controllers = enumerate(context.ns, controllerClass, classContext);
-    return TInputs{classContext, std::move(records), std::move(controllers)};
+    return TInputs{classContext, records, std::move(controllers)};
 }
 
 // Every controller with every partner whose identifier is recorded under the controller's
