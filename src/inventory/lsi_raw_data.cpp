@@ -1,5 +1,6 @@
 #include "inventory/lsi_raw_data.h"
 
+#include <cstring>
 #include <utility>
 
 #include "inventory/lsi_vocabulary.h"
@@ -55,12 +56,17 @@ std::vector<std::string> LSIRawData::GetOutputLines() const {
 
 TCIMValue LSIRawData::GetRawData() {
     if (!fOutput || fOutput->empty()) return TCIMValue();
-    size_t count = 0;
-    forEachLine(*fOutput, [&](const std::string&, size_t, size_t) { ++count; });
+    // Every line end closes a line; text after the last one is a line too.
+    const std::string& output = *fOutput;
+    size_t count = output.back() != '\n' ? 1 : 0;
+    const char* const end = output.data() + output.size();
+    for (const char* at = output.data();
+         (at = static_cast<const char*>(std::memchr(at, '\n', end - at))) != nullptr; ++at)
+        ++count;
     std::vector<TCIMValue> lines;
     lines.reserve(count);
     std::string line;  // one buffer for every line
-    forEachLine(*fOutput, [&](const std::string& text, size_t at, size_t length) {
+    forEachLine(output, [&](const std::string& text, size_t at, size_t length) {
         line.assign(text, at, length);
         lines.emplace_back(line);
     });

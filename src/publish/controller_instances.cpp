@@ -42,8 +42,8 @@ void buildProtocolControllers(TBuildContext& context) {
         const unsigned int utilityNumber = context.family == eLsi1030 ? i + 1 : i;
         setProperty(out, "LSIType", TCIMValue(static_cast<unsigned char>(context.family)));
         setProperty(out, "OtherIdentifyingInfo",
-                    textArrayValue({controller.controllerText(eCtrlType),
-                                    " Controller:" + std::to_string(utilityNumber)}));
+                    textArrayValue(controller.controllerText(eCtrlType),
+                                   " Controller:" + std::to_string(utilityNumber)));
         setProperty(out, "ControllerNum", uint32Value(controller.controllerText(eCtrlNum)));
         setProperty(out, "ControllerType", textValue(controller.controllerText(eCtrlType)));
         const std::string& subSysDevID = controller.controllerText(eCtrlSubSysDevID);

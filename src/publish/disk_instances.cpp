@@ -4,8 +4,10 @@
 #include "inventory/lsi_vocabulary.h"
 #include "publish/cim_value_conversion.h"
 #include "publish/instance_builders.h"
+#include "publish/instance_identifiers.h"
 
 using namespace NZORVYN20;
+using lsiidentifiers::joined;
 
 namespace lsipublish {
 
@@ -71,13 +73,13 @@ void buildDiskDrives(TBuildContext& context) {
                         textValue(controller.physicalText(j, ePhysInquiryData)));
             if (sasFamily)
                 setProperty(out, "OtherIdentifyingInfo",
-                            textArrayValue({lsiControllerDevice,
-                                            "Slot:" + std::to_string(slotID) + "|" +
-                                                "Target ID:" + std::to_string(targetID)}));
+                            textArrayValue(lsiControllerDevice,
+                                           joined({"Slot:", std::to_string(slotID), "|",
+                                                   "Target ID:", std::to_string(targetID)})));
             else
                 setProperty(out, "OtherIdentifyingInfo",
-                            textArrayValue({lsi1030Device, "Channel:" + bus + "|" + "SCSI ID:" +
-                                                               std::to_string(targetID)}));
+                            textArrayValue(lsi1030Device, joined({"Channel:", bus, "|", "SCSI ID:",
+                                                                  std::to_string(targetID)})));
             setProperty(out, "ModelNumber",
                         textValue(controller.physicalText(j, ePhysModelNumber)));
             setProperty(out, "FirmwareRevision",

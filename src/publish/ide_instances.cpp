@@ -37,7 +37,7 @@ void buildIDEProtocolControllers(TBuildContext& context) {
         setProperty(out, "ControllerDevNum",
                     textValue(controller.controllerText(eCtrlInitiatorIDsFirst)));
         setProperty(out, "OtherIdentifyingInfo",
-                    textArrayValue({lsiideMegaDevice, "Controller:" + std::to_string(i + 1)}));
+                    textArrayValue(lsiideMegaDevice, "Controller:" + std::to_string(i + 1)));
         commit(out);
     }
 }
@@ -84,8 +84,8 @@ void buildIDEDiskDrives(TBuildContext& context) {
             for (const auto& mode : kModeProperties)
                 setProperty(out, mode.property, uint8Value(controller.physicalText(j, mode.key)));
             setProperty(out, "OtherIdentifyingInfo",
-                        textArrayValue({lsiideMegaDevice,
-                                        "Channel:" + bus + "Drive:" + std::to_string(driveID)}));
+                        textArrayValue(lsiideMegaDevice,
+                                       "Channel:" + bus + "Drive:" + std::to_string(driveID)));
             commit(out);
         }
     }

@@ -32,7 +32,8 @@ NZORVYN20::TCIMValue uint8Value(const std::string& text);
 NZORVYN20::TCIMValue uint32Value(const std::string& text);
 NZORVYN20::TCIMValue uint64Value(const std::string& text);
 int sint32Of(const std::string& text);
-NZORVYN20::TCIMValue textArrayValue(const std::vector<std::string>& texts);
+// A text array of two elements.
+NZORVYN20::TCIMValue textArrayValue(const std::string& first, const std::string& second);
 
 void setProperty(NZORVYN20::ICIMInstance& instance, const std::string& name,
                  const NZORVYN20::TCIMValue& value);

@@ -24,10 +24,11 @@ TCIMValue uint64Value(const std::string& text) {
 
 int sint32Of(const std::string& text) { return readCIMValue<int>(text, 0, eLsiValueSint32); }
 
-TCIMValue textArrayValue(const std::vector<std::string>& texts) {
+TCIMValue textArrayValue(const std::string& first, const std::string& second) {
     std::vector<TCIMValue> elements;
-    elements.reserve(texts.size());
-    for (const std::string& text : texts) elements.push_back(TCIMValue(text));
+    elements.reserve(2);
+    elements.emplace_back(first);
+    elements.emplace_back(second);
     return TCIMValue(TCIMValue::TCIMType(eCIMTypeString), 0, elements);
 }
 
