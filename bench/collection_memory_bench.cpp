@@ -1,12 +1,12 @@
 // Peak memory of a collection and its publication when a utility prints much: the sas1064
 // machine (recorded) whose cfggen DISPLAY report of controller 0 carries N MB of extra lines in
-// its physical-device section, lines of 2 bytes (the worst case: one item per 2 bytes) or of 40.
-// Each case runs in a child process of its own and reports the growth of its peak resident size
-// over the size before the run, next to the output the utilities printed. The plug-in's goal is
-// at most 50 MB plus 8 times that output for the collection into the store; the publication of
-// every SCSI and SAS class into the host's repository is shown beside it: the raw-output class
-// publishes each line as a value of the host's own, which the host's array form makes cost about
-// 150 bytes per line.
+// its physical-device section, lines of 1 byte (empty: one raw-output element per byte), 2, 9
+// (just too long to be held in a value itself) or 40 bytes. Each case runs in a child process of
+// its own and reports the growth of its peak resident size over the size before the run, next to
+// the output the utilities printed: after the collection into the store, and after the
+// publication of every SCSI and SAS class into the host's repository. The goal is at most 50 MB
+// plus 8 times that output for both. Reports made mostly of empty lines miss it: the raw-output
+// class publishes one value of 8 bytes per line.
 //
 //   build/bench/collection_memory_bench            every case
 //   build/bench/collection_memory_bench 10 2       one case: 10 MB of 2-byte lines
@@ -125,10 +125,10 @@ void RunCase(size_t megabytes, size_t lineLength) {
     const double outputMb = figures.output / 1048576.0;
     const double goalMb = 50 + 8 * outputMb;
     std::printf(
-        "%4zu MB of %2zu-byte lines: output %6.1f MB, collection +%7.1f MB (goal %6.1f MB: %s), "
-        "with publication +%7.1f MB\n",
-        megabytes, lineLength, outputMb, figures.collectKb / 1024.0, goalMb,
-        figures.collectKb / 1024.0 <= goalMb ? "met" : "MISSED", figures.publishKb / 1024.0);
+        "%4zu MB of %2zu-byte lines: output %6.1f MB, collection +%7.1f MB, with publication "
+        "+%7.1f MB (goal %6.1f MB: %s)\n",
+        megabytes, lineLength, outputMb, figures.collectKb / 1024.0, figures.publishKb / 1024.0,
+        goalMb, figures.publishKb / 1024.0 <= goalMb ? "met" : "MISSED");
     std::fflush(stdout);
 }
 
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
         RunCase(std::strtoul(argv[1], nullptr, 10), std::strtoul(argv[2], nullptr, 10));
         return 0;
     }
-    for (size_t lineLength : {2, 40})
+    for (size_t lineLength : {1, 2, 9, 40})
         for (size_t megabytes : {1, 10, 32}) RunCase(megabytes, lineLength);
     return 0;
 }

@@ -12,7 +12,7 @@ const TCIMKeyMap& EmptyKeys() {
     return empty;
 }
 
-void AppendQuoted(std::string& path, const std::string& text) {
+void AppendQuoted(std::string& path, std::string_view text) {
     path += '"';
     // The runs between the characters to escape go in one piece.
     const char* data = text.data();
@@ -30,14 +30,20 @@ void AppendQuoted(std::string& path, const std::string& text) {
 }  // namespace
 
 void AppendValueText(std::string& out, const TCIMValue& value, const char* separator,
-                     TAppendQuoted quote) {
+                     TAppendQuoted quote, const std::function<void()>& afterElement) {
     if (value.IsNull()) {
         out += "NULL";
     } else if (value.IsArray()) {
         out += '{';
-        for (size_t i = 0; i < value.GetArray().size(); ++i) {
+        const TCIMValue::TArrayView elements = value.GetArray();
+        const bool texts = elements.HoldsTexts();
+        for (size_t i = 0; i < elements.size(); ++i) {
             if (i) out += separator;
-            AppendValueText(out, value.GetArray()[i], separator, quote);
+            if (texts)
+                quote(out, elements.TextAt(i));
+            else
+                AppendValueText(out, elements[i], separator, quote);
+            if (afterElement) afterElement();
         }
         out += '}';
     } else if (value.GetType() == eCIMTypeString) {

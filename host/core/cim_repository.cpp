@@ -47,7 +47,9 @@ std::string TypeProblem(const TCIMSchema& schema, const TSchemaProperty& propert
         return "value of type " + value.GetTypeName() + " where " + DeclaredTypeName(property) +
                " is declared";
     if (value.IsArray()) {
-        for (const TCIMValue& element : value.GetArray())
+        const TCIMValue::TArrayView elements = value.GetArray();
+        if (elements.HoldsTexts()) return std::string();  // texts only, and texts are declared
+        for (const TCIMValue& element : elements)
             if (element.IsArray() || element.GetType() != property.type)
                 return "array element of type " + element.GetTypeName() + " where " +
                        DeclaredTypeName(property) + " is declared";

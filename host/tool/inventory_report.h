@@ -3,6 +3,7 @@
 // is known only at the end.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -80,7 +81,7 @@ class TBothReportWriters : public TReportWriter {
 // A writer that gathers its text and hands it to the stream in blocks.
 class TTextReportWriter : public TReportWriter {
   protected:
-    explicit TTextReportWriter(std::ostream& out) : fOut(out) {}
+    explicit TTextReportWriter(std::ostream& out) : fSpill([this] { Flush(kBlock); }), fOut(out) {}
     // Passes the text gathered so far on, once it holds at least threshold bytes.
     void Flush(size_t threshold = 0) {
         if (fText.size() < threshold || fText.empty()) return;
@@ -89,6 +90,8 @@ class TTextReportWriter : public TReportWriter {
     }
     static const size_t kBlock = 1 << 16;
     std::string fText;
+    // Flush(kBlock), for the writers of long values to call as they go.
+    const std::function<void()> fSpill;
 
   private:
     std::ostream& fOut;

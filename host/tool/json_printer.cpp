@@ -33,7 +33,7 @@ const char* JSONEscape(char c, char* buffer) {
 
 // A string as a JSON string, escaped as nlohmann-json escapes it; bytes that are not UTF-8 are
 // replaced.
-void WriteString(std::string& out, const std::string& text) {
+void WriteString(std::string& out, std::string_view text) {
     out += '"';
     AppendValidEscaped(out, text, JSONEscape);
     out += '"';
@@ -68,16 +68,24 @@ void WriteStrings(std::string& out, const std::vector<std::string>& texts, int l
     CloseArray(out, count, level);
 }
 
-void WriteValue(std::string& out, const TCIMValue& value, int level) {
+// A value at the given level; afterElement is called after each element of an array.
+void WriteValue(std::string& out, const TCIMValue& value, int level,
+                const std::function<void()>& afterElement = {}) {
     if (value.IsNull()) {
         out += "null";
         return;
     }
     if (value.IsArray()) {
         size_t count = 0;
-        for (const TCIMValue& element : value.GetArray()) {
+        const TCIMValue::TArrayView elements = value.GetArray();
+        const bool texts = elements.HoldsTexts();
+        for (size_t i = 0; i < elements.size(); ++i) {
             NextElement(out, count, level + 1);
-            WriteValue(out, element, level + 1);
+            if (texts)
+                WriteString(out, elements.TextAt(i));
+            else
+                WriteValue(out, elements[i], level + 1);
+            if (afterElement) afterElement();
         }
         CloseArray(out, count, level);
         return;
@@ -222,7 +230,7 @@ void TJSONWriter::Instance(const TCIMRepositoryInstance& instance) {
         fText += parts.type;
         WriteString(fText, TypeName(instance, property.first, property.second));
         fText += parts.value;
-        WriteValue(fText, property.second, 7);
+        WriteValue(fText, property.second, 7, fSpill);
         fText += parts.close;
     }
     CloseArray(fText, count, 5);

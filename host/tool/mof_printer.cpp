@@ -21,16 +21,10 @@ const char* MOFEscape(char c, char* buffer) {
 }
 
 // A string quoted and escaped; bytes that are not UTF-8 become U+FFFD.
-void WriteString(std::string& out, const std::string& text) {
+void WriteString(std::string& out, std::string_view text) {
     out += '"';
     AppendValidEscaped(out, text, MOFEscape);
     out += '"';
-}
-
-// One value in MOF notation: strings quoted and escaped, arrays in braces, a reference as its
-// quoted object path, NULL when empty.
-void WriteValue(std::string& out, const TCIMValue& value) {
-    AppendValueText(out, value, ", ", &WriteString);
 }
 
 // A comment line never breaks out of the comment, whatever the text holds; bytes that are not
@@ -81,7 +75,9 @@ void TMOFWriter::Instance(const TCIMRepositoryInstance& instance) {
         fText += "    ";
         fText += property.first;
         fText += " = ";
-        WriteValue(fText, property.second);
+        // Strings quoted and escaped, arrays in braces, a reference as its quoted object path,
+        // NULL when empty; a long array is passed on in blocks as it is written.
+        AppendValueText(fText, property.second, ", ", &WriteString, fSpill);
         fText += ";\n";
     }
     fText += "};\n";

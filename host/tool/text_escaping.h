@@ -4,6 +4,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 // The backslash sequence that MOF and JSON share for c, or null.
 inline const char* CommonEscape(char c) {
@@ -54,7 +55,7 @@ inline bool Plain(char c) {
 
 // The position of the first character from i on that is not printable ASCII other than '"' and
 // '\', or the size of text. Eight characters are tested at a time.
-inline size_t SkipPlain(const std::string& text, size_t i) {
+inline size_t SkipPlain(std::string_view text, size_t i) {
     const char* data = text.data();
     const size_t size = text.size();
     while (i + 8 <= size && !SpecialByte(Load8(data + i))) i += 8;
@@ -65,7 +66,7 @@ inline size_t SkipPlain(const std::string& text, size_t i) {
 // The runs of AppendEscaped; with asciiOnly, false at the first byte above ASCII, out then
 // holding part of text.
 template <typename TEscape>
-bool AppendEscapedRuns(std::string& out, const std::string& text, TEscape escape, bool asciiOnly) {
+bool AppendEscapedRuns(std::string& out, std::string_view text, TEscape escape, bool asciiOnly) {
     const size_t size = text.size();
     size_t run = 0;  // start of the run of characters that stand as they are
     char buffer[16];
@@ -87,12 +88,12 @@ bool AppendEscapedRuns(std::string& out, const std::string& text, TEscape escape
 // buffer has room for 16 bytes. Printable ASCII other than '"' and '\' is never escaped. Runs of
 // characters that stand as they are go in one piece.
 template <typename TEscape>
-void AppendEscaped(std::string& out, const std::string& text, TEscape escape) {
+void AppendEscaped(std::string& out, std::string_view text, TEscape escape) {
     textscan::AppendEscapedRuns(out, text, escape, false);
 }
 
 // True when text is plain ASCII, and so valid UTF-8 as it stands.
-inline bool IsASCII(const std::string& text) {
+inline bool IsASCII(std::string_view text) {
     const char* data = text.data();
     const size_t size = text.size();
     size_t i = 0;
@@ -105,16 +106,16 @@ inline bool IsASCII(const std::string& text) {
 
 // text with every byte that is not part of a valid UTF-8 sequence replaced by U+FFFD, the way
 // nlohmann-json replaces them when it writes a string.
-inline std::string ValidUTF8(const std::string& text) {
+inline std::string ValidUTF8(std::string_view text) {
     typedef nlohmann::json json;
-    return json::parse(json(text).dump(-1, ' ', false, json::error_handler_t::replace))
+    return json::parse(json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace))
         .get<std::string>();
 }
 
 // AppendEscaped of ValidUTF8(text), without a copy when text is ASCII: the text is escaped as it
 // stands until a byte above ASCII shows that it needs the copy.
 template <typename TEscape>
-void AppendValidEscaped(std::string& out, const std::string& text, TEscape escape) {
+void AppendValidEscaped(std::string& out, std::string_view text, TEscape escape) {
     const size_t mark = out.size();
     if (textscan::AppendEscapedRuns(out, text, escape, true)) return;
     out.resize(mark);

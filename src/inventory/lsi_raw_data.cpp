@@ -56,7 +56,8 @@ std::vector<std::string> LSIRawData::GetOutputLines() const {
 
 TCIMValue LSIRawData::GetRawData() {
     if (!fOutput || fOutput->empty()) return TCIMValue();
-    // Every line end closes a line; text after the last one is a line too.
+    // Reserved to the line count, so that a report of many short lines is not held twice. Every
+    // line end closes a line; text after the last one is a line too.
     const std::string& output = *fOutput;
     size_t count = output.back() != '\n' ? 1 : 0;
     const char* const end = output.data() + output.size();

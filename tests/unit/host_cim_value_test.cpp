@@ -35,6 +35,14 @@ TEST(HostCIMValue, EveryConstructorGivesItsTypeAndConversions) {
         {TCIMValue(-1), "sint32", "-1", 4294967295u},  // the 32-bit pattern
         {TCIMValue(286749488123ull), "uint64", "286749488123",
          static_cast<unsigned int>(286749488123ull)},
+        // Either side of what fits in the value itself: 7 bytes of text, 56 bits of number.
+        {TCIMValue(std::string("1234567")), "string", "1234567", 0},
+        {TCIMValue(std::string("12345678")), "string", "12345678", 0},
+        {TCIMValue(std::string("a\0b", 3)), "string", std::string("a\0b", 3), 0},
+        {TCIMValue(72057594037927935ull), "uint64", "72057594037927935", 4294967295u},
+        {TCIMValue(72057594037927936ull), "uint64", "72057594037927936", 0},
+        {TCIMValue(18446744073709551615ull), "uint64", "18446744073709551615", 4294967295u},
+        {TCIMValue(-2147483647 - 1), "sint32", "-2147483648", 2147483648u},
         {TextArray({"a", "b"}), "string[]", "", 0},
         {TCIMValue(TCIMValue::TCIMType(eCIMTypeSInt32), 0, {TCIMValue(0), TCIMValue(-3)}),
          "sint32[]", "", 0},
@@ -60,6 +68,56 @@ TEST(HostCIMValue, ArraysKeepTheirElementsAndSetReplacesAScalar) {
     TCIMValue empty(TCIMValue::TCIMType(eCIMTypeString), 0, {});
     EXPECT_FALSE(empty.IsNull());
     EXPECT_EQ(empty.GetTypeName(), "string[]");
+}
+
+TEST(HostCIMValue, TextArraysOfAnyLengthsReadBackAsBuilt) {
+    // Lengths around the one-byte limit of 255, and more elements than one group of 64.
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < 300; ++i) texts.push_back(std::string((i * 37) % 700, 'a' + i % 26));
+    texts.push_back(std::string(70000, 'z'));
+    texts.push_back("");
+    const TCIMValue array = TextArray(texts);
+    const TCIMValue::TArrayView elements = array.GetArray();
+    ASSERT_EQ(elements.size(), texts.size());
+    EXPECT_TRUE(elements.HoldsTexts());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(elements.TextAt(i), texts[i]) << i;
+        ASSERT_EQ(static_cast<std::string>(elements[i]), texts[i]) << i;
+    }
+    EXPECT_TRUE(elements[texts.size()].IsNull());
+    // Out of order, backwards and across groups, as well as in order.
+    for (size_t i = texts.size(); i-- > 0;) ASSERT_EQ(elements.TextAt(i), texts[i]) << i;
+    for (size_t i : {200u, 5u, 64u, 63u, 301u, 0u, 130u}) ASSERT_EQ(elements.TextAt(i), texts[i]);
+    size_t index = 0;
+    for (const TCIMValue& element : elements) ASSERT_EQ(element.GetString(), texts[index++]);
+    EXPECT_EQ(index, texts.size());
+
+    TCIMValue copy(array);
+    EXPECT_EQ(copy, array);
+    texts[150] += 'x';
+    EXPECT_NE(TextArray(texts), array);
+
+    // An array with an element that is not a text keeps its elements as they are.
+    const TCIMValue mixed(TCIMValue::TCIMType(eCIMTypeString), 0,
+                          {TCIMValue("a"), TCIMValue(7u), TCIMValue(std::string(20, 'b'))});
+    EXPECT_FALSE(mixed.GetArray().HoldsTexts());
+    EXPECT_EQ(mixed.GetArray()[1], TCIMValue(7u));
+    EXPECT_EQ(mixed.GetArray().TextAt(2), std::string(20, 'b'));
+}
+
+TEST(HostCIMValue, CopiesOutliveTheOriginalAndAssignmentReplaces) {
+    TCIMValue kept;
+    {
+        TCIMValue original(std::string(100, 'q'));
+        TCIMValue array = TextArray({"one long line of text", "two"});
+        kept = array;
+        TCIMValue moved(std::move(original));
+        kept = moved;  // drops the array, which the copy of array still holds
+        EXPECT_EQ(array.GetArray().TextAt(0), "one long line of text");
+        array = array;  // self-assignment keeps it
+        EXPECT_EQ(array.GetArray().size(), 2u);
+    }
+    EXPECT_EQ(kept.GetString(), std::string(100, 'q'));
 }
 
 TEST(HostCIMValue, EqualityComparesTypeAndContent) {

@@ -2,8 +2,13 @@
 #pragma once
 
 #include <boost/shared_ptr.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace NZORVYN20 {
@@ -41,10 +46,11 @@ void AppendKeyBinding(std::string& path, const std::string& name, const TCIMValu
 
 // Appends a value as object paths and MOF write it: NULL, an array in braces with separator
 // between its elements, a string or a reference (its object path) through quote, any other value
-// as its text.
-typedef void (*TAppendQuoted)(std::string& out, const std::string& text);
+// as its text. afterElement, when given, is called after each element of an array, so that a
+// writer can pass a long array on in pieces.
+typedef void (*TAppendQuoted)(std::string& out, std::string_view text);
 void AppendValueText(std::string& out, const TCIMValue& value, const char* separator,
-                     TAppendQuoted quote);
+                     TAppendQuoted quote, const std::function<void()>& afterElement = {});
 
 // Key properties of an instance, by name.
 typedef std::map<std::string, TCIMValue> TCIMKeyMap;
@@ -74,6 +80,12 @@ class TCIMReference {
 };
 
 // A typed CIM value: empty, a scalar, a reference or an array of scalars.
+//
+// A value is one machine word, so that arrays of many small elements (the lines of a utility's
+// report) cost little more than their text. Null, numbers below 2^56 and texts of up to 7 bytes
+// are held in the word itself; anything larger lives in a shared block that is never changed
+// once built, so copying a value copies the word and counts one more owner. An array of texts is
+// packed into one text with the end of each element.
 class TCIMValue {
   public:
     // Array element type selector, made from an ECIMType.
@@ -86,6 +98,8 @@ class TCIMValue {
       private:
         ECIMType fType;
     };
+
+    class TArrayView;
 
     TCIMValue();  // empty (null) value
     TCIMValue(const std::string& value);
@@ -100,6 +114,12 @@ class TCIMValue {
     // Array of elements of the given type; the size argument is a capacity hint and may be 0.
     TCIMValue(const TCIMType& elementType, unsigned int size, const std::vector<TCIMValue>& values);
 
+    TCIMValue(const TCIMValue& other);
+    TCIMValue(TCIMValue&& other) noexcept;
+    TCIMValue& operator=(const TCIMValue& other);
+    TCIMValue& operator=(TCIMValue&& other) noexcept;
+    ~TCIMValue();
+
     // Turns this value into an array (same meaning as the array constructor).
     void Set(const TCIMType& elementType, unsigned int size, const std::vector<TCIMValue>& values);
 
@@ -109,9 +129,11 @@ class TCIMValue {
     ECIMType GetType() const;
     // "string", "uint8", ..., "string[]", "sint32[]", "reference"; "null" when empty.
     std::string GetTypeName() const;
-    const std::vector<TCIMValue>& GetArray() const;
-    // Text of a string value, without a copy ("" for any other value).
-    const std::string& GetString() const;
+    // The elements of an array (none for any other value); valid while this value lives.
+    TArrayView GetArray() const;
+    // Text of a string value, without a copy ("" for any other value); valid while this value
+    // lives unchanged.
+    std::string_view GetString() const;
     const TCIMReference& GetReference() const;
     unsigned long long GetUnsigned() const;  // numeric scalars, widened
     long long GetSigned() const;
@@ -124,14 +146,78 @@ class TCIMValue {
     bool operator==(const TCIMValue& other) const;
     bool operator!=(const TCIMValue& other) const { return !(*this == other); }
 
+    struct TBlock;  // the shared part of a value that does not fit in the word
+
   private:
-    ECIMType fType;
-    bool fIsArray;
-    std::string fString;
-    unsigned long long fUnsigned;                       // a signed number in two's complement
-    boost::shared_ptr<const TCIMReference> fReference;  // shared: references are never changed
-    std::vector<TCIMValue> fArray;
+    friend class TArrayView;
+    static TCIMValue Text(std::string_view text);
+    static TCIMValue Number(ECIMType type, unsigned long long value);
+    bool IsInline() const { return (fWord & 1u) != 0; }
+    const TBlock* Block() const;
+    void Release();
+
+    // Low bit 1: an inline value, with the type in bits 1-4, the length of a text in bits 5-7
+    // and the payload in the upper seven bytes. Low bit 0: the address of a TBlock, or 0 for
+    // null.
+    std::uint64_t fWord;
 };
+
+// The elements of an array value, read in place. Elements of a text array are made on demand;
+// TextAt reads one without making a value.
+class TCIMValue::TArrayView {
+  public:
+    class const_iterator;
+
+    explicit TArrayView(const TCIMValue::TBlock* block) : fBlock(block) {}
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    TCIMValue operator[](size_t index) const;  // null past the end
+    // True when every element is a text, which TextAt then reads without making a value.
+    bool HoldsTexts() const;
+    // Text of element index when it is a text ("" otherwise).
+    std::string_view TextAt(size_t index) const;
+    const_iterator begin() const;
+    const_iterator end() const;
+
+    // Where reading the texts in order has got to.
+    struct TCursor {
+        size_t index, offset, longs;
+    };
+
+  private:
+    const TCIMValue::TBlock* fBlock;
+    mutable TCursor fCursor = {0, 0, 0};
+};
+
+class TCIMValue::TArrayView::const_iterator {
+  public:
+    typedef std::forward_iterator_tag iterator_category;
+    typedef TCIMValue value_type;
+    typedef std::ptrdiff_t difference_type;
+    typedef const TCIMValue* pointer;
+    typedef TCIMValue reference;
+
+    const_iterator(const TArrayView& view, size_t index) : fView(view), fIndex(index) {}
+    TCIMValue operator*() const { return fView[fIndex]; }
+    const_iterator& operator++() {
+        ++fIndex;
+        return *this;
+    }
+    bool operator==(const const_iterator& other) const { return fIndex == other.fIndex; }
+    bool operator!=(const const_iterator& other) const { return fIndex != other.fIndex; }
+
+  private:
+    TArrayView fView;  // a view of its own, whose cursor follows this iterator
+    size_t fIndex;
+};
+
+inline TCIMValue::TArrayView::const_iterator TCIMValue::TArrayView::begin() const {
+    return const_iterator(*this, 0);
+}
+
+inline TCIMValue::TArrayView::const_iterator TCIMValue::TArrayView::end() const {
+    return const_iterator(*this, size());
+}
 
 // Context passed with every CIM call.
 typedef std::map<std::string, TCIMValue> TCIMContext;
