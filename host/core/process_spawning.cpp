@@ -145,14 +145,39 @@ int Reap(pid_t pid) {
     return status;
 }
 
+constexpr size_t kChunkSize = 1u << 20;
+
+// A chunk of pages, mapped when first asked for.
+char* MapChunk() {
+    void* chunk =
+        mmap(nullptr, kChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return chunk == MAP_FAILED ? nullptr : static_cast<char*>(chunk);
+}
+
+// The first chunk of every run on a thread is the thread's own and outlives the run: its pages,
+// once touched, fault no more, and most outputs fit in it.
+class TFirstChunk {
+  public:
+    ~TFirstChunk() {
+        if (fChunk != nullptr) munmap(fChunk, kChunkSize);
+    }
+    char* Get() {
+        if (fChunk == nullptr) fChunk = MapChunk();
+        return fChunk;
+    }
+
+  private:
+    char* fChunk = nullptr;
+};
+
+thread_local TFirstChunk tFirstChunk;
+
 // What a run printed, kept in chunks of pages of its own. Reading never moves what was kept, and
 // joining hands each chunk back once it is copied, so the host holds little more than the output.
 class TOutputChunks {
   public:
     explicit TOutputChunks(size_t bound) : fBound(bound) {}
-    ~TOutputChunks() {
-        for (char* chunk : fChunks) munmap(chunk, kChunkSize);
-    }
+    ~TOutputChunks() { Release(); }
     TOutputChunks(const TOutputChunks&) = delete;
     TOutputChunks& operator=(const TOutputChunks&) = delete;
 
@@ -161,13 +186,12 @@ class TOutputChunks {
     ssize_t ReadFrom(int fd) {
         const size_t used = fSize % kChunkSize;
         if (used == 0 && fSize / kChunkSize == fChunks.size()) {
-            void* chunk = mmap(nullptr, kChunkSize, PROT_READ | PROT_WRITE,
-                               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (chunk == MAP_FAILED) {
+            char* chunk = fChunks.empty() ? tFirstChunk.Get() : MapChunk();
+            if (chunk == nullptr) {
                 errno = ENOMEM;
                 return -1;
             }
-            fChunks.push_back(static_cast<char*>(chunk));
+            fChunks.push_back(chunk);
         }
         const size_t room = std::min(kChunkSize - used, fBound + 1 - fSize);
         const ssize_t count = read(fd, fChunks.back() + used, room);
@@ -185,7 +209,7 @@ class TOutputChunks {
             const size_t part = std::min(left, kChunkSize);
             joined.append(chunk, part);
             left -= part;
-            munmap(chunk, kChunkSize);
+            if (&chunk != &fChunks.front()) munmap(chunk, kChunkSize);
             chunk = nullptr;
         }
         fChunks.clear();
@@ -194,10 +218,14 @@ class TOutputChunks {
     }
 
   private:
-    static constexpr size_t kChunkSize = 1u << 20;
+    void Release() {
+        for (size_t i = 1; i < fChunks.size(); ++i) munmap(fChunks[i], kChunkSize);
+        fChunks.clear();
+    }
+
     const size_t fBound;
     size_t fSize = 0;
-    std::vector<char*> fChunks;
+    std::vector<char*> fChunks;  // the first one the thread's own
 };
 
 // Keeps what is already in the pipe, without waiting for writers that are still alive.

@@ -1,6 +1,7 @@
 // Discovery: the dispatch by family, the cfggen scan of the SAS1064 controllers, and the
 // splitting of the cfggen reports it keeps.
 #include <string>
+#include <utility>
 
 #include "collect/aligned_report_list.h"
 #include "collect/lsi_output_parser.h"
@@ -42,8 +43,7 @@ unsigned int TLSIOutputParser::TLSIDiscover1064() {
     };
     while (!sasScanDone && index <= kLastControllerIndex) {
         const std::string indexText = std::to_string(index);
-        const std::string display =
-            runUtility(cfg1064Linux, {indexText, get1064Display, opt1064Fru});
+        std::string display = runUtility(cfg1064Linux, {indexText, get1064Display, opt1064Fru});
 
         if (reportHolds(display, noLSIController)) break;
 
@@ -98,7 +98,7 @@ unsigned int TLSIOutputParser::TLSIDiscover1064() {
             padReportList(logicalSections, index);
             padReportList(physicalSections, index);
             padReportList(enclosureSections, index);
-            TLSISort1064(display);
+            TLSISort1064(std::move(display));
 
             std::string list = runUtility(cfg1064Linux, {get1064List});
             TLSISort1064ListOpt(list);
@@ -116,11 +116,11 @@ unsigned int TLSIOutputParser::TLSIDiscover1064() {
 }
 
 void TLSIOutputParser::TLSISort1064(std::string report) {
-    const TDisplaySections sections = lsiparse::splitDisplayReport(report);
-    controllerSections.push_back(sections.controller);
-    logicalSections.push_back(sections.logical);
-    physicalSections.push_back(sections.physical);
-    enclosureSections.push_back(sections.enclosure);
+    TDisplaySections sections = lsiparse::splitDisplayReport(report);
+    controllerSections.push_back(std::move(sections.controller));
+    logicalSections.push_back(std::move(sections.logical));
+    physicalSections.push_back(std::move(sections.physical));
+    enclosureSections.push_back(std::move(sections.enclosure));
 }
 
 void TLSIOutputParser::TLSISort1064ListOpt(std::string& list) {

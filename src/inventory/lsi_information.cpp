@@ -4,10 +4,12 @@
 
 namespace {
 
+const std::string kNoText;
+
 template <typename Key>
-std::string valueOf(const std::map<Key, std::string>& table, Key key) {
+const std::string& valueOf(const std::map<Key, std::string>& table, Key key) {
     typename std::map<Key, std::string>::const_iterator found = table.find(key);
-    return found == table.end() ? std::string() : found->second;
+    return found == table.end() ? kNoText : found->second;
 }
 
 // Family reported by a store whose run recorded none: it matches no family, so such a store
@@ -16,9 +18,9 @@ const eLsiType kNoFamily = static_cast<eLsiType>(2);
 
 // An index beyond the table reads as a missing key rather than past the end.
 template <typename Key>
-std::string itemValue(const std::vector<std::map<Key, std::string> >& items, unsigned int index,
-                      Key key) {
-    return index < items.size() ? valueOf(items[index], key) : std::string();
+const std::string& itemValue(const std::vector<std::map<Key, std::string> >& items,
+                             unsigned int index, Key key) {
+    return index < items.size() ? valueOf(items[index], key) : kNoText;
 }
 
 }  // namespace
@@ -45,6 +47,25 @@ std::string TLSIController::getPhysicalInformation(unsigned int index,
 
 std::string TLSIController::getEnclosureInformation(unsigned int index,
                                                     eLsiEnclosureInformation key) const {
+    return itemValue(fEnclosureInformation, index, key);
+}
+
+const std::string& TLSIController::controllerText(eLsiControllerInformation key) const {
+    return valueOf(fControllerInformation, key);
+}
+
+const std::string& TLSIController::logicalText(unsigned int index,
+                                               eLsiLogicalInformation key) const {
+    return itemValue(fLogicalInformation, index, key);
+}
+
+const std::string& TLSIController::physicalText(unsigned int index,
+                                                eLsiPhysicalInformation key) const {
+    return itemValue(fPhysicalInformation, index, key);
+}
+
+const std::string& TLSIController::enclosureText(unsigned int index,
+                                                 eLsiEnclosureInformation key) const {
     return itemValue(fEnclosureInformation, index, key);
 }
 
@@ -81,7 +102,10 @@ std::string TLSIAssociations::getAssociationsName() const { return fName; }
 
 TLSIInformation* TLSIInformation::fgInstance = nullptr;
 
-TLSIInformation::TLSIInformation() : fControllerType(kNoFamily) {}
+TLSIInformation::TLSIInformation() : fControllerType(kNoFamily) {
+    static unsigned long storesMade = 0;
+    fSerial = ++storesMade;
+}
 
 void TLSIInformation::Initialize() {
     delete fgInstance;

@@ -27,6 +27,13 @@ class TLSIController {
     void setPhysicalInformation(std::map<eLsiPhysicalInformation, std::string> item);
     void setEnclosureInformation(std::map<eLsiEnclosureInformation, std::string> item);
 
+    // The same texts without a copy: the stored text, or an empty one. Valid while the
+    // controller is not changed.
+    const std::string& controllerText(eLsiControllerInformation key) const;
+    const std::string& logicalText(unsigned int index, eLsiLogicalInformation key) const;
+    const std::string& physicalText(unsigned int index, eLsiPhysicalInformation key) const;
+    const std::string& enclosureText(unsigned int index, eLsiEnclosureInformation key) const;
+
     unsigned int getLogicalVectorSize() const;
     unsigned int getPhysicalVectorSize() const;
     unsigned int getEnclosureVectorSize() const;
@@ -45,6 +52,8 @@ class TLSIAssociations {
     TLSIAssociations(int controller, std::string name);
     int getAssociationsController() const;
     std::string getAssociationsName() const;
+    // The same without a copy.
+    const std::string& name() const { return fName; }
 
   private:
     int fController;
@@ -85,6 +94,10 @@ class TLSIInformation {
                     const std::string& argument2, int controllerIndex, const std::string& output);
     void reserveRawData(size_t count);
 
+    // A number of its own for every store the process makes, so that what a reader derived from
+    // one store is never taken for another's.
+    unsigned long serial() const { return fSerial; }
+
   private:
     TLSIInformation();
 
@@ -92,6 +105,7 @@ class TLSIInformation {
     std::vector<TLSIAssociations> fAssociations;
     std::vector<LSIRawData> fRawData;
     eLsiType fControllerType;
+    unsigned long fSerial;
 
     static TLSIInformation* fgInstance;
 };

@@ -1,6 +1,6 @@
 #include "inventory/lsi_raw_data.h"
 
-#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "inventory/lsi_vocabulary.h"
@@ -56,11 +56,20 @@ std::vector<std::string> LSIRawData::GetOutputLines() const {
 
 TCIMValue LSIRawData::GetRawData() {
     if (!fOutput || fOutput->empty()) return TCIMValue();
+    // Reserved to the line count, so that a report of many short lines is not held twice. Every
+    // line end closes a line; text after the last one is a line too.
+    const std::string& output = *fOutput;
+    size_t count = output.back() != '\n' ? 1 : 0;
+    const char* const end = output.data() + output.size();
+    for (const char* at = output.data();
+         (at = static_cast<const char*>(std::memchr(at, '\n', end - at))) != nullptr; ++at)
+        ++count;
     std::vector<TCIMValue> lines;
-    // Reserved to the line count, so that a report of many short lines is not held twice.
-    lines.reserve(std::count(fOutput->begin(), fOutput->end(), '\n') + 1);
-    forEachLine(*fOutput, [&](const std::string& text, size_t at, size_t length) {
-        lines.push_back(TCIMValue(text.substr(at, length)));
+    lines.reserve(count);
+    std::string line;  // one buffer for every line
+    forEachLine(output, [&](const std::string& text, size_t at, size_t length) {
+        line.assign(text, at, length);
+        lines.emplace_back(line);
     });
     TCIMValue value;
     value.Set(TCIMValue::TCIMType(NZORVYN20::eCIMTypeString),

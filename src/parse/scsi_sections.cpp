@@ -166,6 +166,7 @@ TDeviceSection readPhysicalSection(eLsiType type, const std::string& section) {
         result.initiator = parseValue(text, physInitIDInfo1064);
         result.controllerValues.emplace_back(eCtrlInitiatorIDsFirst, result.initiator);
     }
+    result.devices.reserve(count);
     for (unsigned int d = 0; d < count; ++d)
         result.devices.push_back(readDevice(text, type, result.channel));
     return result;

@@ -1,7 +1,5 @@
 #include "parse/text_scanning.h"
 
-#include <cctype>
-
 #include "inventory/lsi_vocabulary.h"
 #include "inventory/plugin_log.h"
 
@@ -13,38 +11,42 @@ bool isCounterMarker(const std::string& marker) {
            marker == controllerStatRemainingSect || marker == controllerStatPercentComp;
 }
 
+// A letter, a digit, white space or punctuation of the C locale: the printable ASCII characters
+// and the white-space controls. Bytes of 0x80 and above are refused, whatever a locale says.
 bool isPrintableOrSpace(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
-    // Bytes of 0x80 and above are refused explicitly, whatever the locale says of them.
-    if (u >= 0x80) return false;
-    return std::isalnum(u) || std::isspace(u) || std::ispunct(u);
+    return (u >= 0x20 && u < 0x7f) || (u >= '\t' && u <= '\r');
 }
 
 }  // namespace
 
 namespace lsiparse {
 
-std::string removeSpaces(std::string text) {
-    if (text.empty()) return text;
-
+std::string cleanValue(std::string_view text) {
     size_t cut = text.find('\n');
-    if (cut != std::string::npos) text.erase(cut);
+    if (cut != std::string_view::npos) text = text.substr(0, cut);
     cut = text.find('\r');
-    if (cut != std::string::npos) text.erase(cut);
+    if (cut != std::string_view::npos) text = text.substr(0, cut);
 
     const size_t last = text.find_last_not_of(' ');
-    if (last == std::string::npos) return std::string();
-    text.erase(last + 1);
-    text.erase(0, text.find_first_not_of(' '));
+    if (last == std::string_view::npos) return std::string();
+    text = text.substr(0, last + 1);
+    text.remove_prefix(text.find_first_not_of(' '));
 
     for (size_t i = 0; i < text.size(); ++i) {
         if (!isPrintableOrSpace(text[i])) {
-            lsiLog(kLogInfo, "RemoveSpaces inString encounter not alpha numeric :" + text);
-            text.erase(i);
+            lsiLog(kLogInfo,
+                   "RemoveSpaces inString encounter not alpha numeric :" + std::string(text));
+            text = text.substr(0, i);
             break;
         }
     }
-    return text;
+    return std::string(text);
+}
+
+std::string removeSpaces(std::string text) {
+    if (text.empty()) return text;
+    return cleanValue(text);
 }
 
 std::string parseColonValue(TLSIWorkingText& text, const std::string& marker) {
@@ -57,9 +59,9 @@ std::string parseColonValue(TLSIWorkingText& text, const std::string& marker) {
             const size_t end = text.find(endLine);
             // A last line without a line end is handed back as it stands.
             if (end == TLSIWorkingText::npos) return text.str();
-            std::string raw(text.view().substr(0, end + 1));
+            const std::string_view raw = text.view().substr(0, end);
             text.consume(end + 1);
-            return removeSpaces(raw);
+            return cleanValue(raw);
         }
     }
     return isCounterMarker(marker) ? "0" : "";
@@ -71,9 +73,9 @@ std::string parseValue(TLSIWorkingText& text, const std::string& marker) {
     text.consume(at + marker.size());
     const size_t end = text.find(endLine);
     if (end == TLSIWorkingText::npos) return "";
-    std::string raw(text.view().substr(0, end + 1));
+    const std::string_view raw = text.view().substr(0, end);
     text.consume(end + 1);
-    return removeSpaces(raw);
+    return cleanValue(raw);
 }
 
 bool checkColonProp(std::string_view text, const std::string& marker) {

@@ -13,6 +13,8 @@ namespace lsiparse {
 // The first line of text without its line end, trimmed of blanks, cut before the first byte
 // that is neither printable nor a blank (logged).
 std::string removeSpaces(std::string text);
+// The same for a text that is not copied first.
+std::string cleanValue(std::string_view text);
 // The cleaned rest of the line after marker and the colon that follows it; consumes through
 // that line. "" (or "0" for the four counters) when the marker or the colon is missing.
 std::string parseColonValue(TLSIWorkingText& text, const std::string& marker);

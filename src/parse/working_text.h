@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,18 +28,14 @@ class TLSIWorkingText {
     size_t find(std::string_view needle, size_t from = 0) const {
         const size_t start = fPos + from;
         if (start > fText.size()) return npos;
-        TSearch* last = nullptr;
-        for (TSearch& search : fSearches)
-            if (search.needle == needle) last = &search;
-        if (last != nullptr && last->from <= start && (last->at == npos || start <= last->at))
-            return last->at == npos ? npos : last->at - fPos;
-        const size_t at = std::string_view(fText).find(needle, start);
-        if (last == nullptr) {
-            fSearches.push_back(TSearch{std::string(needle), start, at});
-        } else {
-            last->from = start;
-            last->at = at;
-        }
+        TSearch& search = searchOf(needle);
+        if (search.valid && search.from <= start && (search.at == npos || start <= search.at))
+            return search.at == npos ? npos : search.at - fPos;
+        const size_t at = needle.size() == 1 ? findChar(needle[0], start)
+                                             : std::string_view(fText).find(needle, start);
+        search.valid = true;
+        search.from = start;
+        search.at = at;
         return at == npos ? npos : at - fPos;
     }
     // Drops the first count characters (all of them when count exceeds the size).
@@ -49,12 +46,48 @@ class TLSIWorkingText {
     // needle was searched from absolute position from and found at at (npos: not found).
     struct TSearch {
         std::string needle;
+        bool valid;
         size_t from;
         size_t at;
     };
+
+    // The entry of needle, made on its first search. The readers ask for their markers in the
+    // same order for every item of a report, which is the order the entries were made in, so
+    // the entry after the last marker asked for is tried first. The colon and the line end,
+    // which nearly every read asks for, have entries of their own.
+    TSearch& searchOf(std::string_view needle) const {
+        if (needle.size() == 1) {
+            if (needle[0] == ':') return fColon;
+            if (needle[0] == '\n') return fLineEnd;
+            for (TSearch& search : fCharSearches)
+                if (search.needle[0] == needle[0]) return search;
+            fCharSearches.push_back(TSearch{std::string(needle), false, 0, 0});
+            return fCharSearches.back();
+        }
+        if (fNext < fSearches.size() && fSearches[fNext].needle == needle)
+            return fSearches[fNext++];
+        for (size_t i = 0; i < fSearches.size(); ++i) {
+            if (fSearches[i].needle == needle) {
+                fNext = i + 1;
+                return fSearches[i];
+            }
+        }
+        fSearches.push_back(TSearch{std::string(needle), false, 0, 0});
+        fNext = fSearches.size();
+        return fSearches.back();
+    }
+
+    size_t findChar(char c, size_t start) const {
+        const void* at = std::memchr(fText.data() + start, c, fText.size() - start);
+        return at == nullptr ? npos : static_cast<const char*>(at) - fText.data();
+    }
 
     std::string fText;
     size_t fPos = 0;
     // One entry per needle; the readers ask for a few dozen fixed markers.
     mutable std::vector<TSearch> fSearches;
+    mutable std::vector<TSearch> fCharSearches;
+    mutable TSearch fColon{":", false, 0, 0};
+    mutable TSearch fLineEnd{"\n", false, 0, 0};
+    mutable size_t fNext = 0;  // the entry tried first for the next marker
 };

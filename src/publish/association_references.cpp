@@ -1,7 +1,9 @@
 // Association publication: buildCIMReferences hands an association class to its builder, which
 // pairs the instances published before it.
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -19,30 +21,47 @@ typedef boost::shared_ptr<ICIMInstance> TInstance;
 typedef std::vector<TInstance> TInstanceList;
 
 // The association records by identifier. A search for an identifier looks only at its first
-// record: a pair is accepted when that record carries the controller's number.
+// record: a pair is accepted when that record carries the controller's number. The index refers
+// to the store's own texts, which stay unchanged while associations are published.
 class TRecordIndex {
   public:
     explicit TRecordIndex(const std::vector<TLSIAssociations>& records) {
         fFirst.reserve(records.size());
         for (const TLSIAssociations& record : records)
-            fFirst.emplace(record.getAssociationsName(), record.getAssociationsController());
+            fFirst.emplace(record.name(), record.getAssociationsController());
     }
     // The controller number of the first record named so; false when there is none.
-    bool FirstNumber(const std::string& name, unsigned int& controllerNum) const {
+    bool FirstNumber(std::string_view name, unsigned int& controllerNum) const {
         if (name.empty()) return false;
-        std::unordered_map<std::string, int>::const_iterator found = fFirst.find(name);
+        std::unordered_map<std::string_view, int>::const_iterator found = fFirst.find(name);
         if (found == fFirst.end()) return false;
         controllerNum = static_cast<unsigned int>(found->second);
         return true;
     }
-    bool Matches(const std::string& name, unsigned int controllerNum) const {
+    bool Matches(std::string_view name, unsigned int controllerNum) const {
         unsigned int recorded = 0;
         return FirstNumber(name, recorded) && recorded == controllerNum;
     }
 
   private:
-    std::unordered_map<std::string, int> fFirst;
+    std::unordered_map<std::string_view, int> fFirst;
 };
+
+// The index of the current store's records, made once for all the association classes that a
+// store publishes rather than once for each. Records are only ever appended, so a store whose
+// serial and record count are those of the index is the store the index was made from.
+const TRecordIndex& recordIndexOf(const TLSIInformation& store) {
+    static unsigned long serial = 0;
+    static size_t count = 0;
+    static std::unique_ptr<TRecordIndex> index;
+    const std::vector<TLSIAssociations>& records = store.associationTable();
+    if (!index || serial != store.serial() || count != records.size()) {
+        index.reset(new TRecordIndex(records));
+        serial = store.serial();
+        count = records.size();
+    }
+    return *index;
+}
 
 TInstanceList enumerate(ICIMNamespace& ns, const std::string& className,
                         const TCIMContext& classContext) {
@@ -167,7 +186,7 @@ const TFirmwarePairingClass kIDEDiskFirmware = {
 // records, and the published controllers of the store's family.
 struct TInputs {
     TCIMContext classContext;
-    TRecordIndex records;
+    const TRecordIndex& records;
     TInstanceList controllers;
 };
 
@@ -177,9 +196,9 @@ TInputs inputsOf(lsipublish::TAssociationContext& context) {
     const std::string controllerClass = TLSIInformation::GetControllerType() == eLsiIDE
                                             ? "ZORSG_LSIIDEProtocolController"
                                             : "ZORSG_LSISCSIProtocolController";
-    TRecordIndex records(TLSIInformation::GetInstance()->associationTable());
+    const TRecordIndex& records = recordIndexOf(*TLSIInformation::GetInstance());
     TInstanceList controllers = enumerate(context.ns, controllerClass, classContext);
-    return TInputs{classContext, std::move(records), std::move(controllers)};
+    return TInputs{classContext, records, std::move(controllers)};
 }
 
 // Every controller with every partner whose identifier is recorded under the controller's

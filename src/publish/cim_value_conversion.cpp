@@ -73,7 +73,7 @@ T fitted(bool read, Extracted value, const std::string& text, T dflt) {
 }  // namespace
 
 template <typename T>
-T createCIMValue(std::string text, T dflt, eLsiValueTypes kind) {
+T readCIMValue(const std::string& text, T dflt, eLsiValueTypes kind) {
     switch (kind) {
         case eLsiValueUint16: {
             std::uint16_t value = 0;
@@ -99,6 +99,17 @@ T createCIMValue(std::string text, T dflt, eLsiValueTypes kind) {
     return static_cast<T>(0);
 }
 
+template <typename T>
+T createCIMValue(std::string text, T dflt, eLsiValueTypes kind) {
+    return readCIMValue(text, dflt, kind);
+}
+
+template unsigned char readCIMValue<unsigned char>(const std::string&, unsigned char,
+                                                   eLsiValueTypes);
+template unsigned int readCIMValue<unsigned int>(const std::string&, unsigned int, eLsiValueTypes);
+template unsigned long long readCIMValue<unsigned long long>(const std::string&, unsigned long long,
+                                                             eLsiValueTypes);
+template int readCIMValue<int>(const std::string&, int, eLsiValueTypes);
 template unsigned char createCIMValue<unsigned char>(std::string, unsigned char, eLsiValueTypes);
 template unsigned int createCIMValue<unsigned int>(std::string, unsigned int, eLsiValueTypes);
 template unsigned long long createCIMValue<unsigned long long>(std::string, unsigned long long,

@@ -16,6 +16,9 @@ enum eLsiValueTypes {
 // kind included) also gives dflt, with a message: it never wraps into another valid value.
 template <typename T>
 T createCIMValue(std::string text, T dflt, eLsiValueTypes kind);
+// The same for a text that is not copied first.
+template <typename T>
+T readCIMValue(const std::string& text, T dflt, eLsiValueTypes kind);
 
 extern template unsigned char createCIMValue<unsigned char>(std::string, unsigned char,
                                                             eLsiValueTypes);
@@ -25,3 +28,11 @@ extern template unsigned long long createCIMValue<unsigned long long>(std::strin
                                                                       unsigned long long,
                                                                       eLsiValueTypes);
 extern template int createCIMValue<int>(std::string, int, eLsiValueTypes);
+extern template unsigned char readCIMValue<unsigned char>(const std::string&, unsigned char,
+                                                          eLsiValueTypes);
+extern template unsigned int readCIMValue<unsigned int>(const std::string&, unsigned int,
+                                                        eLsiValueTypes);
+extern template unsigned long long readCIMValue<unsigned long long>(const std::string&,
+                                                                    unsigned long long,
+                                                                    eLsiValueTypes);
+extern template int readCIMValue<int>(const std::string&, int, eLsiValueTypes);

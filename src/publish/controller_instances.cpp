@@ -42,39 +42,34 @@ void buildProtocolControllers(TBuildContext& context) {
         const unsigned int utilityNumber = context.family == eLsi1030 ? i + 1 : i;
         setProperty(out, "LSIType", TCIMValue(static_cast<unsigned char>(context.family)));
         setProperty(out, "OtherIdentifyingInfo",
-                    textArrayValue({controller.getControllerInformation(eCtrlType),
-                                    " Controller:" + std::to_string(utilityNumber)}));
-        setProperty(out, "ControllerNum",
-                    uint32Value(controller.getControllerInformation(eCtrlNum)));
-        setProperty(out, "ControllerType",
-                    textValue(controller.getControllerInformation(eCtrlType)));
-        const std::string subSysDevID = controller.getControllerInformation(eCtrlSubSysDevID);
+                    textArrayValue(controller.controllerText(eCtrlType),
+                                   " Controller:" + std::to_string(utilityNumber)));
+        setProperty(out, "ControllerNum", uint32Value(controller.controllerText(eCtrlNum)));
+        setProperty(out, "ControllerType", textValue(controller.controllerText(eCtrlType)));
+        const std::string& subSysDevID = controller.controllerText(eCtrlSubSysDevID);
         if (!subSysDevID.empty()) setProperty(out, "SubSysDevID", textValue(subSysDevID));
         setProperty(out, "SCSIChannelDescription",
-                    textValue(controller.getControllerInformation(eCtrlSCSIChannelDescription)));
+                    textValue(controller.controllerText(eCtrlSCSIChannelDescription)));
         setProperty(out, "InitiatorIDs",
-                    uint32Value(controller.getControllerInformation(eCtrlInitiatorIDsFirst)));
+                    uint32Value(controller.controllerText(eCtrlInitiatorIDsFirst)));
 
         // Background-operation status, only while an operation is reported.
-        const std::string operation = controller.getControllerInformation(eCtrlCurrentOperation);
+        const std::string& operation = controller.controllerText(eCtrlCurrentOperation);
         if (!operation.empty()) {
             if (context.family == eLsi1064)
-                setProperty(out, "VolumeID",
-                            uint8Value(controller.getControllerInformation(eCtrlVolumeID)));
+                setProperty(out, "VolumeID", uint8Value(controller.controllerText(eCtrlVolumeID)));
             setProperty(out, "CurrentOperation", textValue(operation));
-            setProperty(
-                out, "LogicalDriveInProgress",
-                uint8Value(controller.getControllerInformation(eCtrlLogicalDriveInProgress)));
+            setProperty(out, "LogicalDriveInProgress",
+                        uint8Value(controller.controllerText(eCtrlLogicalDriveInProgress)));
             setProperty(out, "VolumeStatus",
-                        textValue(controller.getControllerInformation(eCtrlVolumeStatus)));
-            setProperty(out, "VolumeState",
-                        textValue(controller.getControllerInformation(eCtrlVolumeState)));
+                        textValue(controller.controllerText(eCtrlVolumeStatus)));
+            setProperty(out, "VolumeState", textValue(controller.controllerText(eCtrlVolumeState)));
             setProperty(out, "LogicalDriveSize",
-                        uint64Value(controller.getControllerInformation(eCtrlLogicalDriveSize)));
+                        uint64Value(controller.controllerText(eCtrlLogicalDriveSize)));
             setProperty(out, "NumRemainingSectors",
-                        uint64Value(controller.getControllerInformation(eCtrlNumRemainingSectors)));
+                        uint64Value(controller.controllerText(eCtrlNumRemainingSectors)));
             setProperty(out, "PercentComplete",
-                        uint32Value(controller.getControllerInformation(eCtrlPercentComplete)));
+                        uint32Value(controller.controllerText(eCtrlPercentComplete)));
         }
         commit(out);
     }
@@ -90,7 +85,7 @@ void publishControllerElement(TBuildContext& context, unsigned int i, const std:
     if (!instance) return;
     setProperty(*instance, "Manufacturer", textValue(lsiManufacturer));
     setProperty(*instance, "ProductID",
-                textValue(context.controllers[i].getControllerInformation(eCtrlType)));
+                textValue(context.controllers[i].controllerText(eCtrlType)));
     commit(*instance);
 }
 
@@ -98,16 +93,16 @@ void publishControllerElement(TBuildContext& context, unsigned int i, const std:
 
 void buildFirmwareElements(TBuildContext& context) {
     for (unsigned int i = 0; i < context.controllers.size(); ++i)
-        publishControllerElement(
-            context, i, context.controllers[i].getControllerInformation(eCtrlFirmwareVersion), "");
+        publishControllerElement(context, i,
+                                 context.controllers[i].controllerText(eCtrlFirmwareVersion), "");
 }
 
 void buildBIOSElements(TBuildContext& context) {
     for (unsigned int i = 0; i < context.controllers.size(); ++i) {
         const TLSIController& controller = context.controllers[i];
-        publishControllerElement(context, i, controller.getControllerInformation(eCtrlBiosVersion),
+        publishControllerElement(context, i, controller.controllerText(eCtrlBiosVersion),
                                  lsiidentifiers::scsiBiosSuffix);
-        const std::string efiVersion = controller.getControllerInformation(eCtrlEfiBsdVersion);
+        const std::string& efiVersion = controller.controllerText(eCtrlEfiBsdVersion);
         if (!efiVersion.empty() && efiVersion.find("N/A") == std::string::npos)
             publishControllerElement(context, i, efiVersion, lsiidentifiers::scsiEfiDriverSuffix);
     }
@@ -121,18 +116,13 @@ void buildEnclosures(TBuildContext& context) {
             boost::shared_ptr<ICIMInstance> instance = cimClass.CreateInstance(TCIMContext());
             if (!instance) continue;
             ICIMInstance& out = *instance;
-            setProperty(out, "EnclosureNum",
-                        uint8Value(controller.getEnclosureInformation(j, eEnclNum)));
-            setProperty(out, "LogicalID",
-                        textValue(controller.getEnclosureInformation(j, eEnclLogicalID)));
-            setProperty(out, "Numslots",
-                        uint8Value(controller.getEnclosureInformation(j, eEnclNumSlots)));
-            setProperty(out, "StartSlot",
-                        uint8Value(controller.getEnclosureInformation(j, eEnclStartSlot)));
+            setProperty(out, "EnclosureNum", uint8Value(controller.enclosureText(j, eEnclNum)));
+            setProperty(out, "LogicalID", textValue(controller.enclosureText(j, eEnclLogicalID)));
+            setProperty(out, "Numslots", uint8Value(controller.enclosureText(j, eEnclNumSlots)));
+            setProperty(out, "StartSlot", uint8Value(controller.enclosureText(j, eEnclStartSlot)));
             setProperty(out, "StartTargetID",
-                        uint8Value(controller.getEnclosureInformation(j, eEnclStartTargetID)));
-            setProperty(out, "StartBus",
-                        uint8Value(controller.getEnclosureInformation(j, eEnclStartBus)));
+                        uint8Value(controller.enclosureText(j, eEnclStartTargetID)));
+            setProperty(out, "StartBus", uint8Value(controller.enclosureText(j, eEnclStartBus)));
             commit(out);
         }
     }

@@ -32,14 +32,12 @@ void buildIDEProtocolControllers(TBuildContext& context) {
         boost::shared_ptr<ICIMInstance> instance = prepareInstance(context, i + 1, 0, "", "");
         if (!instance) continue;
         ICIMInstance& out = *instance;
-        setProperty(out, "ControllerNum",
-                    uint32Value(controller.getControllerInformation(eCtrlNum)));
-        setProperty(out, "ControllerType",
-                    textValue(controller.getControllerInformation(eCtrlType)));
+        setProperty(out, "ControllerNum", uint32Value(controller.controllerText(eCtrlNum)));
+        setProperty(out, "ControllerType", textValue(controller.controllerText(eCtrlType)));
         setProperty(out, "ControllerDevNum",
-                    textValue(controller.getControllerInformation(eCtrlInitiatorIDsFirst)));
+                    textValue(controller.controllerText(eCtrlInitiatorIDsFirst)));
         setProperty(out, "OtherIdentifyingInfo",
-                    textArrayValue({lsiideMegaDevice, "Controller:" + std::to_string(i + 1)}));
+                    textArrayValue(lsiideMegaDevice, "Controller:" + std::to_string(i + 1)));
         commit(out);
     }
 }
@@ -65,30 +63,29 @@ void buildIDEDiskDrives(TBuildContext& context) {
     for (unsigned int i = 0; i < context.controllers.size(); ++i) {
         const TLSIController& controller = context.controllers[i];
         for (unsigned int j = 0; j < controller.getPhysicalVectorSize(); ++j) {
-            const int driveID = sint32Of(controller.getPhysicalInformation(j, ePhysIDEDriveID));
+            const int driveID = sint32Of(controller.physicalText(j, ePhysIDEDriveID));
             boost::shared_ptr<ICIMInstance> instance = prepareInstance(context, i + 1, j, "", "");
             if (!instance) continue;
             ICIMInstance& out = *instance;
-            const std::string bus = controller.getPhysicalInformation(j, ePhysIDEBus);
+            const std::string& bus = controller.physicalText(j, ePhysIDEBus);
 
             setProperty(out, "Bus", uint32Value(bus));
             setProperty(out, "DriveStatus",
-                        uint8Value(controller.getPhysicalInformation(j, ePhysDriveStatus)));
+                        uint8Value(controller.physicalText(j, ePhysDriveStatus)));
             setProperty(out, "TargetID", TCIMValue(static_cast<unsigned int>(driveID)));
             setProperty(out, "MaxMediaSize",
-                        uint64Value(controller.getPhysicalInformation(j, ePhysMaxMediaSize)));
+                        uint64Value(controller.physicalText(j, ePhysMaxMediaSize)));
             setProperty(out, "ModelString",
-                        textValue(controller.getPhysicalInformation(j, ePhysModelString)));
+                        textValue(controller.physicalText(j, ePhysModelString)));
             setProperty(out, "SerialNumber",
-                        textValue(controller.getPhysicalInformation(j, ePhysSerialNumber)));
+                        textValue(controller.physicalText(j, ePhysSerialNumber)));
             setProperty(out, "MaxAddSector",
-                        textValue(controller.getPhysicalInformation(j, ePhysMaxAddSector)));
+                        textValue(controller.physicalText(j, ePhysMaxAddSector)));
             for (const auto& mode : kModeProperties)
-                setProperty(out, mode.property,
-                            uint8Value(controller.getPhysicalInformation(j, mode.key)));
+                setProperty(out, mode.property, uint8Value(controller.physicalText(j, mode.key)));
             setProperty(out, "OtherIdentifyingInfo",
-                        textArrayValue({lsiideMegaDevice,
-                                        "Channel:" + bus + "Drive:" + std::to_string(driveID)}));
+                        textArrayValue(lsiideMegaDevice,
+                                       "Channel:" + bus + "Drive:" + std::to_string(driveID)));
             commit(out);
         }
     }
@@ -98,20 +95,16 @@ void buildIDELogicalDisks(TBuildContext& context) {
     for (unsigned int i = 0; i < context.controllers.size(); ++i) {
         const TLSIController& controller = context.controllers[i];
         for (unsigned int j = 0; j < controller.getLogicalVectorSize(); ++j) {
-            const TCIMValue volumeNumber =
-                uint8Value(controller.getLogicalInformation(j, eLogVolumeNumber));
+            const TCIMValue volumeNumber = uint8Value(controller.logicalText(j, eLogVolumeNumber));
             boost::shared_ptr<ICIMInstance> instance = prepareInstance(context, i + 1, j, "", "");
             if (!instance) continue;
             ICIMInstance& out = *instance;
             setProperty(out, "VolumeNumber", volumeNumber);
-            setProperty(out, "RAIDLevel",
-                        uint8Value(controller.getLogicalInformation(j, eLogRAIDLevel)));
-            setProperty(out, "BlockSize",
-                        uint64Value(controller.getLogicalInformation(j, eLogStripeSize)));
-            setProperty(out, "TotalStripe",
-                        uint8Value(controller.getLogicalInformation(j, eLogTotalStripe)));
+            setProperty(out, "RAIDLevel", uint8Value(controller.logicalText(j, eLogRAIDLevel)));
+            setProperty(out, "BlockSize", uint64Value(controller.logicalText(j, eLogStripeSize)));
+            setProperty(out, "TotalStripe", uint8Value(controller.logicalText(j, eLogTotalStripe)));
             const std::vector<TCIMValue> members =
-                memberDriveIDs(controller.getLogicalInformation(j, eLogPhysicalHardDisks));
+                memberDriveIDs(controller.logicalText(j, eLogPhysicalHardDisks));
             if (!members.empty())
                 setProperty(out, "PhysicalHardDisks",
                             TCIMValue(TCIMValue::TCIMType(eCIMTypeSInt32), 0, members));
@@ -126,9 +119,8 @@ void buildIDEFirmwareElements(TBuildContext& context) {
         // Drive firmware is published only for a controller that has an array.
         if (controller.getLogicalVectorSize() == 0) continue;
         for (unsigned int j = 0; j < controller.getPhysicalVectorSize(); ++j) {
-            boost::shared_ptr<ICIMInstance> instance =
-                prepareInstance(context, i + 1, j,
-                                controller.getPhysicalInformation(j, ePhysIDEFirmwareRevision), "");
+            boost::shared_ptr<ICIMInstance> instance = prepareInstance(
+                context, i + 1, j, controller.physicalText(j, ePhysIDEFirmwareRevision), "");
             if (instance) commit(*instance);
         }
     }
@@ -137,8 +129,8 @@ void buildIDEFirmwareElements(TBuildContext& context) {
 void buildIDEBIOSElements(TBuildContext& context) {
     for (unsigned int i = 0; i < context.controllers.size(); ++i) {
         const TLSIController& controller = context.controllers[i];
-        boost::shared_ptr<ICIMInstance> instance = prepareInstance(
-            context, i + 1, 0, controller.getControllerInformation(eCtrlBiosVersion), "");
+        boost::shared_ptr<ICIMInstance> instance =
+            prepareInstance(context, i + 1, 0, controller.controllerText(eCtrlBiosVersion), "");
         if (!instance) continue;
         setProperty(*instance, "Manufacturer", textValue(lsiManufacturer));
         commit(*instance);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "inventory/lsi_information.h"
+#include "publish/instance_keys.h"
 #include "publish/publication.h"
 #include "vyn/cim_interfaces.h"
 
@@ -18,6 +19,8 @@ typedef std::vector<TLSIController> TControllerTable;
 // store's own tables, which no builder changes.
 struct TBuildContext {
     TClassList& target;
+    const std::string& className;  // the name of the class being filled
+    TKeyForm keys;                 // and its key form
     const TControllerTable& controllers;
     std::vector<LSIRawData>& records;
     eLsiType family;
@@ -29,7 +32,8 @@ NZORVYN20::TCIMValue uint8Value(const std::string& text);
 NZORVYN20::TCIMValue uint32Value(const std::string& text);
 NZORVYN20::TCIMValue uint64Value(const std::string& text);
 int sint32Of(const std::string& text);
-NZORVYN20::TCIMValue textArrayValue(const std::vector<std::string>& texts);
+// A text array of two elements.
+NZORVYN20::TCIMValue textArrayValue(const std::string& first, const std::string& second);
 
 void setProperty(NZORVYN20::ICIMInstance& instance, const std::string& name,
                  const NZORVYN20::TCIMValue& value);

@@ -17,25 +17,38 @@ namespace {
 const unsigned short kSoftwareElementState = 3;
 const unsigned short kTargetOperatingSystem = 58;
 
+// The key property names, made once rather than for every instance.
+const std::string kName = "Name";
+const std::string kVersion = "Version";
+const std::string kSoftwareElementStateName = "SoftwareElementState";
+const std::string kSoftwareElementID = "SoftwareElementID";
+const std::string kTargetOperatingSystemName = "TargetOperatingSystem";
+const std::string kSystemCreationClassName = "SystemCreationClassName";
+const std::string kSystemName = "SystemName";
+const std::string kCreationClassName = "CreationClassName";
+const std::string kDeviceID = "DeviceID";
+
 void setElementKeys(ICIMInstance& instance, const std::string& name, const std::string& version,
                     const std::string& softwareElementID) {
-    instance.SetProperty("Name", TCIMValue(name), TCIMContext());
-    instance.SetProperty("Version", TCIMValue(version), TCIMContext());
-    instance.SetProperty("SoftwareElementState", TCIMValue(kSoftwareElementState), TCIMContext());
-    instance.SetProperty("SoftwareElementID", TCIMValue(softwareElementID), TCIMContext());
-    instance.SetProperty("TargetOperatingSystem", TCIMValue(kTargetOperatingSystem), TCIMContext());
+    instance.SetProperty(kName, TCIMValue(name), TCIMContext());
+    instance.SetProperty(kVersion, TCIMValue(version), TCIMContext());
+    instance.SetProperty(kSoftwareElementStateName, TCIMValue(kSoftwareElementState),
+                         TCIMContext());
+    instance.SetProperty(kSoftwareElementID, TCIMValue(softwareElementID), TCIMContext());
+    instance.SetProperty(kTargetOperatingSystemName, TCIMValue(kTargetOperatingSystem),
+                         TCIMContext());
 }
 
 void setDeviceKeys(ICIMInstance& instance, const std::string& className,
                    const std::string& deviceID) {
-    instance.SetProperty("SystemCreationClassName", TCIMValue("ZOR"), TCIMContext());
-    instance.SetProperty("SystemName", TCIMValue("LOCALHOST"), TCIMContext());
-    instance.SetProperty("CreationClassName", TCIMValue(className), TCIMContext());
-    instance.SetProperty("DeviceID", TCIMValue(deviceID), TCIMContext());
+    instance.SetProperty(kSystemCreationClassName, TCIMValue("ZOR"), TCIMContext());
+    instance.SetProperty(kSystemName, TCIMValue("LOCALHOST"), TCIMContext());
+    instance.SetProperty(kCreationClassName, TCIMValue(className), TCIMContext());
+    instance.SetProperty(kDeviceID, TCIMValue(deviceID), TCIMContext());
 }
 
 void setControllerID(ICIMInstance& instance, const std::string& deviceID) {
-    instance.SetProperty("DeviceID", TCIMValue(deviceID), TCIMContext());
+    instance.SetProperty(kDeviceID, TCIMValue(deviceID), TCIMContext());
 }
 
 }  // namespace
@@ -64,12 +77,12 @@ void noDeviceKeys(ICIMInstance& instance, const TKeyArgs& args) {
 
 void controllerFirmwareKeys(ICIMInstance& instance, const TKeyArgs& args) {
     setElementKeys(instance, scsiFirmwareName(args.n), args.versionText,
-                   lsiControllerFirmware + args.n);
+                   joined({lsiControllerFirmware, args.n}));
     setControllerID(instance, scsiController(args.n));
 }
 void controllerBiosKeys(ICIMInstance& instance, const TKeyArgs& args) {
     setElementKeys(instance, scsiBiosName(args.n, args.nameSuffix), args.versionText,
-                   lsiControllerBios + args.n);
+                   joined({lsiControllerBios, args.n}));
     setControllerID(instance, scsiController(args.n));
 }
 void diskFirmwareKeys(ICIMInstance& instance, const TKeyArgs& args) {
@@ -86,12 +99,14 @@ void ideBiosKeys(ICIMInstance& instance, const TKeyArgs& args) {
     setControllerID(instance, ideController(args.n));
 }
 
-void prepareInstance(TClassList& classes, boost::shared_ptr<ICIMInstance>& instance,
-                     unsigned int controllerNum, unsigned int itemIndex,
-                     const std::string& versionText, const std::string& nameSuffix) {
-    if (classes.empty() || !classes.front()) return;
-    ICIMClass& cimClass = *classes.front();
-    const std::string className = cimClass.GetName(TCIMContext());
+TKeyForm keyFormOf(const TPublishedClass* row) {
+    return row != nullptr && row->keys ? row->keys : &noDeviceKeys;
+}
+
+void prepareKeyedInstance(ICIMClass& cimClass, const std::string& className, TKeyForm keys,
+                          boost::shared_ptr<ICIMInstance>& instance, unsigned int controllerNum,
+                          unsigned int itemIndex, const std::string& versionText,
+                          const std::string& nameSuffix) {
     instance = cimClass.CreateInstance(TCIMContext());
     // A class that cannot make instances leaves the handle null; the callers skip it.
     if (!instance) return;
@@ -99,9 +114,17 @@ void prepareInstance(TClassList& classes, boost::shared_ptr<ICIMInstance>& insta
     const std::string n = std::to_string(controllerNum);
     const std::string m = std::to_string(itemIndex + 1);
     const TKeyArgs args = {className, n, m, versionText, nameSuffix};
-    const TPublishedClass* row = FindPublishedClass(className);
-    const TKeyForm keys = row != nullptr && row->keys ? row->keys : &noDeviceKeys;
     keys(*instance, args);
+}
+
+void prepareInstance(TClassList& classes, boost::shared_ptr<ICIMInstance>& instance,
+                     unsigned int controllerNum, unsigned int itemIndex,
+                     const std::string& versionText, const std::string& nameSuffix) {
+    if (classes.empty() || !classes.front()) return;
+    ICIMClass& cimClass = *classes.front();
+    const std::string& className = cimClass.GetName(TCIMContext());
+    prepareKeyedInstance(cimClass, className, keyFormOf(FindPublishedClass(className)), instance,
+                         controllerNum, itemIndex, versionText, nameSuffix);
 }
 
 }  // namespace lsipublish

@@ -2,9 +2,12 @@
 // identifiers of instance_identifiers.h composed from controller number N and item number M.
 #pragma once
 
+#include <boost/shared_ptr.hpp>
 #include <string>
 
 #include "vyn/cim_interfaces.h"
+
+struct TPublishedClass;
 
 namespace lsipublish {
 
@@ -35,5 +38,14 @@ void controllerBiosKeys(NZORVYN20::ICIMInstance& instance, const TKeyArgs& args)
 void diskFirmwareKeys(NZORVYN20::ICIMInstance& instance, const TKeyArgs& args);
 void ideDiskFirmwareKeys(NZORVYN20::ICIMInstance& instance, const TKeyArgs& args);
 void ideBiosKeys(NZORVYN20::ICIMInstance& instance, const TKeyArgs& args);
+
+// The key form of a class's row (null: no row): the row's own, or noDeviceKeys.
+TKeyForm keyFormOf(const TPublishedClass* row);
+// A new instance of cimClass, named className, with the keys of the form; instance is null when
+// the class made none.
+void prepareKeyedInstance(NZORVYN20::ICIMClass& cimClass, const std::string& className,
+                          TKeyForm keys, boost::shared_ptr<NZORVYN20::ICIMInstance>& instance,
+                          unsigned int controllerNum, unsigned int itemIndex,
+                          const std::string& versionText, const std::string& nameSuffix);
 
 }  // namespace lsipublish

@@ -11,23 +11,24 @@ namespace lsipublish {
 TCIMValue textValue(const std::string& text) { return TCIMValue(text); }
 
 TCIMValue uint8Value(const std::string& text) {
-    return TCIMValue(createCIMValue<unsigned char>(text, 0, eLsiValueUint16));
+    return TCIMValue(readCIMValue<unsigned char>(text, 0, eLsiValueUint16));
 }
 
 TCIMValue uint32Value(const std::string& text) {
-    return TCIMValue(createCIMValue<unsigned int>(text, 0, eLsiValueUint32));
+    return TCIMValue(readCIMValue<unsigned int>(text, 0, eLsiValueUint32));
 }
 
 TCIMValue uint64Value(const std::string& text) {
-    return TCIMValue(createCIMValue<unsigned long long>(text, 0, eLsiValueUint64));
+    return TCIMValue(readCIMValue<unsigned long long>(text, 0, eLsiValueUint64));
 }
 
-int sint32Of(const std::string& text) { return createCIMValue<int>(text, 0, eLsiValueSint32); }
+int sint32Of(const std::string& text) { return readCIMValue<int>(text, 0, eLsiValueSint32); }
 
-TCIMValue textArrayValue(const std::vector<std::string>& texts) {
+TCIMValue textArrayValue(const std::string& first, const std::string& second) {
     std::vector<TCIMValue> elements;
-    elements.reserve(texts.size());
-    for (const std::string& text : texts) elements.push_back(TCIMValue(text));
+    elements.reserve(2);
+    elements.emplace_back(first);
+    elements.emplace_back(second);
     return TCIMValue(TCIMValue::TCIMType(eCIMTypeString), 0, elements);
 }
 
@@ -42,8 +43,8 @@ boost::shared_ptr<ICIMInstance> prepareInstance(TBuildContext& context, unsigned
                                                 const std::string& versionText,
                                                 const std::string& nameSuffix) {
     boost::shared_ptr<ICIMInstance> instance;
-    lsipublish::prepareInstance(context.target, instance, controllerNum, itemIndex, versionText,
-                                nameSuffix);
+    prepareKeyedInstance(*context.target.front(), context.className, context.keys, instance,
+                         controllerNum, itemIndex, versionText, nameSuffix);
     return instance;
 }
 
@@ -52,11 +53,16 @@ void buildInstances(TClassList::iterator it, TClassList& classes) {
     TLSIInformation* store = TLSIInformation::GetInstance();
     if (!store) return;
 
-    const TPublishedClass* row = FindPublishedClass((*it)->GetName(TCIMContext()));
+    const std::string& className = (*it)->GetName(TCIMContext());
+    const TPublishedClass* row = FindPublishedClass(className);
     if (row == nullptr || !row->builder.instances) return;
     // The builders create instances through a list that starts with the class being filled.
     TClassList target(1, *it);
-    TBuildContext context = {target, store->controllerTable(), store->rawDataTable(),
+    TBuildContext context = {target,
+                             className,
+                             keyFormOf(row),
+                             store->controllerTable(),
+                             store->rawDataTable(),
                              TLSIInformation::GetControllerType()};
     row->builder.instances(context);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "collect/lsi_output_parser.h"
@@ -242,6 +244,42 @@ TEST_F(TextScanning, ParseInitIdSplitsAtTheFirstSlash) {
         P::TLSIParseInitID(text, pair);
         EXPECT_EQ("old", pair[0]);
         EXPECT_EQ("7\n", text.str());
+    }
+}
+
+// The working text remembers where each needle was last found; whatever order the searches and
+// consumptions come in, each answer must be the one a plain search of the remaining text gives.
+TEST_F(TextScanning, WorkingTextSearchesAnswerAsAPlainSearchOfTheRestWould) {
+    const std::string report =
+        "Target on ID #0\nDevice is a Hard disk\n  Slot # : 0\n  State : Online (ONL)\n"
+        "Target on ID #1\nDevice is a Enclosure services device\n  State : Ready\n"
+        "  Slot # 5 without colon\nTarget on ID #2\n  Slot # : 2/3\n  Protocol : SAS";
+    // Markers asked for in changing orders, single characters, a marker that is missing, and
+    // the same marker text in two different strings.
+    const std::string slot = "Slot #";
+    const std::string slotAgain = std::string("Slot") + " #";
+    const std::vector<std::string> needles = {
+        "Target on ID #", slot, ":", "\n", "State", "/", "Serial No", slotAgain, "#", "Protocol"};
+    unsigned int seed = 12345;
+    auto next = [&seed](unsigned int bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    for (int round = 0; round < 50; ++round) {
+        TLSIWorkingText text(report);
+        size_t consumed = 0;
+        while (!text.empty()) {
+            const std::string& needle = needles[next(needles.size())];
+            const size_t from = next(4);
+            const size_t rest = report.size() - consumed;
+            const size_t at = std::string_view(report).substr(consumed).find(needle, from);
+            const size_t expected = from > rest ? TLSIWorkingText::npos : at;
+            ASSERT_EQ(expected, text.find(needle, from))
+                << "round " << round << ", needle \"" << needle << "\" at " << consumed;
+            const size_t step = at == std::string::npos || next(3) == 0 ? next(7) : at + 1;
+            text.consume(step);
+            consumed = std::min(report.size(), consumed + step);
+        }
     }
 }
 

@@ -101,6 +101,30 @@ TEST_F(AssociationReferences, SASControllersLinkOnlyTheirOwnDrives) {
               Links(links));
 }
 
+// The records of the current store decide, also after a store of as many records was published
+// and discarded: here the numbers of the first store's records would match nothing.
+TEST_F(AssociationReferences, EachStoreIsPairedByItsOwnRecords) {
+    TLSIController sas = Controller("0");
+    AddDrive(sas, "14");
+    Collect({sas}, eLsi1064);
+    EXPECT_EQ(1u, Associate("ZORSG_LSIProtocolControllerForPhysicalDisk").size());
+
+    TLSIInformation::ClearInstance();
+    TLSIInformation::Initialize();
+    fRepository =
+        NZORVYN20::TCIMRepository::Create(NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH));
+    fPublished.clear();
+    TLSIController scsi = Controller("1");
+    AddDrive(scsi, "14");
+    Collect({scsi}, eLsi1030);
+    ASSERT_EQ(Store().associationTable().size(), 4u);
+    const TPublished links = Associate("ZORSG_LSIProtocolControllerForPhysicalDisk");
+    EXPECT_EQ((std::vector<std::string>{
+                  "Antecedent=" + Path(fPublished["ZORSG_LSISCSIProtocolController"], 0) +
+                  " ; Dependent=" + Path(fPublished["ZORSG_LSIDiskDrive"], 0)}),
+              Links(links));
+}
+
 TEST_F(AssociationReferences, ControllerElementsLinkFirmwareAndBIOSButNotTheDriver) {
     Collect({Controller("1"), Controller("2")}, eLsi1030);
     const TPublished& controllers = fPublished["ZORSG_LSISCSIProtocolController"];
