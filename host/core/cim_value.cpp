@@ -169,15 +169,20 @@ void Destroy(const TBlock* block) {
     }
 }
 
+const std::uint64_t kArrayTag = 2;  // in the word of an array block
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 4, "the two low bits of a block's address are 0");
+
 std::uint64_t WordOf(const TBlock* block) {
-    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(block));
+    const std::uint64_t word = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(block));
+    const bool array = block->kind == TBlock::eArray || block->kind == TBlock::eTextArray;
+    return array ? word | kArrayTag : word;
 }
 
 }  // namespace
 
 const TBlock* TCIMValue::Block() const {
     if (fWord == 0 || IsInline()) return nullptr;
-    return reinterpret_cast<const TBlock*>(static_cast<std::uintptr_t>(fWord));
+    return reinterpret_cast<const TBlock*>(static_cast<std::uintptr_t>(fWord & ~kArrayTag));
 }
 
 void TCIMValue::Release() {
@@ -292,13 +297,6 @@ void TCIMValue::Set(const TCIMType& elementType, unsigned int size,
     block->elements.reserve(values.size() > size ? values.size() : size);
     block->elements.insert(block->elements.end(), values.begin(), values.end());
     *this = std::move(array);
-}
-
-bool TCIMValue::IsNull() const { return fWord == 0; }
-
-bool TCIMValue::IsArray() const {
-    const TBlock* block = Block();
-    return block != nullptr && (block->kind == TBlock::eArray || block->kind == TBlock::eTextArray);
 }
 
 ECIMType TCIMValue::GetType() const {

@@ -123,8 +123,8 @@ class TCIMValue {
     // Turns this value into an array (same meaning as the array constructor).
     void Set(const TCIMType& elementType, unsigned int size, const std::vector<TCIMValue>& values);
 
-    bool IsNull() const;
-    bool IsArray() const;
+    bool IsNull() const { return fWord == 0; }
+    bool IsArray() const { return (fWord & 3u) == 2u; }
     // Scalar type, or the element type of an array.
     ECIMType GetType() const;
     // "string", "uint8", ..., "string[]", "sint32[]", "reference"; "null" when empty.
@@ -157,8 +157,8 @@ class TCIMValue {
     void Release();
 
     // Low bit 1: an inline value, with the type in bits 1-4, the length of a text in bits 5-7
-    // and the payload in the upper seven bytes. Low bit 0: the address of a TBlock, or 0 for
-    // null.
+    // and the payload in the upper seven bytes. Low bit 0: the address of a TBlock, with bit 1
+    // set for an array; 0 for null.
     std::uint64_t fWord;
 };
 
