@@ -125,14 +125,18 @@ TCIMRepositoryInstance::TCIMRepositoryInstance(TCIMRepository* repository,
     fProperties.reserve(schemaClass->properties.size());
 }
 
-bool TCIMRepositoryInstance::MaybeSet(const TSchemaProperty& property) const {
-    const size_t index = static_cast<size_t>(&property - fClass->properties.data());
-    return index >= kTrackedProperties || (fSet >> index & 1) != 0;
+size_t TCIMRepositoryInstance::IndexOf(const TSchemaProperty& property) const {
+    return static_cast<size_t>(&property - fClass->properties.data());
 }
 
 const TCIMValue* TCIMRepositoryInstance::FindSet(const TSchemaProperty& property) const {
-    if (!MaybeSet(property)) return nullptr;
-    for (const std::pair<std::string, TCIMValue>& set : fProperties)
+    return const_cast<TCIMRepositoryInstance*>(this)->FindSet(property);
+}
+
+TCIMValue* TCIMRepositoryInstance::FindSet(const TSchemaProperty& property) {
+    const size_t index = IndexOf(property);
+    if (index < kTrackedProperties && (fSet >> index & 1) == 0) return nullptr;
+    for (std::pair<std::string, TCIMValue>& set : fProperties)
         if (set.first == property.name) return &set.second;
     return nullptr;
 }
@@ -175,15 +179,11 @@ void TCIMRepositoryInstance::SetProperty(const std::string& name, const TCIMValu
         fRepository->RecordViolation(TSchemaViolation{fClass->name, name, problem});
         return;
     }
-    if (MaybeSet(*property)) {
-        for (std::pair<std::string, TCIMValue>& set : fProperties) {
-            if (set.first == name) {
-                set.second = value;  // a property set again keeps its place
-                return;
-            }
-        }
+    if (TCIMValue* set = FindSet(*property)) {
+        *set = value;  // a property set again keeps its place
+        return;
     }
-    const size_t index = static_cast<size_t>(property - fClass->properties.data());
+    const size_t index = IndexOf(*property);
     if (index < kTrackedProperties) fSet |= 1ULL << index;
     fProperties.emplace_back(name, value);
 }

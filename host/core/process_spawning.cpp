@@ -177,7 +177,9 @@ thread_local TFirstChunk tFirstChunk;
 class TOutputChunks {
   public:
     explicit TOutputChunks(size_t bound) : fBound(bound) {}
-    ~TOutputChunks() { Release(); }
+    ~TOutputChunks() {
+        for (size_t i = 0; i < fChunks.size(); ++i) HandBack(i);
+    }
     TOutputChunks(const TOutputChunks&) = delete;
     TOutputChunks& operator=(const TOutputChunks&) = delete;
 
@@ -205,12 +207,11 @@ class TOutputChunks {
         std::string joined;
         size_t left = std::min(fSize, fBound);
         joined.reserve(left);
-        for (char*& chunk : fChunks) {
+        for (size_t i = 0; i < fChunks.size(); ++i) {
             const size_t part = std::min(left, kChunkSize);
-            joined.append(chunk, part);
+            joined.append(fChunks[i], part);
             left -= part;
-            if (&chunk != &fChunks.front()) munmap(chunk, kChunkSize);
-            chunk = nullptr;
+            HandBack(i);
         }
         fChunks.clear();
         fSize = 0;
@@ -218,9 +219,10 @@ class TOutputChunks {
     }
 
   private:
-    void Release() {
-        for (size_t i = 1; i < fChunks.size(); ++i) munmap(fChunks[i], kChunkSize);
-        fChunks.clear();
+    // Unmaps chunk index, unless it is the thread's first chunk, which stays for the next run.
+    void HandBack(size_t index) {
+        if (index != 0 && fChunks[index] != nullptr) munmap(fChunks[index], kChunkSize);
+        fChunks[index] = nullptr;
     }
 
     const size_t fBound;

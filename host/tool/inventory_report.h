@@ -82,6 +82,8 @@ class TBothReportWriters : public TReportWriter {
 class TTextReportWriter : public TReportWriter {
   protected:
     explicit TTextReportWriter(std::ostream& out) : fSpill([this] { Flush(kBlock); }), fOut(out) {}
+    TTextReportWriter(const TTextReportWriter&) = delete;
+    TTextReportWriter& operator=(const TTextReportWriter&) = delete;
     // Passes the text gathered so far on, once it holds at least threshold bytes.
     void Flush(size_t threshold = 0) {
         if (fText.size() < threshold || fText.empty()) return;

@@ -162,12 +162,6 @@ inline void AppendEscaped(std::string& out, std::string_view text, const TEscape
     textscan::AppendEscapedRuns(out, text, table, false);
 }
 
-// The same with an escape function, as TEscapeTable takes it (a table is made for each call).
-template <typename TEscape>
-void AppendEscaped(std::string& out, std::string_view text, TEscape escape) {
-    AppendEscaped(out, text, TEscapeTable(escape));
-}
-
 // True when text is plain ASCII, and so valid UTF-8 as it stands.
 inline bool IsASCII(std::string_view text) {
     const char* data = text.data();
@@ -195,9 +189,4 @@ inline void AppendValidEscaped(std::string& out, std::string_view text, const TE
     if (textscan::AppendEscapedRuns(out, text, table, true)) return;
     out.resize(mark);
     AppendEscaped(out, ValidUTF8(text), table);
-}
-
-template <typename TEscape>
-void AppendValidEscaped(std::string& out, std::string_view text, TEscape escape) {
-    AppendValidEscaped(out, text, TEscapeTable(escape));
 }

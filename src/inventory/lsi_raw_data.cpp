@@ -1,6 +1,5 @@
 #include "inventory/lsi_raw_data.h"
 
-#include <cstring>
 #include <utility>
 
 #include "inventory/lsi_vocabulary.h"
@@ -56,14 +55,10 @@ std::vector<std::string> LSIRawData::GetOutputLines() const {
 
 TCIMValue LSIRawData::GetRawData() {
     if (!fOutput || fOutput->empty()) return TCIMValue();
-    // Reserved to the line count, so that a report of many short lines is not held twice. Every
-    // line end closes a line; text after the last one is a line too.
+    // Reserved to the line count, so that a report of many short lines is not held twice.
     const std::string& output = *fOutput;
-    size_t count = output.back() != '\n' ? 1 : 0;
-    const char* const end = output.data() + output.size();
-    for (const char* at = output.data();
-         (at = static_cast<const char*>(std::memchr(at, '\n', end - at))) != nullptr; ++at)
-        ++count;
+    size_t count = 0;
+    forEachLine(output, [&count](const std::string&, size_t, size_t) { ++count; });
     std::vector<TCIMValue> lines;
     lines.reserve(count);
     std::string line;  // one buffer for every line

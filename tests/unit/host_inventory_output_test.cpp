@@ -183,6 +183,7 @@ TEST(HostTextEscaping, EveryCharacterToEscapeFoundAtEveryPosition) {
         std::snprintf(buffer, 16, "<%02x>", static_cast<unsigned char>(c));
         return static_cast<const char*>(buffer);
     };
+    const TEscapeTable table(mark);
     const char specials[] = {'\0', '\x01', '\x1f', '"', '\\', '\x7f', '\x80', '\xff'};
     const std::string plain = "abcdefghijklmnopqrstu !#~";  // 25 characters kept as they are
     for (char special : specials) {
@@ -193,7 +194,7 @@ TEST(HostTextEscaping, EveryCharacterToEscapeFoundAtEveryPosition) {
             const std::string want =
                 plain.substr(0, at) + mark(special, expected) + plain.substr(at + 1);
             std::string out = "x";
-            AppendEscaped(out, text, mark);
+            AppendEscaped(out, text, table);
             EXPECT_EQ(out, "x" + want) << "special " << static_cast<int>(special) << " at " << at;
             // A byte that is not UTF-8 is replaced by U+FFFD, whose bytes are then escaped.
             const std::string valid =
@@ -201,13 +202,13 @@ TEST(HostTextEscaping, EveryCharacterToEscapeFoundAtEveryPosition) {
                     ? want
                     : plain.substr(0, at) + "<ef><bf><bd>" + plain.substr(at + 1);
             out = "x";
-            AppendValidEscaped(out, text, mark);
+            AppendValidEscaped(out, text, table);
             EXPECT_EQ(out, "x" + valid) << "special " << static_cast<int>(special) << " at " << at;
             EXPECT_EQ(IsASCII(text), static_cast<unsigned char>(special) < 0x80);
         }
     }
     std::string out;
-    AppendEscaped(out, plain + plain, mark);
+    AppendEscaped(out, plain + plain, table);
     EXPECT_EQ(out, plain + plain);
 }
 

@@ -52,11 +52,11 @@ class TCIMRepositoryInstance : public ICIMInstance,
     bool IsCommitted() const;
 
   private:
-    // The value set for the declared property, or null.
+    // The value set for the declared property, or null. The first 64 properties of the class
+    // have a bit in fSet, so that one never set is known without a search.
     const TCIMValue* FindSet(const TSchemaProperty& property) const;
-    // Whether the declared property may have been set: known exactly for the first 64 properties
-    // of the class, whose bits fSet holds; true for any later one.
-    bool MaybeSet(const TSchemaProperty& property) const;
+    TCIMValue* FindSet(const TSchemaProperty& property);
+    size_t IndexOf(const TSchemaProperty& property) const;  // in the class's declarations
     static const size_t kTrackedProperties = 64;
 
     TCIMRepository* fRepository;
