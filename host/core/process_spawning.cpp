@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -16,9 +15,8 @@
 #include <chrono>
 #include <limits>
 
+#include "child_start.h"
 #include "vyn/core.h"
-
-extern char** environ;
 
 namespace NZORVYN20 {
 
@@ -248,36 +246,12 @@ int AboveStandard(int fd) {
     return moved;
 }
 
-// Starts the program in a group of its own, standard input on /dev/null and standard output and
-// error on writer, with an empty signal mask and SIGPIPE at its default. 0 or an errno value.
-int Start(std::vector<char*>& argv, int writer, pid_t& pid) {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    int error = posix_spawn_file_actions_init(&actions);
-    if (error != 0) return error;
-    error = posix_spawnattr_init(&attributes);
-    if (error != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return error;
-    }
-    sigset_t noSignals, defaultSignals;
-    sigemptyset(&noSignals);
-    sigemptyset(&defaultSignals);
-    sigaddset(&defaultSignals, SIGPIPE);
-    error = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (error == 0) error = posix_spawn_file_actions_adddup2(&actions, writer, STDOUT_FILENO);
-    if (error == 0) error = posix_spawn_file_actions_adddup2(&actions, writer, STDERR_FILENO);
-    if (error == 0)
-        error = posix_spawnattr_setflags(
-            &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    if (error == 0) error = posix_spawnattr_setpgroup(&attributes, 0);
-    if (error == 0) error = posix_spawnattr_setsigmask(&attributes, &noSignals);
-    if (error == 0) error = posix_spawnattr_setsigdefault(&attributes, &defaultSignals);
-    if (error == 0)
-        error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return error;
+// Records a start that failed; a machine has only some of the utilities, so a program that is
+// not there is no failure.
+void StartFailed(const std::vector<std::string>& words, int error) {
+    if (error != ENOENT && error != ENOTDIR)
+        TOSSpecific::RecordRunFailure(JoinedCommand(words),
+                                      std::string("cannot be started: ") + strerror(error));
 }
 
 enum EStop { eEndOfOutput, eTimedOut, eOutputBound, eNoMemory, eLeftBehind };
@@ -304,18 +278,16 @@ std::string RunChild(const std::string& program, const std::vector<std::string>&
 
     pid_t pid = -1;
     int startError;
+    TChildStart start;
     {
         TSignalsBlocked blocked;
-        startError = output[1] < 0 ? errno : Start(argv, output[1], pid);
+        startError = output[1] < 0 ? errno : start.Start(argv.data(), output[1], pid);
         if (startError == 0) gRunningGroup = pid;
     }
     if (output[1] >= 0) close(output[1]);
     if (startError != 0) {
         close(output[0]);
-        // A machine has only some of the utilities: a program that is not there is no failure.
-        if (startError != ENOENT && startError != ENOTDIR)
-            TOSSpecific::RecordRunFailure(
-                JoinedCommand(words), std::string("cannot be started: ") + strerror(startError));
+        StartFailed(words, startError);
         return std::string();
     }
 
@@ -378,6 +350,12 @@ std::string RunChild(const std::string& program, const std::vector<std::string>&
     gRunningGroup = 0;
     const int status = Reap(pid);
     if (pidfd >= 0) close(pidfd);
+    // A child that could not run the program has ended at once, having printed nothing.
+    startError = start.StartError();
+    if (startError != 0) {
+        StartFailed(words, startError);
+        return std::string();
+    }
 
     const std::string command = JoinedCommand(words);
     if (stop == eTimedOut) {
@@ -451,6 +429,8 @@ void TOSSpecific::StopRunningProcessGroup() {
     const pid_t group = gRunningGroup;
     if (group > 0) kill(-group, SIGKILL);
 }
+
+void TOSSpecific::UsePosixSpawnOnly(bool only) { TChildStart::UsePosixSpawnOnly(only); }
 
 void TOSSpecific::SetSpawnHook(TSpawnHook hook) { SpawnHook() = hook; }
 

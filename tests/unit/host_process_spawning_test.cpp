@@ -46,10 +46,12 @@ bool HasDied(const std::string& pid, std::chrono::seconds bound) {
     return false;
 }
 
-// Each test starts without recorded failures and leaves the host's bounds as it found them.
-class HostProcessSpawning : public ::testing::Test {
+// Each test starts without recorded failures and leaves the host's bounds as it found them. It
+// runs twice: with children started sharing the host's memory, and with posix_spawnp only.
+class HostProcessSpawning : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
+        TOSSpecific::UsePosixSpawnOnly(GetParam());
         TOSSpecific::ClearRunFailures();
         TRecordingLogger::Instance().Clear();
         char name[] = "/tmp/host-spawn-test-XXXXXX";
@@ -60,6 +62,7 @@ class HostProcessSpawning : public ::testing::Test {
         TOSSpecific::SetMaxOutputBytes(0);
         TOSSpecific::SetExitLinger(std::chrono::milliseconds(2000));
         TOSSpecific::ClearRunFailures();
+        TOSSpecific::UsePosixSpawnOnly(false);
         int ignored = system(("rm -rf '" + fDirectory + "'").c_str());
         (void)ignored;
     }
@@ -103,7 +106,7 @@ std::set<std::string> Lines(const std::string& text) {
 
 }  // namespace
 
-TEST_F(HostProcessSpawning, RunsProgramsDirectlyAndKeepsTheirOutputInOrder) {
+TEST_P(HostProcessSpawning, RunsProgramsDirectlyAndKeepsTheirOutputInOrder) {
     const std::string notExecutable = File("plain", "#!/bin/sh\necho ran\n", 0644);
     // Without "#!" the file is no program; no shell is asked to read it instead.
     const std::string noInterpreter = File("script", "echo ran\n", 0755);
@@ -163,7 +166,7 @@ TEST_F(HostProcessSpawning, RunsProgramsDirectlyAndKeepsTheirOutputInOrder) {
     EXPECT_EQ(logged[0], "Utility run failed: /etc: cannot be started: Permission denied");
 }
 
-TEST_F(HostProcessSpawning, ChildRunsInItsOwnGroupWithCleanSignalsAndNoHostDescriptors) {
+TEST_P(HostProcessSpawning, ChildRunsInItsOwnGroupWithCleanSignalsAndNoHostDescriptors) {
     // The host blocks a signal and ignores SIGPIPE; the child gets neither.
     sigset_t blocked, saved;
     sigemptyset(&blocked);
@@ -202,13 +205,54 @@ TEST_F(HostProcessSpawning, ChildRunsInItsOwnGroupWithCleanSignalsAndNoHostDescr
     EXPECT_EQ(Lines(descriptors), inheritable);
 }
 
-TEST_F(HostProcessSpawning, CommandLineFormSplitsOnBlanks) {
+TEST_P(HostProcessSpawning, BareNameIsLookedUpInEachDirectoryOfPath) {
+    mkdir((fDirectory + "/denied").c_str(), 0755);
+    mkdir((fDirectory + "/runs").c_str(), 0755);
+    File("denied/tool", "#!/bin/sh\necho denied\n", 0644);
+    File("runs/tool", "#!/bin/sh\necho runs\n", 0755);
+    File("here", "#!/bin/sh\necho here\n", 0755);
+    const std::string d = fDirectory;
+    struct TCase {
+        std::string path;
+        std::string program;
+        std::string printed;
+        std::string failure;  // "" for none
+    };
+    const TCase cases[] = {
+        // a directory that denies the file is passed over
+        {d + "/denied:" + d + "/runs", "tool", "runs\n", ""},
+        // found in none but denied in one: that is the reason given
+        {"/nonexistent:" + d + "/denied", "tool", "", "tool: cannot be started: Permission denied"},
+        // an entry that is no directory is passed over as well
+        {d + "/here:" + d + "/runs", "tool", "runs\n", ""},
+        {"/nonexistent", "tool", "", ""},
+        // an empty entry is the current directory
+        {"/nonexistent::/bin", "here", "here\n", ""},
+    };
+    const char* saved = getenv("PATH");
+    const std::string savedPath = saved != nullptr ? saved : "";
+    char savedDirectory[4096];
+    ASSERT_NE(getcwd(savedDirectory, sizeof savedDirectory), nullptr);
+    ASSERT_EQ(chdir(d.c_str()), 0);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.path + " " + c.program);
+        TOSSpecific::ClearRunFailures();
+        setenv("PATH", c.path.c_str(), 1);
+        EXPECT_EQ(TOSSpecific::SpawnProcess(c.program, {}, 30), c.printed);
+        setenv("PATH", savedPath.c_str(), 1);
+        EXPECT_EQ(OnlyFailure(), c.failure);
+        EXPECT_TRUE(NoChildLeft());
+    }
+    ASSERT_EQ(chdir(savedDirectory), 0);
+}
+
+TEST_P(HostProcessSpawning, CommandLineFormSplitsOnBlanks) {
     EXPECT_EQ(TOSSpecific::SpawnProcess("printf   <%s>   one\ttwo ", 30), "<one><two>");
     EXPECT_EQ(TOSSpecific::SpawnProcess("   ", 30), "");
     EXPECT_TRUE(NoChildLeft());
 }
 
-TEST_F(HostProcessSpawning, OutputIsKeptUpToTheBoundThenTheRunIsStopped) {
+TEST_P(HostProcessSpawning, OutputIsKeptUpToTheBoundThenTheRunIsStopped) {
     EXPECT_EQ(TOSSpecific::SpawnProcess("head", {"-c", "1000000", "/dev/zero"}, 30).size(),
               1000000u);
     EXPECT_EQ(OnlyFailure(), "");
@@ -226,7 +270,7 @@ TEST_F(HostProcessSpawning, OutputIsKeptUpToTheBoundThenTheRunIsStopped) {
     EXPECT_TRUE(NoChildLeft());
 }
 
-TEST_F(HostProcessSpawning, TimeOutKillsTheProcessGroupAndReturnsWhatWasRead) {
+TEST_P(HostProcessSpawning, TimeOutKillsTheProcessGroupAndReturnsWhatWasRead) {
     // The smaller bound counts: the caller's, then the host's.
     for (bool hostBound : {false, true}) {
         SCOPED_TRACE(hostBound ? "host's bound" : "caller's bound");
@@ -251,7 +295,7 @@ TEST_F(HostProcessSpawning, TimeOutKillsTheProcessGroupAndReturnsWhatWasRead) {
     }
 }
 
-TEST_F(HostProcessSpawning, OutputHeldByAProcessLeftBehindEndsTheRunSoonAfterTheProgram) {
+TEST_P(HostProcessSpawning, OutputHeldByAProcessLeftBehindEndsTheRunSoonAfterTheProgram) {
     TOSSpecific::SetExitLinger(std::chrono::milliseconds(0));
     const auto start = std::chrono::steady_clock::now();
     // The program ends at once; what it started in the background keeps the output open.
@@ -270,7 +314,7 @@ namespace {
 void StopRunOnSignal(int) { TOSSpecific::StopRunningProcessGroup(); }
 }  // namespace
 
-TEST_F(HostProcessSpawning, RunningGroupCanBeStoppedFromASignalHandler) {
+TEST_P(HostProcessSpawning, RunningGroupCanBeStoppedFromASignalHandler) {
     struct sigaction action = {}, saved;
     action.sa_handler = StopRunOnSignal;
     sigaction(SIGUSR1, &action, &saved);
@@ -285,7 +329,7 @@ TEST_F(HostProcessSpawning, RunningGroupCanBeStoppedFromASignalHandler) {
     TOSSpecific::StopRunningProcessGroup();  // no run: nothing to stop
 }
 
-TEST_F(HostProcessSpawning, HookAnswersBothFormsInsteadOfAProcess) {
+TEST_P(HostProcessSpawning, HookAnswersBothFormsInsteadOfAProcess) {
     std::vector<std::string> seen;
     TOSSpecific::SetSpawnHook(
         [&](const std::string& program, const std::vector<std::string>& arguments, int timeout) {
@@ -301,3 +345,8 @@ TEST_F(HostProcessSpawning, HookAnswersBothFormsInsteadOfAProcess) {
               (std::vector<std::string>{"lsmod|-a|b@300", "./lsicontroller/cfggen|0|DISPLAY@300"}));
     EXPECT_EQ(TOSSpecific::SpawnProcess("echo real", 30), "real\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(BothStarts, HostProcessSpawning, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "PosixSpawn" : "SharedMemory";
+                         });

@@ -97,6 +97,10 @@ class TOSSpecific {
     // Kills the running process group, if any. Safe to call from a signal handler.
     static void StopRunningProcessGroup();
 
+    // Test seam: start every child with posix_spawnp, as the host does where it cannot start one
+    // sharing its memory (under valgrind, or where clone is refused).
+    static void UsePosixSpawnOnly(bool only);
+
     // Test seam: when set, every spawn goes to the hook instead of a real process.
     typedef boost::function<std::string(
         const std::string& program, const std::vector<std::string>& arguments, int timeoutSeconds)>
