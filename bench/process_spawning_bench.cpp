@@ -1,5 +1,6 @@
 // Wall latency of one utility run through the host against a bare posix_spawn and waitpid of the
-// same program, so that any fixed delay of the host's run shows as the difference.
+// same program, so that any fixed delay of the host's run shows as the difference; the host's run
+// both ways it starts children (sharing its memory, and by posix_spawnp only).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -42,9 +43,11 @@ void BM_BareTrue(benchmark::State& state) {
 BENCHMARK(BM_BareTrue)->UseRealTime();
 
 void BM_HostTrue(benchmark::State& state) {
+    TOSSpecific::UsePosixSpawnOnly(state.range(0) != 0);
     for (auto _ : state) benchmark::DoNotOptimize(TOSSpecific::SpawnProcess("true", {}, 0));
+    TOSSpecific::UsePosixSpawnOnly(false);
 }
-BENCHMARK(BM_HostTrue)->UseRealTime();
+BENCHMARK(BM_HostTrue)->ArgName("posix_spawn_only")->Arg(0)->Arg(1)->UseRealTime();
 
 void BM_BareEcho(benchmark::State& state) {
     for (auto _ : state) BareRun("echo", "a line of output");
@@ -52,10 +55,12 @@ void BM_BareEcho(benchmark::State& state) {
 BENCHMARK(BM_BareEcho)->UseRealTime();
 
 void BM_HostEcho(benchmark::State& state) {
+    TOSSpecific::UsePosixSpawnOnly(state.range(0) != 0);
     for (auto _ : state)
         benchmark::DoNotOptimize(TOSSpecific::SpawnProcess("echo", {"a line of output"}, 0));
+    TOSSpecific::UsePosixSpawnOnly(false);
 }
-BENCHMARK(BM_HostEcho)->UseRealTime();
+BENCHMARK(BM_HostEcho)->ArgName("posix_spawn_only")->Arg(0)->Arg(1)->UseRealTime();
 
 }  // namespace
 
