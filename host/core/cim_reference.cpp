@@ -1,11 +1,8 @@
 // References to CIM instances and their object-path text.
 #include <boost/make_shared.hpp>
-#include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "vyn/cim_value.h"
+#include "vyn/escape_table.h"
 
 namespace NZORVYN20 {
 
@@ -16,55 +13,16 @@ const TCIMKeyMap& EmptyKeys() {
     return empty;
 }
 
-bool NeedsBackslash(char c) { return c == '"' || c == '\\'; }
-
-// The position of the first '"' or '\\' in data from i on, or size. Sixteen characters are tested
-// at a time where SSE2 is at hand, then eight at a time; the word that holds one is then read
-// character by character.
-size_t NextToEscape(const char* data, size_t i, size_t size) {
-#ifdef __SSE2__
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    for (; i + 16 <= size; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        if (const int marks = _mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash))))
-            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(marks)));
-    }
-#endif
-    const unsigned long long ones = 0x0101010101010101ULL;
-    for (; i + 8 <= size; i += 8) {
-        unsigned long long word;
-        std::memcpy(&word, data + i, sizeof word);
-        const unsigned long long quotes = word ^ (ones * '"');
-        const unsigned long long backslashes = word ^ (ones * '\\');
-        if ((((quotes - ones) & ~quotes) | ((backslashes - ones) & ~backslashes)) & (ones * 0x80))
-            break;
-    }
-    while (i < size && !NeedsBackslash(data[i])) ++i;
-    return i;
-}
-
+// A text in double quotes, each '"' and '\' in it after a backslash.
 void AppendQuoted(std::string& path, std::string_view text) {
-    const char* const data = text.data();
-    const size_t size = text.size();
-    // Counted first, so that room is made once; then the runs between go in one piece.
-    size_t escapes = 0;
-    for (size_t i = NextToEscape(data, 0, size); i < size; i = NextToEscape(data, i + 1, size))
-        ++escapes;
-    const size_t at = path.size();
-    path.resize(at + size + escapes + 2);
-    char* to = &path[at];
-    *to++ = '"';
-    size_t run = 0;
-    for (size_t i = NextToEscape(data, 0, size); i < size; i = NextToEscape(data, i + 1, size)) {
-        std::memcpy(to, data + run, i - run);
-        to += i - run;
-        *to++ = '\\';
-        run = i;
-    }
-    std::memcpy(to, data + run, size - run);
-    to[size - run] = '"';
+    static const TEscapeTable escapes([](char c, char*) -> const char* {
+        if (c == '"') return "\\\"";
+        if (c == '\\') return "\\\\";
+        return nullptr;
+    });
+    path += '"';
+    AppendEscaped(path, text, escapes);
+    path += '"';
 }
 
 // About the length of the reference's object path, so that it is made room for once.
