@@ -45,7 +45,8 @@ TEST(PrometheusPrinter, LabelValuesAreEscapedValidUtf8AndPromtoolAcceptsThem) {
     EXPECT_EQ("", verdict.output) << text;
     EXPECT_EQ(5, ValueOf(ParseExposition(text), "lsi_physical_disk_state",
                          {{"controller", "LSISCSIController1"},
-                          {"disk", "LSISCSIController1Physical Device1"}}));
+                          {"disk", "LSISCSIController1Physical Device1"},
+                          {"state", "failed"}}));
 }
 
 TEST(PrometheusPrinter, AnObjectPublishedAgainIsOneSeriesWithItsLastValues) {
@@ -65,7 +66,9 @@ TEST(PrometheusPrinter, AnObjectPublishedAgainIsOneSeriesWithItsLastValues) {
     EXPECT_TRUE(exposition.duplicates.empty());
     const TSeriesLabels disk = {{"controller", "LSISCSIController1"},
                                 {"disk", "LSISCSIController1Physical Device1"}};
-    EXPECT_EQ((std::map<std::string, double>{{SeriesKey("lsi_physical_disk_state", disk), 5}}),
+    TSeriesLabels failed = disk;
+    failed["state"] = "failed";
+    EXPECT_EQ((std::map<std::string, double>{{SeriesKey("lsi_physical_disk_state", failed), 5}}),
               SamplesStartingWith(exposition, "lsi_physical_disk_state{"));
     EXPECT_EQ(70007.0 * 1048576, ValueOf(exposition, "lsi_physical_disk_size_bytes", disk));
     TSeriesLabels info = disk;
