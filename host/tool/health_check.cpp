@@ -124,7 +124,7 @@ THealthVerdict JudgeHealth(const TStorageModel& model, const THealthFacts& facts
              "volume " + volume.deviceID + " of controller " + volume.controller +
                  Details({{"", volume.raidLevel.known ? RaidLevelName(volume.raidLevel.value)
                                                            : std::string()}}) +
-                 " is " + VolumeStatusName(volume.status.value)});
+                 ": " + VolumeStatusName(volume.status.value)});
     }
     for (const TIdeArray& array : model.ideArrays) {
         if (!array.Degraded()) continue;
@@ -137,7 +137,7 @@ THealthVerdict JudgeHealth(const TStorageModel& model, const THealthFacts& facts
              "MegaIDE array " + array.deviceID + " of controller " + array.controller +
                  Details({{"", array.raidLevel.known ? IdeRaidLevelName(array.raidLevel.value)
                                                           : std::string()}}) +
-                 " is degraded: member drive " + missing + " missing"});
+                 ": degraded, member drive " + missing + " missing"});
     }
     for (const TStorageDisk& disk : model.disks) {
         if (!disk.HardDisk()) continue;
@@ -145,9 +145,9 @@ THealthVerdict JudgeHealth(const TStorageModel& model, const THealthFacts& facts
         const std::string state = disk.state.known ? InWords(DiskStateName(disk.state.value)) : "";
         if (disk.Failed()) {
             ++failedDisks;
-            problems.push_back({eHealthCritical, DiskName(disk) + " is " + state});
+            problems.push_back({eHealthCritical, DiskName(disk) + ": " + state});
         } else if (disk.Resyncing()) {
-            problems.push_back({eHealthWarning, DiskName(disk) + " is " + state});
+            problems.push_back({eHealthWarning, DiskName(disk) + ": " + state});
         }
     }
     for (const TIdeDrive& drive : model.ideDrives) {
@@ -157,7 +157,7 @@ THealthVerdict JudgeHealth(const TStorageModel& model, const THealthFacts& facts
         ++failedDisks;
         problems.push_back(
             {eHealthCritical, IdeDriveName(drive) + " of controller " + drive.controller +
-                                  " is not present"});
+                                  ": not present"});
     }
     for (const TStorageController& controller : model.controllers)
         if (controller.hasOperation) problems.push_back({eHealthWarning, OperationText(controller)});

@@ -1,0 +1,329 @@
+// inventory-host --check and --format table on the simulated machines and on fault machines made
+// from them: exit status, status line and long output of the check, the table against a golden
+// file per family, and the health series of a run that cannot be set up. The MegaIDE machine runs
+// in-process on its recording, where the runner's pauses are skipped.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "health_check.h"
+#include "inventory/lsi_information.h"
+#include "inventory_classes.h"
+#include "plugin/lsi_controller_plugin.h"
+#include "support/fault_machine.h"
+#include "support/metrics_support.h"
+#include "support/recorded_machine.h"
+#include "table_printer.h"
+#include "vyn/cim_schema.h"
+
+namespace {
+
+struct TToolRun {
+    int exitCode;
+    std::string out, err;
+};
+
+// `sim/run MACHINE ARGS...` with the plug-in and schema of this build.
+TToolRun RunTool(const std::string& machine, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {std::string(LSI_SIM_DIR) + "/run", machine, "--plugin",
+                                     LSI_PLUGIN_PATH, "--schema", LSI_SCHEMA_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    TToolRun run;
+    run.exitCode = e2e_detail::RunCapturing(
+        argv, {std::string("INVENTORY_HOST=") + LSI_INVENTORY_HOST}, run.out, run.err);
+    return run;
+}
+
+std::string Golden(const std::string& name) {
+    return e2e_detail::ReadWhole(std::string(LSI_SOURCE_DIR) + "/tests/e2e/golden/" + name);
+}
+
+const std::string kPerfOK =
+    " | controllers=2 volumes=2 disks=5 failed_disks=0 degraded_volumes=0\n";
+
+struct TCheckCase {
+    const char* name;
+    const char* machine;
+    // Makes the fault on the copy of the machine; none: the machine as it is.
+    std::function<void(const TFaultMachine&)> fault;
+    std::vector<std::string> extraArgs;
+    int exitCode;
+    std::string output;  // status line and long output, exact
+};
+
+class HealthCheckMachines : public ::testing::TestWithParam<TCheckCase> {};
+
+TEST_P(HealthCheckMachines, ExitStatusStatusLineAndLongOutput) {
+    const TCheckCase& c = GetParam();
+    TFaultMachine machine(c.machine);
+    if (c.fault) c.fault(machine);
+    std::vector<std::string> args = c.extraArgs;
+    args.push_back("--check");
+    const TToolRun run = RunTool(machine.Path(), args);
+    std::string expected = c.output;
+    const std::string at = "MACHINE/";
+    for (size_t place; (place = expected.find(at)) != std::string::npos;)
+        expected.replace(place, at.size() - 1, machine.Path());
+    EXPECT_EQ(expected, run.out);
+    EXPECT_EQ(c.exitCode, run.exitCode) << run.err;
+    // The verdict says it all: no warnings beside it (a usage error also prints the usage hint).
+    if (std::string(c.name) != "usage_error") {
+        EXPECT_EQ("", run.err);
+    }
+}
+
+const TCheckCase kCheckCases[] = {
+    {"sas1064_synchronising",
+     "sas1064",
+     nullptr,
+     {},
+     1,
+     "LSI WARNING - controller LSISCSIController1: Synchronize running on volume "
+     "LSISCSIController1Volume1, 31% complete" +
+         kPerfOK +
+         "WARNING: controller LSISCSIController1: Synchronize running on volume "
+         "LSISCSIController1Volume1, 31% complete\n"},
+    {"sas1064_no_operation",
+     "sas1064",
+     [](const TFaultMachine& m) { m.Edit("cfggen_0_STATUS", "Synchronize", "None"); },
+     {},
+     0,
+     "LSI OK - 2 controllers, 2 volumes, 5 disks" + kPerfOK},
+    {"sas1064_rebuild",
+     "sas1064",
+     [](const TFaultMachine& m) { m.Edit("cfggen_0_STATUS", "Synchronize", "Rebuild"); },
+     {},
+     1,
+     "LSI WARNING - controller LSISCSIController1: Rebuild running on volume "
+     "LSISCSIController1Volume1, 31% complete" +
+         kPerfOK +
+         "WARNING: controller LSISCSIController1: Rebuild running on volume "
+         "LSISCSIController1Volume1, 31% complete\n"},
+    {"failed_disk",
+     "sas1064",
+     [](const TFaultMachine& m) {
+         m.Edit("cfggen_0_STATUS", "Synchronize", "None");
+         m.Edit("cfggen_1_DISPLAY_zorfru", "Online (ONL)", "Failed (FLD)");
+     },
+     {},
+     2,
+     "LSI CRITICAL - 1 disk failed or missing | controllers=2 volumes=2 disks=5 failed_disks=1 "
+     "degraded_volumes=0\n"
+     "CRITICAL: disk LSISCSIController2Physical Device2 of controller LSISCSIController2 "
+     "(enclosure 2, slot 0, model ST973451SS, serial 3TA0FV3K00009803Z2K7): failed\n"},
+    {"degraded_volume_and_synchronising",
+     "sas1064",
+     [](const TFaultMachine& m) {
+         m.Edit("cfggen_0_DISPLAY_zorfru", "Okay (OKY)", "Degraded (DGD)");
+     },
+     {},
+     2,
+     "LSI CRITICAL - 1 volume not okay | controllers=2 volumes=2 disks=5 failed_disks=0 "
+     "degraded_volumes=1\n"
+     "CRITICAL: volume LSISCSIController1Volume1 of controller LSISCSIController1 (RAID 1): "
+     "degraded\n"
+     "WARNING: controller LSISCSIController1: Synchronize running on volume "
+     "LSISCSIController1Volume1, 31% complete\n"},
+    {"scsi1030_degraded_and_rebuilding",
+     "scsi1030",
+     nullptr,
+     {},
+     2,
+     "LSI CRITICAL - 1 volume not okay | controllers=2 volumes=3 disks=6 failed_disks=0 "
+     "degraded_volumes=1\n"
+     "CRITICAL: volume LSISCSIController1Volume1 of controller LSISCSIController1 (RAID 1): "
+     "degraded\n"
+     "WARNING: controller LSISCSIController1: Rebuild running on volume "
+     "LSISCSIController1Volume1, 36% complete\n"},
+    {"scsi_via_cfggen",
+     "scsi-via-cfggen",
+     nullptr,
+     {},
+     0,
+     "LSI OK - 1 controller, 1 volume, 2 disks | controllers=1 volumes=1 disks=2 failed_disks=0 "
+     "degraded_volumes=0\n"},
+    {"driver_missing",
+     "mptctl-missing",
+     nullptr,
+     {},
+     3,
+     "LSI UNKNOWN - the management driver is missing: LSIController: Couldn't open "
+     "/dev/mptctl, and 3 more problems | controllers=0 volumes=0 disks=0 failed_disks=0 "
+     "degraded_volumes=0\n"
+     "UNKNOWN: the management driver is missing: LSIController: Couldn't open /dev/mptctl\n"
+     "UNKNOWN: the management driver is missing: LSIController: Make sure the mptctl driver is "
+     "loaded\n"
+     "UNKNOWN: the management driver is missing: LSIController: Unable to determine "
+     "LSIController Informtion\n"
+     "UNKNOWN: no controller found\n"},
+    {"no_controllers",
+     "no-controllers",
+     nullptr,
+     {},
+     3,
+     "LSI UNKNOWN - no controller found | controllers=0 volumes=0 disks=0 failed_disks=0 "
+     "degraded_volumes=0\n"
+     "UNKNOWN: no controller found\n"},
+    {"empty_work_directory",
+     "empty",
+     nullptr,
+     {},
+     3,
+     "LSI UNKNOWN - no LSI utility in MACHINE/lsicontroller/ (looked for cfggen, cfg1030 and "
+     "hyperlin), and 1 more problem | controllers=0 volumes=0 disks=0 failed_disks=0 "
+     "degraded_volumes=0\n"
+     "UNKNOWN: no LSI utility in MACHINE/lsicontroller/ (looked for cfggen, cfg1030 and "
+     "hyperlin)\n"
+     "UNKNOWN: no controller found\n"},
+    {"unreachable_work_directory",
+     "empty",
+     nullptr,
+     {"--workdir", "/nonexistent/inventory"},
+     3,
+     "LSI UNKNOWN - cannot change into /nonexistent/inventory: No such file or directory\n"},
+    {"plugin_missing",
+     "sas1064",
+     nullptr,
+     {"--plugin", "/nonexistent/liblsicontroller.pi.so"},
+     3,
+     "LSI UNKNOWN - The plug-in /nonexistent/liblsicontroller.pi.so cannot be found: No such "
+     "file or directory\n"},
+    {"utility_cannot_start",
+     "sas1064",
+     [](const TFaultMachine& m) {
+         m.Write("lsicontroller/cfggen", "#!/bin/sh\n", 0644);  // there, but not executable
+     },
+     {},
+     3,
+     "LSI UNKNOWN - utility run failed: ./lsicontroller/cfggen 0 DISPLAY zorfru: cannot be "
+     "started: Permission denied, and 2 more problems | controllers=0 volumes=0 disks=0 "
+     "failed_disks=0 degraded_volumes=0\n"
+     "UNKNOWN: utility run failed: ./lsicontroller/cfggen 0 DISPLAY zorfru: cannot be started: "
+     "Permission denied\n"
+     "UNKNOWN: utility run failed: ./lsicontroller/cfggen 0 DISPLAY zorfru: cannot be started: "
+     "Permission denied\n"
+     "UNKNOWN: no controller found\n"},
+    {"usage_error",
+     "sas1064",
+     nullptr,
+     {"ZORSG_LSIDiskDrive"},
+     3,
+     "LSI UNKNOWN - --check makes the full inventory and prints its verdict: it takes no "
+     "classes, --format, --output or --serve\n"},
+};
+
+std::string CaseName(const ::testing::TestParamInfo<TCheckCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Machines, HealthCheckMachines, ::testing::ValuesIn(kCheckCases),
+                         CaseName);
+
+// The MegaIDE machine in-process: its inventory judged and summed up as the tool does.
+struct TMegaideRun {
+    THealthVerdict verdict;
+    std::string table;
+};
+
+class TCollectingWriter : public TReportWriter {
+  public:
+    void Begin(const TPluginIdentity&) override {}
+    void BeginRequest(const TRequestOutcome&) override {}
+    void Instance(const NZORVYN20::TCIMRepositoryInstance& instance) override {
+        KeepPublished(instances, instance.GetClassName(), instance.GetProperties());
+    }
+    void EndRequest() override {}
+    void End(const TReportEnd& end) override {
+        for (const NZORVYN20::TLogEntry& entry : end.log)
+            if (entry.level == 1) facts.driverMessages.push_back(entry.message);
+    }
+    std::vector<TPublishedInstance> instances;
+    THealthFacts facts;
+};
+
+TMegaideRun RunMegaide(const std::function<void(TRecordedMachine&)>& fault) {
+    TCollectingWriter writer;
+    TSessionOutcome outcome;
+    {
+        TRecordedMachine machine("megaide");
+        if (fault) fault(machine);
+        NZORVYN20::TRecordingLogger::Instance().Clear();
+        TLSIInformation::ClearInstance();
+        std::vector<std::vector<std::string> > requests;
+        for (const std::string& name : FullInventoryClasses()) requests.push_back({name});
+        RunInventorySession(new TLSIControllerPluginCallbacks(),
+                            NZORVYN20::TCIMRepository::Create(
+                                NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH)),
+                            requests, writer, outcome);
+    }
+    writer.facts.utilitiesFound = UtilitiesFound(LSI_SIM_DIR "/machines/megaide");
+    writer.facts.failedRequests = outcome.failedRequests;
+    writer.facts.lifecycleErrors = outcome.lifecycleErrors;
+    const TStorageModel model(writer.instances);
+    return {JudgeHealth(model, writer.facts), StorageTable(model, false)};
+}
+
+TEST(HealthCheckMegaide, MirrorIsOkAndAMissingMemberIsCritical) {
+    const TMegaideRun healthy = RunMegaide(nullptr);
+    EXPECT_EQ(eHealthOK, healthy.verdict.status);
+    EXPECT_EQ(
+        "LSI OK - 1 controller, 1 volume, 2 disks | controllers=1 volumes=1 disks=2 "
+        "failed_disks=0 degraded_volumes=0\n",
+        healthy.verdict.text);
+
+    // The mirror's second member gone: hyperlin lists drive id 255 in its place.
+    const TMegaideRun broken = RunMegaide([](TRecordedMachine& machine) {
+        std::string arrays = e2e_detail::ReadWhole(LSI_SIM_DIR "/machines/megaide/reports/hyperlin_%L");
+        const std::string member = "PHYSICAL_DRIVE : 1\nDRIVE_ID : 1\n";
+        arrays.replace(arrays.find(member), member.size(), "PHYSICAL_DRIVE : 1\nDRIVE_ID : 255\n");
+        machine.Answer("./lsicontroller/hyperlin /L", arrays);
+    });
+    EXPECT_EQ(eHealthCritical, broken.verdict.status);
+    EXPECT_EQ(
+        "LSI CRITICAL - 1 volume not okay | controllers=1 volumes=1 disks=1 failed_disks=0 "
+        "degraded_volumes=1\n"
+        "CRITICAL: MegaIDE array LSIIDEController1Volume1 of controller LSIIDEController1 "
+        "(mirror): degraded, member drive 255 missing\n",
+        broken.verdict.text);
+}
+
+TEST(StorageTable, OneGoldenFilePerFamily) {
+    for (const char* machine : {"sas1064", "scsi1030"}) {
+        const TToolRun run = RunTool(machine, {"--format", "table"});
+        EXPECT_EQ(0, run.exitCode) << run.err;
+        // Not a terminal: no colours.
+        EXPECT_EQ(std::string::npos, run.out.find('\033'));
+        EXPECT_EQ(Golden(std::string("table_") + machine + ".txt"), run.out) << machine;
+    }
+    EXPECT_EQ(Golden("table_megaide.txt"), RunMegaide(nullptr).table);
+    EXPECT_EQ("no LSI controller found\n", RunTool("no-controllers", {"--format", "table"}).out);
+}
+
+// A run that cannot be set up replaces the metrics file with one that says so, for every way
+// setting up fails; the old file is not left to be exported as current.
+TEST(SetupFailureMetrics, ReplaceTheOldFileWithInventoryUpZero) {
+    const std::vector<std::pair<std::string, std::vector<std::string> > > failures = {
+        {"unreachable work directory", {"--workdir", "/nonexistent/inventory"}},
+        {"missing plug-in", {"--plugin", "/nonexistent/liblsicontroller.pi.so"}},
+        {"missing schema", {"--schema", "/nonexistent/zorsg.mof"}},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.first);
+        TScratchDirectory scratch;
+        const std::string path = scratch.Path() + "/lsi_controller.prom";
+        std::ofstream(path) << "lsi_inventory_up 1\n";
+        std::vector<std::string> args = {"--format", "prometheus", "--output", path};
+        args.insert(args.end(), failure.second.begin(), failure.second.end());
+        const TToolRun run = RunTool("sas1064", args);
+        EXPECT_EQ(1, run.exitCode) << run.err;
+        const std::string text = e2e_detail::ReadWhole(path);
+        const TToolVerdict verdict = PromtoolCheckMetrics(text);
+        EXPECT_EQ(0, verdict.exitCode) << verdict.output;
+        const TExposition exposition = ParseExposition(text);
+        EXPECT_EQ(0, exposition.samples.at(SeriesKey("lsi_inventory_up", {}))) << text;
+        EXPECT_EQ(0, exposition.samples.at(SeriesKey("lsi_inventory_controllers", {})));
+        EXPECT_EQ(failure.first == "unreachable work directory" ? 0 : 1,
+                  exposition.samples.at(SeriesKey("lsi_inventory_utilities_found", {})));
+    }
+}
+
+}  // namespace
