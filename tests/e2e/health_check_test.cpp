@@ -11,6 +11,7 @@
 #include "inventory/lsi_information.h"
 #include "inventory_classes.h"
 #include "plugin/lsi_controller_plugin.h"
+#include "prometheus_printer.h"
 #include "support/fault_machine.h"
 #include "support/metrics_support.h"
 #include "support/recorded_machine.h"
@@ -222,6 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Machines, HealthCheckMachines, ::testing::ValuesIn(kChe
 struct TMegaideRun {
     THealthVerdict verdict;
     std::string table;
+    std::string metrics;
 };
 
 class TCollectingWriter : public TReportWriter {
@@ -239,6 +241,14 @@ class TCollectingWriter : public TReportWriter {
     std::vector<TPublishedInstance> instances;
     THealthFacts facts;
 };
+
+// The mirror's second member gone: hyperlin lists drive id 255 in its place.
+void MissingMember(TRecordedMachine& machine) {
+    std::string arrays = e2e_detail::ReadWhole(LSI_SIM_DIR "/machines/megaide/reports/hyperlin_%L");
+    const std::string member = "PHYSICAL_DRIVE : 1\nDRIVE_ID : 1\n";
+    arrays.replace(arrays.find(member), member.size(), "PHYSICAL_DRIVE : 1\nDRIVE_ID : 255\n");
+    machine.Answer("./lsicontroller/hyperlin /L", arrays);
+}
 
 TMegaideRun RunMegaide(const std::function<void(TRecordedMachine&)>& fault) {
     TCollectingWriter writer;
@@ -259,7 +269,15 @@ TMegaideRun RunMegaide(const std::function<void(TRecordedMachine&)>& fault) {
     writer.facts.failedRequests = outcome.failedRequests;
     writer.facts.lifecycleErrors = outcome.lifecycleErrors;
     const TStorageModel model(writer.instances);
-    return {JudgeHealth(model, writer.facts), StorageTable(model, false)};
+    TPrometheusWriter metrics;
+    for (const TPublishedInstance& instance : writer.instances)
+        metrics.AddInstance(instance.className, TPrometheusWriter::TProperties(
+                                                    instance.properties.begin(),
+                                                    instance.properties.end()));
+    TInventoryRunFacts facts;
+    facts.utilitiesFoundKnown = true;
+    facts.utilitiesFound = writer.facts.utilitiesFound;
+    return {JudgeHealth(model, writer.facts), StorageTable(model, false), metrics.Text(facts)};
 }
 
 TEST(HealthCheckMegaide, MirrorIsOkAndAMissingMemberIsCritical) {
@@ -270,13 +288,7 @@ TEST(HealthCheckMegaide, MirrorIsOkAndAMissingMemberIsCritical) {
         "failed_disks=0 degraded_volumes=0\n",
         healthy.verdict.text);
 
-    // The mirror's second member gone: hyperlin lists drive id 255 in its place.
-    const TMegaideRun broken = RunMegaide([](TRecordedMachine& machine) {
-        std::string arrays = e2e_detail::ReadWhole(LSI_SIM_DIR "/machines/megaide/reports/hyperlin_%L");
-        const std::string member = "PHYSICAL_DRIVE : 1\nDRIVE_ID : 1\n";
-        arrays.replace(arrays.find(member), member.size(), "PHYSICAL_DRIVE : 1\nDRIVE_ID : 255\n");
-        machine.Answer("./lsicontroller/hyperlin /L", arrays);
-    });
+    const TMegaideRun broken = RunMegaide(MissingMember);
     EXPECT_EQ(eHealthCritical, broken.verdict.status);
     EXPECT_EQ(
         "LSI CRITICAL - 1 volume not okay | controllers=1 volumes=1 disks=1 failed_disks=0 "
@@ -324,6 +336,165 @@ TEST(SetupFailureMetrics, ReplaceTheOldFileWithInventoryUpZero) {
         EXPECT_EQ(failure.first == "unreachable work directory" ? 0 : 1,
                   exposition.samples.at(SeriesKey("lsi_inventory_utilities_found", {})));
     }
+}
+
+// The series promtool's rule tests read: every sample of the metrics, on one host, holding its
+// value for 21 minutes.
+std::string InputSeries(const std::string& metrics, const std::string& host) {
+    std::string out;
+    std::istringstream lines(metrics);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t space = line.rfind(' ');
+        std::string selector = line.substr(0, space);
+        const std::string labels = "instance=\"" + host + "\",job=\"node\"";
+        if (selector.back() == '}')
+            selector.insert(selector.size() - 1, "," + labels);
+        else
+            selector += "{" + labels + "}";
+        std::string quoted;
+        for (char c : selector) quoted += c == '\'' ? "''" : std::string(1, c);
+        std::string values;
+        for (int minute = 0; minute <= 20; ++minute)
+            values += (minute ? " " : "") + line.substr(space + 1);
+        out += "      - series: '" + quoted + "'\n        values: '" + values + "'\n";
+    }
+    return out;
+}
+
+std::string WriteFile(const TScratchDirectory& scratch, const std::string& name,
+                      const std::string& text) {
+    const std::string path = scratch.Path() + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// The alert rules the package installs, judged by promtool on the metrics of simulated machines:
+// a healthy one synchronising a volume, a faulty one, one without its driver, one whose
+// inventory cannot be set up, a MegaIDE mirror without a member, and a metrics file left stale.
+TEST(AlertRules, PromtoolChecksThemAndTheyFireOnTheMachinesMetrics) {
+    const std::string rules =
+        std::string(LSI_SOURCE_DIR) + "/contrib/prometheus/lsi-controller-alerts.yml";
+    std::string out, err;
+    EXPECT_EQ(0, e2e_detail::RunCapturing({"/usr/bin/promtool", "check", "rules", rules}, {}, out,
+                                          err))
+        << out << err;
+
+    TScratchDirectory scratch;
+    TFaultMachine faulty("sas1064");
+    faulty.Edit("cfggen_0_DISPLAY_zorfru", "Okay (OKY)", "Degraded (DGD)");
+    faulty.Edit("cfggen_1_DISPLAY_zorfru", "Online (ONL)", "Failed (FLD)");
+    const std::string down = scratch.Path() + "/down.prom";
+    RunTool("sas1064", {"--format", "prometheus", "--workdir", "/nonexistent", "--output", down});
+    const std::string series =
+        InputSeries(RunTool("sas1064", {"--format", "prometheus"}).out, "sas1064") +
+        InputSeries(RunTool(faulty.Path(), {"--format", "prometheus"}).out, "faulty") +
+        InputSeries(RunTool("mptctl-missing", {"--format", "prometheus"}).out, "driverless") +
+        InputSeries(e2e_detail::ReadWhole(down), "down") +
+        InputSeries(RunMegaide(MissingMember).metrics, "megaide") +
+        // The textfile collector's times: rewritten every minute on one host, never on another.
+        "      - series: 'node_textfile_mtime_seconds{file=\"/var/lib/prometheus/node-exporter/"
+        "lsi_controller.prom\",instance=\"sas1064\",job=\"node\"}'\n"
+        "        values: '0+60x20'\n"
+        "      - series: 'node_textfile_mtime_seconds{file=\"/var/lib/prometheus/node-exporter/"
+        "lsi_controller.prom\",instance=\"driverless\",job=\"node\"}'\n"
+        "        values: '0+0x20'\n";
+
+    const std::string incomplete =
+        "summary: The LSI storage inventory of HOST is incomplete\n"
+        "              description: 'The LSI storage inventory of HOST is incomplete: REASON. Run "
+        "inventory-host --check there for details.'\n";
+    const auto incompleteAlert = [&](const std::string& host, const std::string& reason) {
+        std::string annotations = incomplete;
+        for (const std::string& from : {std::string("HOST"), std::string("HOST")})
+            annotations.replace(annotations.find(from), from.size(), host);
+        annotations.replace(annotations.find("REASON"), 6, reason);
+        return "          - exp_labels: {severity: warning, instance: " + host +
+               ", job: node, reason: '" + reason + "'}\n            exp_annotations:\n              " +
+               annotations;
+    };
+    const std::string tests =
+        "rule_files: ['" + rules + "']\n"
+        "evaluation_interval: 1m\n"
+        "tests:\n"
+        "  - interval: 1m\n"
+        "    input_series:\n" +
+        series +
+        "    alert_rule_test:\n"
+        "      - eval_time: 20m\n"
+        "        alertname: LSIVolumeDegraded\n"
+        "        exp_alerts:\n"
+        "          - exp_labels: {severity: critical, instance: faulty, job: node, controller: "
+        "LSISCSIController1, volume: LSISCSIController1Volume1, status: degraded}\n"
+        "            exp_annotations:\n"
+        "              summary: RAID volume LSISCSIController1Volume1 on faulty is degraded\n"
+        "              description: Volume LSISCSIController1Volume1 of controller "
+        "LSISCSIController1 on faulty is degraded. Check its member disks.\n"
+        "          - exp_labels: {severity: critical, instance: megaide, job: node, controller: "
+        "LSIIDEController1, volume: LSIIDEController1Volume1}\n"
+        "            exp_annotations:\n"
+        "              summary: RAID volume LSIIDEController1Volume1 on megaide is degraded\n"
+        "              description: 'Volume LSIIDEController1Volume1 of controller "
+        "LSIIDEController1 on megaide is degraded: a member drive is missing. Check its member "
+        "disks.'\n"
+        "      - eval_time: 20m\n"
+        "        alertname: LSIPhysicalDiskFailed\n"
+        "        exp_alerts:\n"
+        "          - exp_labels: {severity: critical, instance: faulty, job: node, controller: "
+        "LSISCSIController2, disk: LSISCSIController2Physical Device2, enclosure: '2', slot: "
+        "'0', target: '0', state: failed, model: ST973451SS, serial: 3TA0FV3K00009803Z2K7}\n"
+        "            exp_annotations:\n"
+        "              summary: Disk LSISCSIController2Physical Device2 on faulty is failed\n"
+        "              description: 'Disk LSISCSIController2Physical Device2 of controller "
+        "LSISCSIController2 on faulty is failed: enclosure 2, slot 0, model ST973451SS, serial "
+        "3TA0FV3K00009803Z2K7.'\n"
+        "      - eval_time: 20m\n"
+        "        alertname: LSIBackgroundOperationRunning\n"
+        "        exp_alerts:\n" +
+        [] {
+            std::string alerts;
+            for (const char* host : {"sas1064", "faulty"})
+                alerts += std::string("          - exp_labels: {severity: info, instance: ") +
+                          host +
+                          ", job: node, controller: LSISCSIController1, volume: "
+                          "LSISCSIController1Volume1, operation: Synchronize}\n"
+                          "            exp_annotations:\n"
+                          "              summary: Synchronize running on " +
+                          host +
+                          "\n"
+                          "              description: Synchronize on volume "
+                          "LSISCSIController1Volume1 of controller LSISCSIController1 on " +
+                          host + " is 31% complete.\n";
+            return alerts;
+        }() +
+        "      - eval_time: 20m\n"
+        "        alertname: LSIInventoryIncomplete\n"
+        "        exp_alerts:\n" +
+        incompleteAlert("driverless", "the management driver is missing") +
+        incompleteAlert("driverless", "no controller found") +
+        incompleteAlert("down", "the inventory could not be set up") +
+        incompleteAlert("down", "no LSI utility in the work directory") +
+        incompleteAlert("down", "no controller found") +
+        "      - eval_time: 20m\n"
+        "        alertname: LSIInventoryStale\n"
+        "        exp_alerts:\n"
+        "          - exp_labels: {severity: warning, instance: driverless, job: node, file: "
+        "/var/lib/prometheus/node-exporter/lsi_controller.prom}\n"
+        "            exp_annotations:\n"
+        "              summary: The LSI storage metrics of driverless are stale\n"
+        "              description: /var/lib/prometheus/node-exporter/lsi_controller.prom on "
+        "driverless was last written 20m 0s ago.\n"
+        // Nothing fires too early: the file of the healthy host is current.
+        "      - eval_time: 10m\n"
+        "        alertname: LSIInventoryStale\n"
+        "        exp_alerts: []\n";
+    const std::string testFile = WriteFile(scratch, "alerts_test.yml", tests);
+    out.clear();
+    err.clear();
+    EXPECT_EQ(0, e2e_detail::RunCapturing({"/usr/bin/promtool", "test", "rules", testFile}, {},
+                                          out, err))
+        << out << err;
 }
 
 }  // namespace
