@@ -27,7 +27,9 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     return parts;
 }
 
-unsigned long long Unsigned(const std::string& text) { return std::strtoull(text.c_str(), nullptr, 10); }
+unsigned long long Unsigned(const std::string& text) {
+    return std::strtoull(text.c_str(), nullptr, 10);
+}
 
 bool Value(const std::string& type, const std::string& text, TCIMValue& value) {
     if (type == "s") {
@@ -46,8 +48,8 @@ bool Value(const std::string& type, const std::string& text, TCIMValue& value) {
         std::vector<TCIMValue> elements;
         for (const std::string& element : Split(text, type == "as" ? '|' : ','))
             elements.push_back(type == "as" ? TCIMValue(element)
-                                            : TCIMValue(static_cast<int>(std::strtol(
-                                                  element.c_str(), nullptr, 10))));
+                                            : TCIMValue(static_cast<int>(
+                                                  std::strtol(element.c_str(), nullptr, 10))));
         value = TCIMValue(TCIMValue::TCIMType(type == "as" ? eCIMTypeString : eCIMTypeSInt32), 0,
                           elements);
     } else {
@@ -63,7 +65,11 @@ void Check(bool condition) {
 bool ValidUtf8(const std::string& text) {
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        size_t length = c < 0x80         ? 1
+                        : (c >> 5) == 6  ? 2
+                        : (c >> 4) == 14 ? 3
+                        : (c >> 3) == 30 ? 4
+                                         : 0;
         if (length == 0 || i + length > text.size()) return false;
         unsigned long point = length == 1 ? c : c & (0x7F >> length);
         for (size_t k = 1; k < length; ++k) {
@@ -175,7 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         properties.clear();
         open = false;
     };
-    for (const std::string& line : Split(std::string(reinterpret_cast<const char*>(data), size), '\n')) {
+    for (const std::string& line :
+         Split(std::string(reinterpret_cast<const char*>(data), size), '\n')) {
         if (line.empty()) continue;
         if (line[0] == '@') {
             commit();

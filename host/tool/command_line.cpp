@@ -207,8 +207,9 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
     }
     if (options.check && (formatGiven || !options.outputPath.empty() || !options.serve.empty() ||
                           !options.requests.empty())) {
-        error = "--check makes the full inventory and prints its verdict: it takes no classes, "
-                "--format, --output or --serve";
+        error =
+            "--check makes the full inventory and prints its verdict: it takes no classes, "
+            "--format, --output or --serve";
         return false;
     }
     return CheckServeOptions(options, error);

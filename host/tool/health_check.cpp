@@ -61,8 +61,8 @@ std::string Details(const std::vector<std::pair<std::string, std::string> >& det
     std::string text;
     for (const std::pair<std::string, std::string>& detail : details) {
         if (detail.second.empty()) continue;
-        text += (text.empty() ? " (" : ", ") + detail.first +
-                (detail.first.empty() ? "" : " ") + detail.second;
+        text += (text.empty() ? " (" : ", ") + detail.first + (detail.first.empty() ? "" : " ") +
+                detail.second;
     }
     return text.empty() ? text : text + ")";
 }
@@ -77,12 +77,12 @@ std::string DiskName(const TStorageDisk& disk) {
 }
 
 std::string IdeDriveName(const TIdeDrive& drive) {
-    return "drive " + drive.deviceID + Details({{"channel", drive.channel},
-                                                 {"drive id", drive.driveID.known
-                                                                  ? std::to_string(drive.driveID.value)
-                                                                  : std::string()},
-                                                 {"model", drive.model},
-                                                 {"serial", drive.serial}});
+    return "drive " + drive.deviceID +
+           Details({{"channel", drive.channel},
+                    {"drive id",
+                     drive.driveID.known ? std::to_string(drive.driveID.value) : std::string()},
+                    {"model", drive.model},
+                    {"serial", drive.serial}});
 }
 
 std::string OperationText(const TStorageController& controller) {
@@ -123,7 +123,7 @@ THealthVerdict JudgeHealth(const TStorageModel& model, const THealthFacts& facts
             {eHealthCritical,
              "volume " + volume.deviceID + " of controller " + volume.controller +
                  Details({{"", volume.raidLevel.known ? RaidLevelName(volume.raidLevel.value)
-                                                           : std::string()}}) +
+                                                      : std::string()}}) +
                  ": " + VolumeStatusName(volume.status.value)});
     }
     for (const TIdeArray& array : model.ideArrays) {
@@ -136,7 +136,7 @@ THealthVerdict JudgeHealth(const TStorageModel& model, const THealthFacts& facts
             {eHealthCritical,
              "MegaIDE array " + array.deviceID + " of controller " + array.controller +
                  Details({{"", array.raidLevel.known ? IdeRaidLevelName(array.raidLevel.value)
-                                                          : std::string()}}) +
+                                                     : std::string()}}) +
                  ": degraded, member drive " + missing + " missing"});
     }
     for (const TStorageDisk& disk : model.disks) {
@@ -155,12 +155,12 @@ THealthVerdict JudgeHealth(const TStorageModel& model, const THealthFacts& facts
         ++disks;
         if (drive.Present()) continue;
         ++failedDisks;
-        problems.push_back(
-            {eHealthCritical, IdeDriveName(drive) + " of controller " + drive.controller +
-                                  ": not present"});
+        problems.push_back({eHealthCritical, IdeDriveName(drive) + " of controller " +
+                                                 drive.controller + ": not present"});
     }
     for (const TStorageController& controller : model.controllers)
-        if (controller.hasOperation) problems.push_back({eHealthWarning, OperationText(controller)});
+        if (controller.hasOperation)
+            problems.push_back({eHealthWarning, OperationText(controller)});
 
     // What keeps the check from seeing the storage whole.
     if (facts.utilitiesFound == 0)
@@ -174,16 +174,14 @@ THealthVerdict JudgeHealth(const TStorageModel& model, const THealthFacts& facts
         std::string classes;
         for (const std::string& name : request.classes)
             classes += (classes.empty() ? "" : ",") + name;
-        problems.push_back({eHealthUnknown, "the request for " + classes +
-                                                " failed with status " +
+        problems.push_back({eHealthUnknown, "the request for " + classes + " failed with status " +
                                                 std::to_string(request.statusCode) + ": " +
                                                 request.message});
     }
     for (const TRunFailure& failure : facts.utilityFailures)
         problems.push_back(
             {eHealthUnknown, "utility run failed: " + failure.command + ": " + failure.reason});
-    if (model.controllers.empty())
-        problems.push_back({eHealthUnknown, "no controller found"});
+    if (model.controllers.empty()) problems.push_back({eHealthUnknown, "no controller found"});
 
     THealthVerdict verdict;
     verdict.status = eHealthOK;

@@ -266,8 +266,8 @@ int Run(int argc, char** argv) {
     const std::string outputPath = Absolute(options.outputPath);
     TReplacingFile outputFile;
     int checkOutput = STDOUT_FILENO;
-    const std::string workPath = options.workdir.empty() ? CurrentDirectory()
-                                                         : Absolute(options.workdir);
+    const std::string workPath =
+        options.workdir.empty() ? CurrentDirectory() : Absolute(options.workdir);
     const auto setupFailed = [&](const std::string& problem) {
         return SetupFailed(options, checkOutput, outputFile, outputPath, workPath, problem);
     };
@@ -375,8 +375,8 @@ int Run(int argc, char** argv) {
     } else if (options.format == eFormatTable) {
         // Colours only for a terminal, and not where NO_COLOR asks for none.
         const char* noColour = getenv("NO_COLOR");
-        writer.reset(new TTableReportWriter(
-            report, isatty(reportDescriptor) && !(noColour && *noColour)));
+        writer.reset(
+            new TTableReportWriter(report, isatty(reportDescriptor) && !(noColour && *noColour)));
     } else {
         writer.reset(new TMOFWriter(report));
     }

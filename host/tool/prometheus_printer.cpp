@@ -201,13 +201,17 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
                           {"operation", operation.name}},
                          operation.percent.value / 100);
     }
+    // A volume's info series: its RAIDLevel code as a label, "" when it has none.
+    const auto raidInfo = [](TFamily& family, const std::string& controller,
+                             const std::string& volume, const TMaybe<int>& level) {
+        family.Set({{"controller", controller},
+                    {"volume", volume},
+                    {"raid_level", level.known ? std::to_string(level.value) : ""}},
+                   1, 2);
+    };
     for (const TStorageVolume& volume : model.volumes) {
         const TLabels labels = {{"controller", volume.controller}, {"volume", volume.deviceID}};
-        logicalInfo.Set(
-            {{"controller", volume.controller},
-             {"volume", volume.deviceID},
-             {"raid_level", volume.raidLevel.known ? std::to_string(volume.raidLevel.value) : ""}},
-            1, 2);
+        raidInfo(logicalInfo, volume.controller, volume.deviceID, volume.raidLevel);
         if (volume.status.known)
             logicalStatus.Set({{"controller", volume.controller},
                                {"volume", volume.deviceID},
@@ -223,9 +227,9 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
               std::make_pair("target", &disk.target)})
             if (!place.second->empty()) labels.emplace_back(place.first, *place.second);
         TLabels info = labels;
-        info.insert(info.end(), {{"model", disk.model},
-                                 {"serial", disk.serial},
-                                 {"firmware_revision", disk.firmware}});
+        info.insert(
+            info.end(),
+            {{"model", disk.model}, {"serial", disk.serial}, {"firmware_revision", disk.firmware}});
         physicalInfo.Set(info, 1, 2);
         if (disk.state.known) {
             TLabels state = labels;
@@ -237,11 +241,7 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
     }
     for (const TIdeArray& array : model.ideArrays) {
         const TLabels labels = {{"controller", array.controller}, {"volume", array.deviceID}};
-        ideLogicalInfo.Set(
-            {{"controller", array.controller},
-             {"volume", array.deviceID},
-             {"raid_level", array.raidLevel.known ? std::to_string(array.raidLevel.value) : ""}},
-            1, 2);
+        raidInfo(ideLogicalInfo, array.controller, array.deviceID, array.raidLevel);
         ideLogicalMembers.Set(labels, static_cast<double>(array.members.size()));
         ideLogicalStatus.Set(labels, array.Degraded() ? 1 : 0);
     }
@@ -275,12 +275,14 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
     driverMissing.Set({}, facts.driverMissing ? 1 : 0);
 
     std::string out;
-    for (const TFamily* family :
-         {&controllerInfo, &progress, &logicalInfo, &logicalStatus, &logicalSize, &physicalInfo,
-          &physicalState, &physicalType, &physicalSize, &ideLogicalInfo, &ideLogicalMembers,
-          &ideLogicalStatus, &idePhysicalInfo, &idePhysicalState, &idePhysicalSize,
-          &enclosureInfo, &enclosureSlots, &duration, &failedRequests, &failedRuns, &up,
-          &controllers, &utilitiesFound, &driverMissing})
+    for (const TFamily* family : {&controllerInfo,  &progress,          &logicalInfo,
+                                  &logicalStatus,   &logicalSize,       &physicalInfo,
+                                  &physicalState,   &physicalType,      &physicalSize,
+                                  &ideLogicalInfo,  &ideLogicalMembers, &ideLogicalStatus,
+                                  &idePhysicalInfo, &idePhysicalState,  &idePhysicalSize,
+                                  &enclosureInfo,   &enclosureSlots,    &duration,
+                                  &failedRequests,  &failedRuns,        &up,
+                                  &controllers,     &utilitiesFound,    &driverMissing})
         family->Write(out);
     return out;
 }

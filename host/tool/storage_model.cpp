@@ -1,6 +1,8 @@
 // Building the model of the published storage inventory.
 #include "storage_model.h"
 
+#include <strings.h>
+
 #include <cctype>
 
 using namespace NZORVYN20;
@@ -22,15 +24,6 @@ const char* const kIdeBios = "ZORSG_LSIIDEBIOSElement";
 bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 template <typename T>
@@ -123,8 +116,8 @@ std::string Trimmed(const std::string& text) {
 }
 
 std::string DiskStateName(int state) {
-    static const char* const kNames[] = {"unknown", "online",  "hot_spare", "ready",
-                                         "available", "failed", "standby",  "missing",
+    static const char* const kNames[] = {"unknown",   "online",     "hot_spare",  "ready",
+                                         "available", "failed",     "standby",    "missing",
                                          "degraded",  "rebuilding", "out_of_sync"};
     return state >= 0 && state <= eStateOutOfSync ? kNames[state] : "unknown";
 }
@@ -145,11 +138,14 @@ std::string IdeRaidLevelName(int level) {
 }
 
 std::string DeviceTypeName(int type) {
-    static const char* const kNames[] = {
-        "optical card",    "simplified disk", "enclosure",  "array controller",
-        "graphics",        "communications",  "changer",    "optical memory",
-        "scanner",         "CD-ROM",          "write-once", "processor",
-        "printer",         "tape",            "hard disk"};
+    static const char* const kNames[] = {"optical card", "simplified disk",
+                                         "enclosure",    "array controller",
+                                         "graphics",     "communications",
+                                         "changer",      "optical memory",
+                                         "scanner",      "CD-ROM",
+                                         "write-once",   "processor",
+                                         "printer",      "tape",
+                                         "hard disk"};
     return type >= 0 && type <= kHardDiskType ? kNames[type] : "other";
 }
 
@@ -201,7 +197,7 @@ TStorageModel::TStorageModel(const std::vector<TPublishedInstance>& instances) {
     }
 
     // Versions that the controllers refer to.
-    std::map<std::string, std::string> firmware, bios;        // by controller DeviceID
+    std::map<std::string, std::string> firmware, bios;            // by controller DeviceID
     std::map<std::vector<std::string>, std::string> ideFirmware;  // by drive numbers
     for (const TPublishedInstance* instance : objects) {
         const TPublishedProperties& p = instance->properties;
@@ -210,7 +206,8 @@ TStorageModel::TStorageModel(const std::vector<TPublishedInstance>& instances) {
             firmware[deviceID] = Trimmed(TextOf(p, "Version"));
         } else if (instance->className == kBios) {
             // The uEFI driver is an element of the same controller, named differently.
-            if (EndsWith(TextOf(p, "Name"), " BIOS")) bios[deviceID] = Trimmed(TextOf(p, "Version"));
+            if (EndsWith(TextOf(p, "Name"), " BIOS"))
+                bios[deviceID] = Trimmed(TextOf(p, "Version"));
         } else if (instance->className == kIdeBios) {
             bios[deviceID] = Trimmed(TextOf(p, "Version"));
         } else if (instance->className == kIdeFirmware) {
@@ -234,12 +231,13 @@ TStorageModel::TStorageModel(const std::vector<TPublishedInstance>& instances) {
             controller.operation.name = TextOf(p, "CurrentOperation");
             // A status report that says "None" runs no operation.
             controller.hasOperation = !controller.ide && !controller.operation.name.empty() &&
-                                      !SameIgnoringCase(controller.operation.name, "None");
+                                      strcasecmp(controller.operation.name.c_str(), "None") != 0;
             if (controller.hasOperation) {
                 double percent = 0;
                 if (NumberOf(p, "PercentComplete", percent))
-                    controller.operation.percent.Set(percent < 0 ? 0 : percent > 100 ? 100
-                                                                                       : percent);
+                    controller.operation.percent.Set(percent < 0     ? 0
+                                                     : percent > 100 ? 100
+                                                                     : percent);
                 Read(p, "VolumeID", controller.operationVolumeID);
                 Read(p, "LogicalDriveInProgress", controller.operationLogicalDrive);
             }

@@ -116,8 +116,8 @@ struct TStorageDisk {
     std::string model, serial, firmware;
     TMaybe<double> sizeBytes;
     bool HardDisk() const { return deviceType.known && deviceType.value == kHardDiskType; }
-    bool Failed() const;      // failed, missing or degraded
-    bool Resyncing() const;   // rebuilding or out of sync
+    bool Failed() const;     // failed, missing or degraded
+    bool Resyncing() const;  // rebuilding or out of sync
 };
 
 struct TIdeArray {

@@ -94,26 +94,23 @@ void WriteController(std::string& out, const TStorageModel& model,
     std::vector<TRow> facts = {{TCell("Firmware"), TCell(OrDash(controller.firmware))},
                                {TCell("BIOS"), TCell(OrDash(controller.bios))}};
     if (!controller.ide)
-        facts.push_back({TCell("Operation"),
-                         TCell(OperationText(controller),
-                               controller.hasOperation ? eMarkWarning : eMarkNone)});
+        facts.push_back(
+            {TCell("Operation"),
+             TCell(OperationText(controller), controller.hasOperation ? eMarkWarning : eMarkNone)});
     WriteColumns(out, facts, colour, "  ");
 
-    std::vector<TRow> volumes = {{TCell("Volume"), TCell("Level"), TCell("Status"), TCell("Size"),
-                                  TCell("Members")}};
+    std::vector<TRow> volumes = {
+        {TCell("Volume"), TCell("Level"), TCell("Status"), TCell("Size"), TCell("Members")}};
     for (const TStorageVolume& volume : model.volumes) {
         if (volume.controller != controller.deviceID) continue;
-        const TCell status =
-            volume.status.known
-                ? TCell(VolumeStatusName(volume.status.value),
-                        volume.Degraded() ? eMarkBad : eMarkGood)
-                : TCell("-");
-        volumes.push_back({TCell(volume.deviceID),
-                           TCell(OrDash(volume.raidLevel.known
-                                            ? RaidLevelName(volume.raidLevel.value)
-                                            : std::string())),
-                           status, TCell(SizeText(volume.sizeBytes)),
-                           TCell(OrDash(volume.members))});
+        const TCell status = volume.status.known ? TCell(VolumeStatusName(volume.status.value),
+                                                         volume.Degraded() ? eMarkBad : eMarkGood)
+                                                 : TCell("-");
+        volumes.push_back(
+            {TCell(volume.deviceID),
+             TCell(OrDash(volume.raidLevel.known ? RaidLevelName(volume.raidLevel.value)
+                                                 : std::string())),
+             status, TCell(SizeText(volume.sizeBytes)), TCell(OrDash(volume.members))});
     }
     for (const TIdeArray& array : model.ideArrays) {
         if (array.controller != controller.deviceID) continue;
@@ -124,8 +121,8 @@ void WriteController(std::string& out, const TStorageModel& model,
             {TCell(array.deviceID),
              TCell(OrDash(array.raidLevel.known ? IdeRaidLevelName(array.raidLevel.value)
                                                 : std::string())),
-             array.Degraded() ? TCell("degraded", eMarkBad) : TCell("okay", eMarkGood),
-             TCell("-"), TCell(OrDash(members))});
+             array.Degraded() ? TCell("degraded", eMarkBad) : TCell("okay", eMarkGood), TCell("-"),
+             TCell(OrDash(members))});
     }
     if (volumes.size() > 1) {
         out += "\n";
@@ -188,9 +185,9 @@ std::string StorageTable(const TStorageModel& model, bool colour) {
         std::vector<TRow> rows = {{TCell("Enclosure"), TCell("Logical ID"), TCell("Slots")}};
         for (const TStorageEnclosure& enclosure : model.enclosures)
             rows.push_back({TCell(OrDash(enclosure.number)), TCell(OrDash(enclosure.logicalID)),
-                            TCell(enclosure.slots.known
-                                      ? std::to_string(static_cast<long long>(enclosure.slots.value))
-                                      : "-")});
+                            TCell(enclosure.slots.known ? std::to_string(static_cast<long long>(
+                                                              enclosure.slots.value))
+                                                        : "-")});
         WriteColumns(out, rows, colour, "");
     }
     if (out.empty()) out = "no LSI controller found\n";

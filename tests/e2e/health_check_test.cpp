@@ -2,12 +2,13 @@
 // from them: exit status, status line and long output of the check, the table against a golden
 // file per family, and the health series of a run that cannot be set up. The MegaIDE machine runs
 // in-process on its recording, where the runner's pauses are skipped.
+#include "health_check.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <sstream>
 
-#include "health_check.h"
 #include "inventory/lsi_information.h"
 #include "inventory_classes.h"
 #include "plugin/lsi_controller_plugin.h"
@@ -27,8 +28,12 @@ struct TToolRun {
 
 // `sim/run MACHINE ARGS...` with the plug-in and schema of this build.
 TToolRun RunTool(const std::string& machine, const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {std::string(LSI_SIM_DIR) + "/run", machine, "--plugin",
-                                     LSI_PLUGIN_PATH, "--schema", LSI_SCHEMA_PATH};
+    std::vector<std::string> argv = {std::string(LSI_SIM_DIR) + "/run",
+                                     machine,
+                                     "--plugin",
+                                     LSI_PLUGIN_PATH,
+                                     "--schema",
+                                     LSI_SCHEMA_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     TToolRun run;
     run.exitCode = e2e_detail::RunCapturing(
@@ -216,8 +221,7 @@ const TCheckCase kCheckCases[] = {
 
 std::string CaseName(const ::testing::TestParamInfo<TCheckCase>& info) { return info.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(Machines, HealthCheckMachines, ::testing::ValuesIn(kCheckCases),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Machines, HealthCheckMachines, ::testing::ValuesIn(kCheckCases), CaseName);
 
 // The MegaIDE machine in-process: its inventory judged and summed up as the tool does.
 struct TMegaideRun {
@@ -260,10 +264,10 @@ TMegaideRun RunMegaide(const std::function<void(TRecordedMachine&)>& fault) {
         TLSIInformation::ClearInstance();
         std::vector<std::vector<std::string> > requests;
         for (const std::string& name : FullInventoryClasses()) requests.push_back({name});
-        RunInventorySession(new TLSIControllerPluginCallbacks(),
-                            NZORVYN20::TCIMRepository::Create(
-                                NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH)),
-                            requests, writer, outcome);
+        RunInventorySession(
+            new TLSIControllerPluginCallbacks(),
+            NZORVYN20::TCIMRepository::Create(NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH)),
+            requests, writer, outcome);
     }
     writer.facts.utilitiesFound = UtilitiesFound(LSI_SIM_DIR "/machines/megaide");
     writer.facts.failedRequests = outcome.failedRequests;
@@ -271,9 +275,9 @@ TMegaideRun RunMegaide(const std::function<void(TRecordedMachine&)>& fault) {
     const TStorageModel model(writer.instances);
     TPrometheusWriter metrics;
     for (const TPublishedInstance& instance : writer.instances)
-        metrics.AddInstance(instance.className, TPrometheusWriter::TProperties(
-                                                    instance.properties.begin(),
-                                                    instance.properties.end()));
+        metrics.AddInstance(
+            instance.className,
+            TPrometheusWriter::TProperties(instance.properties.begin(), instance.properties.end()));
     TInventoryRunFacts facts;
     facts.utilitiesFoundKnown = true;
     facts.utilitiesFound = writer.facts.utilitiesFound;
@@ -377,8 +381,8 @@ TEST(AlertRules, PromtoolChecksThemAndTheyFireOnTheMachinesMetrics) {
     const std::string rules =
         std::string(LSI_SOURCE_DIR) + "/contrib/prometheus/lsi-controller-alerts.yml";
     std::string out, err;
-    EXPECT_EQ(0, e2e_detail::RunCapturing({"/usr/bin/promtool", "check", "rules", rules}, {}, out,
-                                          err))
+    EXPECT_EQ(
+        0, e2e_detail::RunCapturing({"/usr/bin/promtool", "check", "rules", rules}, {}, out, err))
         << out << err;
 
     TScratchDirectory scratch;
@@ -411,11 +415,12 @@ TEST(AlertRules, PromtoolChecksThemAndTheyFireOnTheMachinesMetrics) {
             annotations.replace(annotations.find(from), from.size(), host);
         annotations.replace(annotations.find("REASON"), 6, reason);
         return "          - exp_labels: {severity: warning, instance: " + host +
-               ", job: node, reason: '" + reason + "'}\n            exp_annotations:\n              " +
-               annotations;
+               ", job: node, reason: '" + reason +
+               "'}\n            exp_annotations:\n              " + annotations;
     };
     const std::string tests =
-        "rule_files: ['" + rules + "']\n"
+        "rule_files: ['" + rules +
+        "']\n"
         "evaluation_interval: 1m\n"
         "tests:\n"
         "  - interval: 1m\n"
@@ -492,9 +497,122 @@ TEST(AlertRules, PromtoolChecksThemAndTheyFireOnTheMachinesMetrics) {
     const std::string testFile = WriteFile(scratch, "alerts_test.yml", tests);
     out.clear();
     err.clear();
-    EXPECT_EQ(0, e2e_detail::RunCapturing({"/usr/bin/promtool", "test", "rules", testFile}, {},
-                                          out, err))
+    EXPECT_EQ(
+        0, e2e_detail::RunCapturing({"/usr/bin/promtool", "test", "rules", testFile}, {}, out, err))
         << out << err;
+}
+
+// The check's rules on the codes of every family, the successor utilities' included (device
+// states 8 degraded, 9 rebuilding, 10 out of sync; RAID level 3 RAID 10), on instances as
+// published.
+TEST(HealthRules, CodesOfEveryFamily) {
+    using NZORVYN20::TCIMValue;
+    const auto controller = [] {
+        return TPublishedInstance{"ZORSG_LSISCSIProtocolController",
+                                  {{"DeviceID", TCIMValue("LSISCSIController1")},
+                                   {"LSIType", TCIMValue(static_cast<unsigned char>(3))}}};
+    };
+    const auto disk = [](unsigned char state, unsigned type) {
+        return TPublishedInstance{"ZORSG_LSIDiskDrive",
+                                  {{"DeviceID", TCIMValue("LSISCSIController1Physical Device1")},
+                                   {"EnclosureNum", TCIMValue(1u)},
+                                   {"SlotID", TCIMValue(3u)},
+                                   {"TargetID", TCIMValue(4u)},
+                                   {"DeviceType", TCIMValue(type)},
+                                   {"SerialNo", TCIMValue("  S1  ")},
+                                   {"State", TCIMValue(state)}}};
+    };
+    const auto volume = [](unsigned char status) {
+        return TPublishedInstance{"ZORSG_LSILogicalDisk",
+                                  {{"DeviceID", TCIMValue("LSISCSIController1Volume1")},
+                                   {"RAIDLevel", TCIMValue(static_cast<unsigned char>(3))},
+                                   {"VolumeStatus", TCIMValue(status)}}};
+    };
+    const std::string diskName =
+        "disk LSISCSIController1Physical Device1 of controller LSISCSIController1 (enclosure 1, "
+        "slot 3, serial S1): ";
+    struct TRuleCase {
+        const char* name;
+        std::vector<TPublishedInstance> instances;
+        EHealthStatus status;
+        std::string problem;  // the first line of the long output, "" for none
+    };
+    const std::vector<TRuleCase> cases = {
+        {"online", {controller(), disk(1, 14), volume(0)}, eHealthOK, ""},
+        {"failed",
+         {controller(), disk(5, 14)},
+         eHealthCritical,
+         "CRITICAL: " + diskName + "failed"},
+        {"missing",
+         {controller(), disk(7, 14)},
+         eHealthCritical,
+         "CRITICAL: " + diskName + "missing"},
+        {"degraded",
+         {controller(), disk(8, 14)},
+         eHealthCritical,
+         "CRITICAL: " + diskName + "degraded"},
+        {"rebuilding",
+         {controller(), disk(9, 14)},
+         eHealthWarning,
+         "WARNING: " + diskName + "rebuilding"},
+        {"out of sync",
+         {controller(), disk(10, 14)},
+         eHealthWarning,
+         "WARNING: " + diskName + "out of sync"},
+        {"failed enclosure services device", {controller(), disk(5, 2)}, eHealthOK, ""},
+        {"degraded RAID 10",
+         {controller(), volume(1)},
+         eHealthCritical,
+         "CRITICAL: volume LSISCSIController1Volume1 of controller LSISCSIController1 (RAID 10): "
+         "degraded"},
+        {"volume of another status",
+         {controller(), volume(3)},
+         eHealthCritical,
+         "CRITICAL: volume LSISCSIController1Volume1 of controller LSISCSIController1 (RAID 10): "
+         "other"},
+        {"rebuild beside a failed request",
+         {controller(), disk(9, 14)},
+         eHealthUnknown,
+         "UNKNOWN: the request for ZORSG_LSIDiskDrive failed with status 2: broken | pipe"},
+    };
+    for (const TRuleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        THealthFacts facts;
+        facts.utilitiesFound = 1;
+        if (std::string(c.name) == "rebuild beside a failed request") {
+            TRequestOutcome failed;
+            failed.classes = {"ZORSG_LSIDiskDrive"};
+            failed.failed = true;
+            failed.statusCode = 2;
+            failed.message = "broken | pipe";
+            facts.failedRequests.push_back(failed);
+        }
+        const THealthVerdict verdict = JudgeHealth(TStorageModel(c.instances), facts);
+        EXPECT_EQ(c.status, verdict.status) << verdict.text;
+        const size_t firstEnd = verdict.text.find('\n');
+        const std::string second =
+            verdict.text.substr(firstEnd + 1, verdict.text.find('\n', firstEnd + 1) - firstEnd - 1);
+        // "|" stays the separator of the performance data alone.
+        std::string expected = c.problem;
+        for (char& ch : expected)
+            if (ch == '|') ch = '/';
+        EXPECT_EQ(expected, second);
+        EXPECT_EQ(1, std::count(verdict.text.begin(), verdict.text.end(), '|'));
+    }
+}
+
+// On a terminal the table marks what needs attention; elsewhere it has no escape sequences.
+TEST(StorageTable, ColoursOnlyWhenAsked) {
+    using NZORVYN20::TCIMValue;
+    const std::vector<TPublishedInstance> instances = {
+        {"ZORSG_LSISCSIProtocolController", {{"DeviceID", TCIMValue("LSISCSIController1")}}},
+        {"ZORSG_LSIDiskDrive",
+         {{"DeviceID", TCIMValue("LSISCSIController1Physical Device1")},
+          {"DeviceType", TCIMValue(14u)},
+          {"State", TCIMValue(static_cast<unsigned char>(5))}}}};
+    const TStorageModel model(instances);
+    EXPECT_EQ(std::string::npos, StorageTable(model, false).find('\033'));
+    EXPECT_NE(std::string::npos, StorageTable(model, true).find("\033[1;31mfailed\033[0m"));
 }
 
 }  // namespace

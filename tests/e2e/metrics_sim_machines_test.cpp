@@ -47,8 +47,8 @@ TEST_P(MetricsSimMachineTest, PromtoolAcceptsTheFileAndItsSeriesMatchTheJsonRepo
 
     // Every device series names the device's enclosure, slot and target where it has them; the
     // state and status series name their codes too.
-    static const char* const kStates[] = {"unknown", "online",  "hot_spare", "ready",
-                                          "available", "failed", "standby",  "missing",
+    static const char* const kStates[] = {"unknown",   "online",     "hot_spare",  "ready",
+                                          "available", "failed",     "standby",    "missing",
                                           "degraded",  "rebuilding", "out_of_sync"};
     const TExtraLabels withState = [](const json& disk) {
         TSeriesLabels labels = DiskPlaceLabels(disk);
@@ -65,15 +65,13 @@ TEST_P(MetricsSimMachineTest, PromtoolAcceptsTheFileAndItsSeriesMatchTheJsonRepo
     ExpectOneSeriesPerInstance(report, exposition, "lsi_physical_disk_device_type",
                                "ZORSG_LSIDiskDrive", "ZORSG_LSIProtocolControllerForPhysicalDisk",
                                "disk", "DeviceType", 1, DiskPlaceLabels);
-    ExpectOneSeriesPerInstance(report, exposition, "lsi_logical_disk_status",
-                               "ZORSG_LSILogicalDisk", "ZORSG_LSIProtocolControllerForUnit",
-                               "volume", "VolumeStatus", 1, [](const json& volume) {
-                                   static const char* const kStatus[] = {"okay", "degraded",
-                                                                         "failed", "other"};
-                                   const int status = PropertyOf(volume, "VolumeStatus").get<int>();
-                                   return TSeriesLabels{
-                                       {"status", kStatus[status >= 0 && status < 3 ? status : 3]}};
-                               });
+    ExpectOneSeriesPerInstance(
+        report, exposition, "lsi_logical_disk_status", "ZORSG_LSILogicalDisk",
+        "ZORSG_LSIProtocolControllerForUnit", "volume", "VolumeStatus", 1, [](const json& volume) {
+            static const char* const kStatus[] = {"okay", "degraded", "failed", "other"};
+            const int status = PropertyOf(volume, "VolumeStatus").get<int>();
+            return TSeriesLabels{{"status", kStatus[status >= 0 && status < 3 ? status : 3]}};
+        });
     ExpectOneSeriesPerInstance(report, exposition, "lsi_logical_disk_size_bytes",
                                "ZORSG_LSILogicalDisk", "ZORSG_LSIProtocolControllerForUnit",
                                "volume", "BlockSize", 1048576);

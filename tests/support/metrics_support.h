@@ -148,12 +148,13 @@ inline TSeriesLabels IdePlaceLabels(const nlohmann::json& drive) {
 // linkClass associates with the instance, with label = its DeviceID and with the extra labels,
 // valued property × scale; and no other series of the family. Instances for which published says
 // false have no series.
-inline void ExpectOneSeriesPerInstance(
-    const nlohmann::json& report, const TExposition& exposition, const std::string& family,
-    const std::string& className, const std::string& linkClass, const std::string& label,
-    const std::string& property, double scale = 1, const TExtraLabels& extra = TExtraLabels(),
-    const std::function<bool(const nlohmann::json&)>& published =
-        std::function<bool(const nlohmann::json&)>()) {
+inline void ExpectOneSeriesPerInstance(const nlohmann::json& report, const TExposition& exposition,
+                                       const std::string& family, const std::string& className,
+                                       const std::string& linkClass, const std::string& label,
+                                       const std::string& property, double scale = 1,
+                                       const TExtraLabels& extra = TExtraLabels(),
+                                       const std::function<bool(const nlohmann::json&)>& published =
+                                           std::function<bool(const nlohmann::json&)>()) {
     std::map<std::string, std::string> controllerOf;
     for (const nlohmann::json& link : LinksOf(report, linkClass))
         controllerOf[link[1].get<std::string>()] = link[0].get<std::string>();

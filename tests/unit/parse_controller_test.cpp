@@ -248,7 +248,7 @@ TEST_F(ControllerParsing, MegaIdeControllerTakesThePciDeviceNumber) {
         {"PCI Bus: 0 Device:0F Function:0\nBIOS Version : 2.04.08  Build 1119\n",
          "2.04.08  Build 1119"},
         {"BIOS Version\n  : 1.2\n", "1.2"},  // the value on the next line with a colon
-        {"BIOS version : 1.0\n", ""},       // another spelling is no match
+        {"BIOS version : 1.0\n", ""},        // another spelling is no match
         {"", ""},
     };
     for (const auto& report : bios) {
