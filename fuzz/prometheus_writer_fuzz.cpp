@@ -8,6 +8,7 @@
 // u16, u32, u64, i32, as (texts split at "|"), ai (numbers split at ","); "!" ends a failed
 // request, "." an answered one; "~UDTF" sets the run's facts from four digits (up, utilities
 // found, driver missing, failed utility runs).
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -58,8 +59,13 @@ bool Value(const std::string& type, const std::string& text, TCIMValue& value) {
     return true;
 }
 
+// The line being checked, named when a rule is broken.
+const std::string* gLine = nullptr;
+
 void Check(bool condition) {
-    if (!condition) std::abort();
+    if (condition) return;
+    if (gLine) std::fprintf(stderr, "broken exposition line: %s\n", gLine->c_str());
+    std::abort();
 }
 
 bool ValidUtf8(const std::string& text) {
@@ -112,6 +118,7 @@ void CheckExposition(const std::string& text) {
     std::set<std::string> helped, typed, finished, series;
     std::string current;  // the family whose samples may follow
     for (const std::string& line : Split(text, '\n')) {
+        gLine = &line;
         Check(!line.empty());
         if (line.compare(0, 7, "# HELP ") == 0 || line.compare(0, 7, "# TYPE ") == 0) {
             const size_t length = NameLength(line, 7, true);

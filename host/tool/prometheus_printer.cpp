@@ -22,11 +22,15 @@ std::string FormatNumber(double value) {
     return std::string(text, result.ptr);
 }
 
-// A label value is UTF-8 (bytes that are not become U+FFFD) with \, " and newline escaped.
-std::string LabelValue(const std::string& raw) {
+// A label value is UTF-8: bytes that are not become U+FFFD.
+std::string Utf8(const std::string& raw) {
     const std::string quoted =
         nlohmann::json(raw).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    const std::string text = nlohmann::json::parse(quoted).get<std::string>();
+    return nlohmann::json::parse(quoted).get<std::string>();
+}
+
+// A label value with \, " and newline escaped.
+std::string LabelValue(const std::string& text) {
     std::string escaped;
     for (char c : text) {
         if (c == '\\')
@@ -49,7 +53,10 @@ class TFamily {
 
     // The first identity labels name the object (all when 0); a series of the same object
     // replaces the earlier one, also where its other labels differ.
-    void Set(const TLabels& labels, double value, size_t identity = 0) {
+    // Objects are told apart by their labels as written, so that two names that differ only in
+    // bytes that are not UTF-8 do not write one series twice.
+    void Set(TLabels labels, double value, size_t identity = 0) {
+        for (std::pair<std::string, std::string>& label : labels) label.second = Utf8(label.second);
         const TLabels key(labels.begin(), identity == 0 ? labels.end() : labels.begin() + identity);
         const std::map<TLabels, size_t>::const_iterator found = fIndex.find(key);
         if (found != fIndex.end()) {

@@ -62,18 +62,23 @@ TEST(PrometheusPrinter, AnObjectPublishedAgainIsOneSeriesWithItsLastValues) {
     writer.AddInstance(kDisk, {{"DeviceID", TCIMValue("LSISCSIController2Physical Device1")}});
     writer.AddRequestResult(true);
 
+    // Two names that differ only in bytes that are not UTF-8 are written alike: one series.
+    for (const char* name : {"LSISCSIController3Physical \xff", "LSISCSIController3Physical \xfe"})
+        writer.AddInstance(kDisk, {{"DeviceID", TCIMValue(name)}, {"State", U8(1)}});
+
     const TExposition exposition = Parsed(writer);
-    EXPECT_TRUE(exposition.duplicates.empty());
+    EXPECT_TRUE(exposition.duplicates.empty()) << testing::PrintToString(exposition.duplicates);
+    EXPECT_EQ(0, PromtoolCheckMetrics(writer.Text({})).exitCode) << writer.Text({});
     const TSeriesLabels disk = {{"controller", "LSISCSIController1"},
                                 {"disk", "LSISCSIController1Physical Device1"}};
     TSeriesLabels failed = disk;
     failed["state"] = "failed";
-    EXPECT_EQ((std::map<std::string, double>{{SeriesKey("lsi_physical_disk_state", failed), 5}}),
-              SamplesStartingWith(exposition, "lsi_physical_disk_state{"));
+    EXPECT_EQ(5, ValueOf(exposition, "lsi_physical_disk_state", failed));
+    EXPECT_EQ(2u, SamplesStartingWith(exposition, "lsi_physical_disk_state{").size());
     EXPECT_EQ(70007.0 * 1048576, ValueOf(exposition, "lsi_physical_disk_size_bytes", disk));
     TSeriesLabels info = disk;
     info["model"] = "new";
-    EXPECT_EQ(2u, SamplesStartingWith(exposition, "lsi_physical_disk_info{").size());
+    EXPECT_EQ(3u, SamplesStartingWith(exposition, "lsi_physical_disk_info{").size());
     EXPECT_EQ(1, ValueOf(exposition, "lsi_physical_disk_info", info));
     EXPECT_EQ(2, ValueOf(exposition, "lsi_inventory_requests_failed", {}));
 }
