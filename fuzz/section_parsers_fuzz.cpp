@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         default: {
-            lsiparse::readHyperlinController(parts[1], 1);
+            lsiparse::readHyperlinController(parts[1], parts[3], 1);
             lsiparse::readHyperlinArrays(parts[0]);
             lsiparse::bootCheckDrives(parts[0], parts[1]);
             std::string slots[lsiparse::kIdentifyBlockSize];

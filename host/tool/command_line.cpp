@@ -90,6 +90,7 @@ bool CheckServeOptions(const TToolOptions& options, std::string& error) {
 bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& options,
                       std::string& error) {
     bool optionsEnded = false;
+    bool formatGiven = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         std::string argument = arguments[i];
         if (optionsEnded || argument.empty() || argument[0] != '-') {
@@ -122,6 +123,10 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
         }
         if (argument == "--list-classes") {
             options.listClasses = true;
+            continue;
+        }
+        if (argument == "--check") {
+            options.check = true;
             continue;
         }
 
@@ -165,10 +170,13 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
                 options.format = eFormatJSON;
             } else if (value == "prometheus") {
                 options.format = eFormatPrometheus;
+            } else if (value == "table") {
+                options.format = eFormatTable;
             } else {
-                error = "unknown format " + value + " (use mof, json or prometheus)";
+                error = "unknown format " + value + " (use mof, json, prometheus or table)";
                 return false;
             }
+            formatGiven = true;
         } else if (name == "--output") {
             options.outputPath = value;
         } else if (name == "--utility-timeout") {
@@ -197,12 +205,20 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
         error = "-v and -q cannot be given together";
         return false;
     }
+    if (options.check && (formatGiven || !options.outputPath.empty() || !options.serve.empty() ||
+                          !options.requests.empty())) {
+        error =
+            "--check makes the full inventory and prints its verdict: it takes no classes, "
+            "--format, --output or --serve";
+        return false;
+    }
     return CheckServeOptions(options, error);
 }
 
 std::string UsageText() {
     return "Usage: inventory-host [--plugin PATH] [--schema PATH] [--workdir DIR]\n"
-           "                      [--format mof|json|prometheus] [--output FILE] [-v|-q]\n"
+           "                      [--format mof|json|prometheus|table]\n"
+           "                      [--output FILE] [-v|-q]\n"
            "                      [--utility-timeout SECONDS] [--max-output MIB]\n"
            "                      [--request CLASS[,CLASS...]]...\n"
            "                      [CLASS...]\n"
@@ -219,8 +235,9 @@ std::string UsageText() {
            "  --schema PATH    the MOF class schema (default: the one installed with the tool)\n"
            "  --workdir DIR    change into DIR before loading the plug-in; the plug-in looks\n"
            "                   for its utilities in ./lsicontroller/ there\n"
-           "  --format FORMAT  mof (default), json or prometheus (text exposition format\n"
-           "                   0.0.4, for node_exporter's textfile collector)\n"
+           "  --format FORMAT  mof (default), json, prometheus (text exposition format\n"
+           "                   0.0.4, for node_exporter's textfile collector) or table (a\n"
+           "                   summary of controllers, volumes and devices)\n"
            "  --output FILE    write the report to FILE instead of standard output; FILE is\n"
            "                   replaced at once, or kept as it was when writing fails\n"
            "  -v, --verbose    echo every log message to standard error\n"

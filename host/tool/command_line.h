@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-enum EOutputFormat { eFormatMOF, eFormatJSON, eFormatPrometheus };
+enum EOutputFormat { eFormatMOF, eFormatJSON, eFormatPrometheus, eFormatTable };
 
 struct TToolOptions {
     std::string pluginPath;  // empty: the default beside the tool
@@ -17,6 +17,7 @@ struct TToolOptions {
     bool help = false;
     bool version = false;      // --version
     bool listClasses = false;  // --list-classes
+    bool check = false;        // --check: the storage's health as a monitoring plugin tells it
     int utilityTimeout = 300;  // seconds, the bound of every utility run
     int maxOutputMiB = 32;     // output kept of one utility run
     // One entry per data request, each the class names in order; empty: the full inventory.

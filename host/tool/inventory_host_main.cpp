@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -19,6 +20,7 @@
 
 #include "cim_server.h"
 #include "command_line.h"
+#include "health_check.h"
 #include "inventory_classes.h"
 #include "inventory_session.h"
 #include "json_printer.h"
@@ -26,6 +28,7 @@
 #include "prometheus_printer.h"
 #include "report_file.h"
 #include "status_line.h"
+#include "table_printer.h"
 #include "tool_messages.h"
 #include "vyn/cim_repository.h"
 #include "vyn/cim_schema.h"
@@ -205,6 +208,28 @@ int PrintVersions(const std::string& pluginPath) {
     return code;
 }
 
+// A run that cannot be set up still tells what watches it: --check prints its UNKNOWN verdict
+// (exit 3), and metrics written with --output are replaced by a report of lsi_inventory_up 0.
+int SetupFailed(const TToolOptions& options, int checkOutput, TReplacingFile& outputFile,
+                const std::string& outputPath, const std::string& workPath,
+                const std::string& problem) {
+    if (options.check) {
+        WriteAll(checkOutput, SetupFailureVerdict(problem).text);
+        return eHealthUnknown;
+    }
+    std::string error;
+    if (options.format == eFormatPrometheus && !outputPath.empty() &&
+        (outputFile.Descriptor() >= 0 || outputFile.Open(outputPath, error))) {
+        if (!WriteAll(outputFile.Descriptor(), SetupFailureMetrics(UtilitiesFound(workPath))))
+            error = strerror(errno);
+        else
+            outputFile.Commit(error);
+    }
+    Fail(kExitSetup, problem);
+    if (!error.empty()) Fail(kExitSetup, "cannot write the report: " + error);
+    return kExitSetup;
+}
+
 size_t TerminalWidth(int fd) {
     winsize size;
     return ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
@@ -213,8 +238,15 @@ size_t TerminalWidth(int fd) {
 int Run(int argc, char** argv) {
     TToolOptions options;
     std::string error;
-    if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error))
+    if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+        // A monitoring plugin's usage error is UNKNOWN.
+        if (std::find(argv + 1, argv + argc, std::string("--check")) != argv + argc) {
+            std::printf("LSI UNKNOWN - %s\n", error.c_str());
+            UsageError(error);
+            return eHealthUnknown;
+        }
         return UsageError(error);
+    }
     if (options.help) {
         std::fputs(UsageText().c_str(), stdout);
         return kExitOK;
@@ -230,11 +262,21 @@ int Run(int argc, char** argv) {
 
     if (options.version) return PrintVersions(pluginPath);
 
+    // Like the other paths, the output file is meant from where the tool was started.
+    const std::string outputPath = Absolute(options.outputPath);
+    TReplacingFile outputFile;
+    int checkOutput = STDOUT_FILENO;
+    const std::string workPath =
+        options.workdir.empty() ? CurrentDirectory() : Absolute(options.workdir);
+    const auto setupFailed = [&](const std::string& problem) {
+        return SetupFailed(options, checkOutput, outputFile, outputPath, workPath, problem);
+    };
+
     TCIMSchema schema;
     try {
         schema = TCIMSchema::LoadFile(schemaPath);
     } catch (const std::exception& exception) {
-        return Fail(kExitSetup, std::string("cannot load the schema: ") + exception.what());
+        return setupFailed(std::string("cannot load the schema: ") + exception.what());
     }
 
     if (options.listClasses) {
@@ -250,14 +292,11 @@ int Run(int argc, char** argv) {
     if (!ResolveClassNames(schema, requests, error))
         return UsageError(error + " (not in " + schemaPath + ")");
 
-    // Like the other paths, the output file is meant from where the tool was started.
-    const std::string outputPath = Absolute(options.outputPath);
-
     // The server's files, named from where the tool was started.
     const std::string serveFiles[] = {Absolute(options.authFile), Absolute(options.tlsCertificate),
                                       Absolute(options.tlsKey)};
     if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0)
-        return Fail(kExitSetup, "cannot change into " + options.workdir + ": " + strerror(errno));
+        return setupFailed("cannot change into " + options.workdir + ": " + strerror(errno));
 
     // On a terminal, a status line shows the running request; elsewhere, and for a server, nothing
     // of it is written.
@@ -267,7 +306,9 @@ int Run(int argc, char** argv) {
                                      &TStatusLine::TClock::now, TerminalWidth(STDERR_FILENO)));
         gStatusLineOnTerminal = 1;
     }
-    TToolMessages messages(options.quiet, options.verbose, status.get());
+    // The check's verdict names the problems the warnings would.
+    TToolMessages messages(options.quiet || (options.check && !options.verbose), options.verbose,
+                           status.get());
     const std::string missing = MissingUtilitiesWarning(CurrentDirectory());
     if (!missing.empty()) messages.Warning(missing);
 
@@ -278,6 +319,7 @@ int Run(int argc, char** argv) {
     if (reportOutput < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
         return Fail(kExitSetup, std::string("cannot set up the output: ") + strerror(errno));
     gStdoutIsOurs = false;
+    checkOutput = reportOutput;
 
     TOSSpecific::SetUtilityTimeout(options.utilityTimeout);
     TOSSpecific::SetMaxOutputBytes(static_cast<size_t>(options.maxOutputMiB) << 20);
@@ -305,7 +347,6 @@ int Run(int argc, char** argv) {
 
     // With --output the report goes into a file beside the named one, renamed over it once
     // complete; a file that cannot be made there stops the tool before the plug-in runs.
-    TReplacingFile outputFile;
     if (!outputPath.empty() && !outputFile.Open(outputPath, error))
         return Fail(kExitSetup, "cannot write the report: " + error);
     const TRemovedOnSignal removedOnSignal(outputPath.empty() ? nullptr
@@ -313,7 +354,7 @@ int Run(int argc, char** argv) {
 
     const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     IPluginCallbacks* plugin = TPluginLoader::Load(pluginPath, error);
-    if (!plugin) return Fail(kExitSetup, error);
+    if (!plugin) return setupFailed(error);
 
     // The report is written as the requests are answered; the writers pass it on in blocks.
     // When the report goes to the terminal of the status line too, it is written around the line.
@@ -322,12 +363,23 @@ int Run(int argc, char** argv) {
                                    status && isatty(reportDescriptor) ? status.get() : nullptr);
     std::ostream report(&reportBuffer);
     std::unique_ptr<TReportWriter> writer;
-    if (options.format == eFormatJSON)
+    THealthCheckWriter* check = nullptr;
+    if (options.check) {
+        writer.reset(check = new THealthCheckWriter(report, CurrentDirectory()));
+    } else if (options.format == eFormatJSON) {
         writer.reset(new TJSONWriter(report));
-    else if (options.format == eFormatPrometheus)
-        writer.reset(new TPrometheusReportWriter(report, start));
-    else
+    } else if (options.format == eFormatPrometheus) {
+        TPrometheusReportWriter* metrics = new TPrometheusReportWriter(report, start);
+        writer.reset(metrics);
+        metrics->SetUtilitiesFound(UtilitiesFound(CurrentDirectory()));
+    } else if (options.format == eFormatTable) {
+        // Colours only for a terminal, and not where NO_COLOR asks for none.
+        const char* noColour = getenv("NO_COLOR");
+        writer.reset(
+            new TTableReportWriter(report, isatty(reportDescriptor) && !(noColour && *noColour)));
+    } else {
         writer.reset(new TMOFWriter(report));
+    }
     TSessionOutcome outcome;
     {
         std::unique_ptr<TStatusTicker> ticker(status ? new TStatusTicker(*status) : nullptr);
@@ -337,6 +389,7 @@ int Run(int argc, char** argv) {
                             });
     }
     if (status) status->Clear();
+    const EHealthStatus health = check ? check->Finish(outcome) : eHealthUnknown;
     if (reportBuffer.Error() != 0)
         return Fail(kExitSetup,
                     std::string("cannot write the report: ") + strerror(reportBuffer.Error()));
@@ -345,6 +398,7 @@ int Run(int argc, char** argv) {
     if (close(reportOutput) != 0)
         return Fail(kExitSetup, std::string("cannot write the report: ") + strerror(errno));
 
+    if (check) return health;
     for (const std::string& problem : outcome.lifecycleErrors) Fail(0, problem);
     for (const TRequestOutcome& request : outcome.failedRequests)
         Fail(0, "a request failed with status " + std::to_string(request.statusCode) + ": " +

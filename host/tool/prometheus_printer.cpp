@@ -6,35 +6,14 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "storage_model.h"
+
 using namespace NZORVYN20;
 
 namespace {
 
 typedef std::map<std::string, TCIMValue> TPropertyMap;
 typedef std::vector<std::pair<std::string, std::string> > TLabels;
-
-// Sizes are published in MB.
-const double kBytesPerMegabyte = 1048576.0;
-
-const char* const kScsiController = "ZORSG_LSISCSIProtocolController";
-const char* const kFirmware = "ZORSG_LSIFirmwareElement";
-const char* const kBios = "ZORSG_LSIBIOSElement";
-const char* const kEnclosure = "ZORSG_LSIEnclosureInformation";
-const char* const kLogicalDisk = "ZORSG_LSILogicalDisk";
-const char* const kDiskDrive = "ZORSG_LSIDiskDrive";
-const char* const kIdeController = "ZORSG_LSIIDEProtocolController";
-const char* const kIdeLogicalDisk = "ZORSG_LSIIDELogicalDisk";
-const char* const kIdeDiskDrive = "ZORSG_LSIIDEDiskDrive";
-const char* const kIdeFirmware = "ZORSG_LSIIDEFirmwareElement";
-const char* const kIdeBios = "ZORSG_LSIIDEBIOSElement";
-
-bool HasMetrics(const std::string& className) {
-    for (const char* name :
-         {kScsiController, kFirmware, kBios, kEnclosure, kLogicalDisk, kDiskDrive, kIdeController,
-          kIdeLogicalDisk, kIdeDiskDrive, kIdeFirmware, kIdeBios})
-        if (className == name) return true;
-    return false;
-}
 
 // The shortest text that reads back as the same number.
 std::string FormatNumber(double value) {
@@ -43,11 +22,15 @@ std::string FormatNumber(double value) {
     return std::string(text, result.ptr);
 }
 
-// A label value is UTF-8 (bytes that are not become U+FFFD) with \, " and newline escaped.
-std::string LabelValue(const std::string& raw) {
+// A label value is UTF-8: bytes that are not become U+FFFD.
+std::string Utf8(const std::string& raw) {
     const std::string quoted =
         nlohmann::json(raw).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    const std::string text = nlohmann::json::parse(quoted).get<std::string>();
+    return nlohmann::json::parse(quoted).get<std::string>();
+}
+
+// A label value with \, " and newline escaped.
+std::string LabelValue(const std::string& text) {
     std::string escaped;
     for (char c : text) {
         if (c == '\\')
@@ -70,7 +53,10 @@ class TFamily {
 
     // The first identity labels name the object (all when 0); a series of the same object
     // replaces the earlier one, also where its other labels differ.
-    void Set(const TLabels& labels, double value, size_t identity = 0) {
+    // Objects are told apart by their labels as written, so that two names that differ only in
+    // bytes that are not UTF-8 do not write one series twice.
+    void Set(TLabels labels, double value, size_t identity = 0) {
+        for (std::pair<std::string, std::string>& label : labels) label.second = Utf8(label.second);
         const TLabels key(labels.begin(), identity == 0 ? labels.end() : labels.begin() + identity);
         const std::map<TLabels, size_t>::const_iterator found = fIndex.find(key);
         if (found != fIndex.end()) {
@@ -101,74 +87,6 @@ class TFamily {
     std::map<TLabels, size_t> fIndex;
 };
 
-// A text property; "" when it is not set or not a text.
-std::string TextOf(const TPropertyMap& properties, const std::string& name) {
-    const TPropertyMap::const_iterator found = properties.find(name);
-    if (found == properties.end() || found->second.IsArray() ||
-        found->second.GetType() != eCIMTypeString)
-        return "";
-    return found->second;
-}
-
-// A numeric property; false when it is not set or not a number.
-bool NumberOf(const TPropertyMap& properties, const std::string& name, double& value) {
-    const TPropertyMap::const_iterator found = properties.find(name);
-    if (found == properties.end() || found->second.IsArray()) return false;
-    switch (found->second.GetType()) {
-        case eCIMTypeUInt8:
-        case eCIMTypeUInt16:
-        case eCIMTypeUInt32:
-        case eCIMTypeUInt64:
-            value = static_cast<double>(found->second.GetUnsigned());
-            return true;
-        case eCIMTypeSInt8:
-        case eCIMTypeSInt16:
-        case eCIMTypeSInt32:
-        case eCIMTypeSInt64:
-            value = static_cast<double>(found->second.GetSigned());
-            return true;
-        default:
-            return false;
-    }
-}
-
-// The controller a device identifier belongs to: its leading letters and the number after them
-// (LSISCSIController2 of LSISCSIController2Physical Device1).
-std::string ControllerOf(const std::string& deviceID) {
-    size_t end = 0;
-    while (end < deviceID.size() && std::isalpha(static_cast<unsigned char>(deviceID[end]))) ++end;
-    while (end < deviceID.size() && std::isdigit(static_cast<unsigned char>(deviceID[end]))) ++end;
-    return deviceID.substr(0, end);
-}
-
-// The numbers in an identifier, in order: the controller and item numbers, which tie a MegaIDE
-// firmware element (LSIIDE Controller1Physical Device2) to its drive (LSIIDEController1Physical2).
-std::vector<std::string> NumbersIn(const std::string& text) {
-    std::vector<std::string> numbers;
-    std::string current;
-    for (char c : text + " ") {
-        if (std::isdigit(static_cast<unsigned char>(c))) {
-            current += c;
-        } else if (!current.empty()) {
-            numbers.push_back(current);
-            current.clear();
-        }
-    }
-    return numbers;
-}
-
-// Identity texts with the blanks that fixed-width report fields pad them with left out.
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // The published family of a SCSI or SAS controller, by its LSIType.
 std::string ScsiFamily(const TPropertyMap& controller) {
     double type = 0;
@@ -180,13 +98,22 @@ std::string ScsiFamily(const TPropertyMap& controller) {
 
 }  // namespace
 
+std::string SetupFailureMetrics(unsigned utilitiesFound) {
+    TInventoryRunFacts facts;
+    facts.up = false;
+    facts.utilitiesFoundKnown = true;
+    facts.utilitiesFound = utilitiesFound;
+    return TPrometheusWriter().Text(facts);
+}
+
+bool DriverMissingLogged(const std::vector<TLogEntry>& log) {
+    for (const TLogEntry& entry : log)
+        if (entry.level == 1) return true;
+    return false;
+}
+
 void TPrometheusWriter::AddInstance(const std::string& className, const TProperties& properties) {
-    if (!HasMetrics(className)) return;
-    TInstance instance;
-    instance.className = className;
-    for (const std::pair<std::string, TCIMValue>& property : properties)
-        instance.properties[property.first] = property.second;
-    fInstances.push_back(instance);
+    KeepPublished(fInstances, className, properties);
 }
 
 void TPrometheusWriter::AddRequestResult(bool failed) {
@@ -251,131 +178,118 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
         "Number of utility runs of the inventory that failed: timed out, killed, stopped at the "
         "output bound, or impossible to start.");
 
-    // Versions and volumes that other instances refer to; a later publication replaces an earlier.
-    std::map<std::string, std::string> firmwareVersions;                  // by controller DeviceID
-    std::map<std::string, std::string> biosVersions;                      // by controller DeviceID
-    std::map<std::vector<std::string>, std::string> ideFirmwareVersions;  // by drive numbers
-    std::vector<const TPropertyMap*> volumes;
-    for (const TInstance& instance : fInstances) {
-        const TPropertyMap& p = instance.properties;
-        const std::string deviceID = TextOf(p, "DeviceID");
-        if (instance.className == kFirmware) {
-            firmwareVersions[deviceID] = TextOf(p, "Version");
-        } else if (instance.className == kBios) {
-            // The uEFI driver is an element of the same controller, named differently.
-            if (EndsWith(TextOf(p, "Name"), " BIOS")) biosVersions[deviceID] = TextOf(p, "Version");
-        } else if (instance.className == kIdeBios) {
-            biosVersions[deviceID] = TextOf(p, "Version");
-        } else if (instance.className == kIdeFirmware) {
-            ideFirmwareVersions[NumbersIn(TextOf(p, "Name"))] = TextOf(p, "Version");
-        } else if (instance.className == kLogicalDisk) {
-            volumes.push_back(&p);
-        }
+    TFamily ideLogicalStatus(
+        "lsi_ide_logical_disk_status",
+        "Health of the MegaIDE array: 0 okay, 1 degraded (a member drive id is 255 or a member "
+        "drive is not present).");
+    TFamily up("lsi_inventory_up",
+               "1 when the inventory ran; 0 when it could not: a work directory that cannot be "
+               "entered, a plug-in or schema that cannot be loaded.");
+    TFamily controllers("lsi_inventory_controllers", "Number of controllers published.");
+    TFamily utilitiesFound("lsi_inventory_utilities_found",
+                           "Number of the utilities cfggen, cfg1030 and hyperlin found in the "
+                           "work directory's lsicontroller/.");
+    TFamily driverMissing("lsi_inventory_driver_missing",
+                          "1 when the plug-in logged that the management driver is missing.");
+
+    const TStorageModel model(fInstances);
+    for (const TStorageController& controller : model.controllers) {
+        const TPropertyMap& p = *controller.published;
+        controllerInfo.Set({{"controller", controller.deviceID},
+                            {"family", controller.ide ? std::string("MegaIDE") : ScsiFamily(p)},
+                            {"model", controller.model},
+                            {"firmware_version", controller.firmware},
+                            {"bios_version", controller.bios}},
+                           1, 1);
+        const TBackgroundOperation& operation = controller.operation;
+        if (controller.hasOperation && operation.percent.known)
+            progress.Set({{"controller", controller.deviceID},
+                          {"volume", operation.volume},
+                          {"operation", operation.name}},
+                         operation.percent.value / 100);
     }
-
-    // The volume a background operation runs on: by VolumeID for SAS, by number otherwise.
-    auto volumeOf = [&volumes](const std::string& controller, const TPropertyMap& p) {
-        const bool sas = ScsiFamily(p) == "SAS1064";
-        double wanted = 0;
-        if (!NumberOf(p, sas ? "VolumeID" : "LogicalDriveInProgress", wanted)) return std::string();
-        std::string found;
-        for (const TPropertyMap* volume : volumes) {
-            double number = 0;
-            const std::string deviceID = TextOf(*volume, "DeviceID");
-            if (ControllerOf(deviceID) == controller &&
-                NumberOf(*volume, sas ? "VolumeID" : "VolumeNumber", number) && number == wanted)
-                found = deviceID;
-        }
-        return found;
+    // A volume's info series: its RAIDLevel code as a label, "" when it has none.
+    const auto raidInfo = [](TFamily& family, const std::string& controller,
+                             const std::string& volume, const TMaybe<int>& level) {
+        family.Set({{"controller", controller},
+                    {"volume", volume},
+                    {"raid_level", level.known ? std::to_string(level.value) : ""}},
+                   1, 2);
     };
-
-    for (const TInstance& instance : fInstances) {
-        const TPropertyMap& p = instance.properties;
-        const std::string deviceID = TextOf(p, "DeviceID");
-        const std::string controller = ControllerOf(deviceID);
-        double value = 0;
-        if (instance.className == kScsiController || instance.className == kIdeController) {
-            const bool ide = instance.className == kIdeController;
-            controllerInfo.Set({{"controller", deviceID},
-                                {"family", ide ? std::string("MegaIDE") : ScsiFamily(p)},
-                                {"model", Trimmed(TextOf(p, "ControllerType"))},
-                                {"firmware_version", Trimmed(firmwareVersions[deviceID])},
-                                {"bios_version", Trimmed(biosVersions[deviceID])}},
-                               1, 1);
-            const std::string operation = TextOf(p, "CurrentOperation");
-            if (!ide && !operation.empty() && NumberOf(p, "PercentComplete", value))
-                progress.Set({{"controller", deviceID},
-                              {"volume", volumeOf(deviceID, p)},
-                              {"operation", operation}},
-                             std::min(std::max(value, 0.0), 100.0) / 100);
-        } else if (instance.className == kLogicalDisk) {
-            const TLabels labels = {{"controller", controller}, {"volume", deviceID}};
-            double level = 0;
-            logicalInfo.Set({{"controller", controller},
-                             {"volume", deviceID},
-                             {"raid_level", NumberOf(p, "RAIDLevel", level) ? FormatNumber(level)
-                                                                            : std::string()}},
-                            1, 2);
-            if (NumberOf(p, "VolumeStatus", value)) logicalStatus.Set(labels, value);
-            if (NumberOf(p, "BlockSize", value)) logicalSize.Set(labels, value * kBytesPerMegabyte);
-        } else if (instance.className == kDiskDrive) {
-            const TLabels labels = {{"controller", controller}, {"disk", deviceID}};
-            physicalInfo.Set({{"controller", controller},
-                              {"disk", deviceID},
-                              {"model", Trimmed(TextOf(p, "ModelNumber"))},
-                              {"serial", Trimmed(TextOf(p, "SerialNo"))},
-                              {"firmware_revision", Trimmed(TextOf(p, "FirmwareRevision"))}},
-                             1, 2);
-            if (NumberOf(p, "State", value)) physicalState.Set(labels, value);
-            if (NumberOf(p, "DeviceType", value)) physicalType.Set(labels, value);
-            if (NumberOf(p, "MaxMediaSize", value))
-                physicalSize.Set(labels, value * kBytesPerMegabyte);
-        } else if (instance.className == kIdeLogicalDisk) {
-            double level = 0;
-            ideLogicalInfo.Set({{"controller", controller},
-                                {"volume", deviceID},
-                                {"raid_level", NumberOf(p, "RAIDLevel", level) ? FormatNumber(level)
-                                                                               : std::string()}},
-                               1, 2);
-            const TPropertyMap::const_iterator members = p.find("PhysicalHardDisks");
-            // An array published without members has no PhysicalHardDisks at all.
-            ideLogicalMembers.Set({{"controller", controller}, {"volume", deviceID}},
-                                  members != p.end() && members->second.IsArray()
-                                      ? static_cast<double>(members->second.GetArray().size())
-                                      : 0);
-        } else if (instance.className == kIdeDiskDrive) {
-            const TLabels labels = {{"controller", controller}, {"disk", deviceID}};
-            idePhysicalInfo.Set(
-                {{"controller", controller},
-                 {"disk", deviceID},
-                 {"model", Trimmed(TextOf(p, "ModelString"))},
-                 {"serial", Trimmed(TextOf(p, "SerialNumber"))},
-                 {"firmware_revision", Trimmed(ideFirmwareVersions[NumbersIn(deviceID)])}},
-                1, 2);
-            if (NumberOf(p, "DriveStatus", value)) idePhysicalState.Set(labels, value);
-            if (NumberOf(p, "MaxMediaSize", value))
-                idePhysicalSize.Set(labels, value * kBytesPerMegabyte);
-        } else if (instance.className == kEnclosure) {
-            // Enclosures carry no controller; their number and SAS address name them.
-            double number = 0;
-            const TLabels labels = {
-                {"enclosure", NumberOf(p, "EnclosureNum", number) ? FormatNumber(number) : ""},
-                {"logical_id", TextOf(p, "LogicalID")}};
-            enclosureInfo.Set(labels, 1);
-            if (NumberOf(p, "Numslots", value)) enclosureSlots.Set(labels, value);
+    for (const TStorageVolume& volume : model.volumes) {
+        const TLabels labels = {{"controller", volume.controller}, {"volume", volume.deviceID}};
+        raidInfo(logicalInfo, volume.controller, volume.deviceID, volume.raidLevel);
+        if (volume.status.known)
+            logicalStatus.Set({{"controller", volume.controller},
+                               {"volume", volume.deviceID},
+                               {"status", VolumeStatusName(volume.status.value)}},
+                              volume.status.value, 2);
+        if (volume.sizeBytes.known) logicalSize.Set(labels, volume.sizeBytes.value);
+    }
+    for (const TStorageDisk& disk : model.disks) {
+        // The disk's place; a label the instance has no value for is left out.
+        TLabels labels = {{"controller", disk.controller}, {"disk", disk.deviceID}};
+        for (const std::pair<const char*, const std::string*>& place :
+             {std::make_pair("enclosure", &disk.enclosure), std::make_pair("slot", &disk.slot),
+              std::make_pair("target", &disk.target)})
+            if (!place.second->empty()) labels.emplace_back(place.first, *place.second);
+        TLabels info = labels;
+        info.insert(
+            info.end(),
+            {{"model", disk.model}, {"serial", disk.serial}, {"firmware_revision", disk.firmware}});
+        physicalInfo.Set(info, 1, 2);
+        if (disk.state.known) {
+            TLabels state = labels;
+            state.emplace_back("state", DiskStateName(disk.state.value));
+            physicalState.Set(state, disk.state.value, 2);
         }
+        if (disk.deviceType.known) physicalType.Set(labels, disk.deviceType.value, 2);
+        if (disk.sizeBytes.known) physicalSize.Set(labels, disk.sizeBytes.value, 2);
+    }
+    for (const TIdeArray& array : model.ideArrays) {
+        const TLabels labels = {{"controller", array.controller}, {"volume", array.deviceID}};
+        raidInfo(ideLogicalInfo, array.controller, array.deviceID, array.raidLevel);
+        ideLogicalMembers.Set(labels, static_cast<double>(array.members.size()));
+        ideLogicalStatus.Set(labels, array.Degraded() ? 1 : 0);
+    }
+    for (const TIdeDrive& drive : model.ideDrives) {
+        if (drive.EmptySlot()) continue;  // no drive there
+        TLabels labels = {{"controller", drive.controller}, {"disk", drive.deviceID}};
+        if (!drive.channel.empty()) labels.emplace_back("channel", drive.channel);
+        if (drive.driveID.known) labels.emplace_back("drive", std::to_string(drive.driveID.value));
+        TLabels info = labels;
+        info.insert(info.end(), {{"model", drive.model},
+                                 {"serial", drive.serial},
+                                 {"firmware_revision", drive.firmware}});
+        idePhysicalInfo.Set(info, 1, 2);
+        if (drive.status.known) idePhysicalState.Set(labels, drive.status.value, 2);
+        if (drive.sizeBytes.known) idePhysicalSize.Set(labels, drive.sizeBytes.value, 2);
+    }
+    for (const TStorageEnclosure& enclosure : model.enclosures) {
+        // Enclosures carry no controller; their number and SAS address name them.
+        const TLabels labels = {{"enclosure", enclosure.number},
+                                {"logical_id", enclosure.logicalID}};
+        enclosureInfo.Set(labels, 1);
+        if (enclosure.slots.known) enclosureSlots.Set(labels, enclosure.slots.value);
     }
 
     duration.Set({}, facts.durationSeconds);
     failedRequests.Set({}, static_cast<double>(fFailedRequests));
     if (facts.utilityFailuresKnown) failedRuns.Set({}, static_cast<double>(facts.utilityFailures));
+    up.Set({}, facts.up ? 1 : 0);
+    controllers.Set({}, static_cast<double>(model.controllers.size()));
+    if (facts.utilitiesFoundKnown) utilitiesFound.Set({}, facts.utilitiesFound);
+    driverMissing.Set({}, facts.driverMissing ? 1 : 0);
 
     std::string out;
-    for (const TFamily* family :
-         {&controllerInfo, &progress, &logicalInfo, &logicalStatus, &logicalSize, &physicalInfo,
-          &physicalState, &physicalType, &physicalSize, &ideLogicalInfo, &ideLogicalMembers,
-          &idePhysicalInfo, &idePhysicalState, &idePhysicalSize, &enclosureInfo, &enclosureSlots,
-          &duration, &failedRequests, &failedRuns})
+    for (const TFamily* family : {&controllerInfo,  &progress,          &logicalInfo,
+                                  &logicalStatus,   &logicalSize,       &physicalInfo,
+                                  &physicalState,   &physicalType,      &physicalSize,
+                                  &ideLogicalInfo,  &ideLogicalMembers, &ideLogicalStatus,
+                                  &idePhysicalInfo, &idePhysicalState,  &idePhysicalSize,
+                                  &enclosureInfo,   &enclosureSlots,    &duration,
+                                  &failedRequests,  &failedRuns,        &up,
+                                  &controllers,     &utilitiesFound,    &driverMissing})
         family->Write(out);
     return out;
 }
@@ -394,6 +308,9 @@ void TPrometheusReportWriter::End(const TReportEnd& end) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - fStart).count();
     facts.utilityFailuresKnown = true;
     facts.utilityFailures = end.utilityFailures.size();
+    facts.utilitiesFoundKnown = fUtilitiesFoundKnown;
+    facts.utilitiesFound = fUtilitiesFound;
+    facts.driverMissing = DriverMissingLogged(end.log);
     fText = fWriter.Text(facts);
     Flush();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "inventory_report.h"
+#include "storage_model.h"
 #include "vyn/cim_value.h"
 
 // What the run measured besides the published instances.
@@ -18,7 +19,20 @@ struct TInventoryRunFacts {
     // Failed utility runs, when the run counted them; no metric otherwise.
     bool utilityFailuresKnown = false;
     unsigned long long utilityFailures = 0;
+    // false: the inventory could not be set up (no plug-in, schema or work directory).
+    bool up = true;
+    // How many of the utilities the work directory holds, when it was looked at.
+    bool utilitiesFoundKnown = false;
+    unsigned utilitiesFound = 0;
+    // The plug-in logged at level 1: it cannot reach the management driver.
+    bool driverMissing = false;
 };
+
+// The metrics of a run that could not be set up: lsi_inventory_up 0 and the other health series.
+std::string SetupFailureMetrics(unsigned utilitiesFound);
+
+// Whether the log holds a message of level 1 (the management driver is missing).
+bool DriverMissingLogged(const std::vector<NZORVYN20::TLogEntry>& log);
 
 // Collects published instances, request by request, and writes the metrics they give. An
 // object published more than once (the same class asked for again) yields one series, with the
@@ -35,11 +49,7 @@ class TPrometheusWriter {
     std::string Text(const TInventoryRunFacts& facts) const;
 
   private:
-    struct TInstance {
-        std::string className;
-        std::map<std::string, NZORVYN20::TCIMValue> properties;
-    };
-    std::vector<TInstance> fInstances;
+    std::vector<TPublishedInstance> fInstances;
     unsigned long long fFailedRequests = 0;
 };
 
@@ -54,8 +64,15 @@ class TPrometheusReportWriter : public TTextReportWriter {
     void Instance(const NZORVYN20::TCIMRepositoryInstance& instance) override;
     void EndRequest() override {}
     void End(const TReportEnd& end) override;
+    // The number of utilities the work directory holds, for lsi_inventory_utilities_found.
+    void SetUtilitiesFound(unsigned count) {
+        fUtilitiesFoundKnown = true;
+        fUtilitiesFound = count;
+    }
 
   private:
+    bool fUtilitiesFoundKnown = false;
+    unsigned fUtilitiesFound = 0;
     std::chrono::steady_clock::time_point fStart;
     TPrometheusWriter fWriter;
 };

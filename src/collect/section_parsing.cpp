@@ -20,7 +20,8 @@ void TLSIOutputParser::TLSIControllerParser::TLSIGetControllerDevice(unsigned in
     const eLsiType type = sectionOwner.lsiType;
     if (type == eLsiIDE) {
         if (sectionOwner.ideArrayReport.empty()) return;
-        store(controller, lsiparse::readHyperlinController(sectionOwner.ideDriveReport, index + 1));
+        store(controller, lsiparse::readHyperlinController(sectionOwner.ideDriveReport,
+                                                           sectionOwner.ideBiosReport, index + 1));
         return;
     }
 

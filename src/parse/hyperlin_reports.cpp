@@ -146,7 +146,8 @@ void OnText(std::string& dump, TStep step) {
 
 }  // namespace
 
-TControllerValues readHyperlinController(const std::string& driveReport, unsigned int number) {
+TControllerValues readHyperlinController(const std::string& driveReport,
+                                         const std::string& biosReport, unsigned int number) {
     TControllerValues values;
     values.emplace_back(eCtrlType, ideControllerTypeInfo);
     TLSIWorkingText drives(driveReport);
@@ -154,6 +155,10 @@ TControllerValues readHyperlinController(const std::string& driveReport, unsigne
     parseBusDevice(drives, busDevice);
     values.emplace_back(eCtrlNum, std::to_string(number));
     values.emplace_back(eCtrlInitiatorIDsFirst, busDevice[1]);
+    // hyperlin /V prints "BIOS Version : 2.04.08  Build 1119"; without the line nothing is stored.
+    TLSIWorkingText bios(biosReport);
+    const std::string biosVersion = parseColonValue(bios, ideControllerBiosInfo);
+    if (!biosVersion.empty()) values.emplace_back(eCtrlBiosVersion, biosVersion);
     return values;
 }
 

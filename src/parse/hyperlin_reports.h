@@ -12,8 +12,9 @@ namespace lsiparse {
 // The size of one decoded identification block.
 const int kIdentifyBlockSize = 512;
 
-// The controller's values from its drive report; number counts from 1.
-TControllerValues readHyperlinController(const std::string& driveReport, unsigned int number);
+// The controller's values from its drive report and its BIOS report (/V); number counts from 1.
+TControllerValues readHyperlinController(const std::string& driveReport,
+                                         const std::string& biosReport, unsigned int number);
 // The arrays of the array list.
 std::vector<TLogicalItem> readHyperlinArrays(const std::string& arrayReport);
 // The drive numbers whose boot sector is checked, in order, each once: up to one per

@@ -84,7 +84,7 @@ TEST(HostInventoryHost, MessagesAndExitStatuses) {
         {"empty",
          {"--format", "xml"},
          2,
-         "inventory-host: unknown format xml (use mof, json or prometheus)\n" + try_help,
+         "inventory-host: unknown format xml (use mof, json, prometheus or table)\n" + try_help,
          {},
          false},
         {"empty",

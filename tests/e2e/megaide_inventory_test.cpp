@@ -155,7 +155,8 @@ TEST(MegaideInventoryTest, PublishesTheControllerItsMirrorAndDrivesWithTheirLink
     const std::vector<json> bios = InstancesOf(output, "ZORSG_LSIIDEBIOSElement");
     ASSERT_EQ(1u, bios.size());
     EXPECT_EQ("LSIIDE Bios1", PropertyOf(bios[0], "SoftwareElementID"));
-    EXPECT_EQ("", PropertyOf(bios[0], "Version"));
+    // The version hyperlin /V prints.
+    EXPECT_EQ("2.04.08  Build 1119", PropertyOf(bios[0], "Version"));
     EXPECT_EQ("LSI Logic Corporation", PropertyOf(bios[0], "Manufacturer"));
 
     // Every association links the published instances by their paths.

@@ -45,18 +45,23 @@ TEST(MetricsMegaideTest, PromtoolAcceptsTheMetricsAndTheirSeriesMatchTheJsonRepo
 
     const TExposition exposition = ParseExposition(text);
     EXPECT_TRUE(exposition.duplicates.empty()) << testing::PrintToString(exposition.duplicates);
-    ExpectOneSeriesPerInstance(
-        jsonReport, exposition, "lsi_ide_physical_disk_state", "ZORSG_LSIIDEDiskDrive",
-        "ZORSG_LSIIDEProtocolControllerForPhysicalDisk", "disk", "DriveStatus");
-    ExpectOneSeriesPerInstance(
-        jsonReport, exposition, "lsi_ide_physical_disk_size_bytes", "ZORSG_LSIIDEDiskDrive",
-        "ZORSG_LSIIDEProtocolControllerForPhysicalDisk", "disk", "MaxMediaSize", 1048576);
+    // The slot without a drive (drive id 255) has no series; the drives name channel and drive.
+    const auto aDrive = [](const json& drive) { return PropertyOf(drive, "TargetID") != 255; };
+    ExpectOneSeriesPerInstance(jsonReport, exposition, "lsi_ide_physical_disk_state",
+                               "ZORSG_LSIIDEDiskDrive",
+                               "ZORSG_LSIIDEProtocolControllerForPhysicalDisk", "disk",
+                               "DriveStatus", 1, IdePlaceLabels, aDrive);
+    ExpectOneSeriesPerInstance(jsonReport, exposition, "lsi_ide_physical_disk_size_bytes",
+                               "ZORSG_LSIIDEDiskDrive",
+                               "ZORSG_LSIIDEProtocolControllerForPhysicalDisk", "disk",
+                               "MaxMediaSize", 1048576, IdePlaceLabels, aDrive);
 
     // The controller, the mirror of two drives, and each drive's firmware from its element.
     const std::map<std::string, double> expected = {
         {SeriesKey("lsi_controller_info", {{"controller", "LSIIDEController1"},
                                            {"family", "MegaIDE"},
-                                           {"model", "LSI MegaIDE"}}),
+                                           {"model", "LSI MegaIDE"},
+                                           {"bios_version", "2.04.08  Build 1119"}}),
          1},
         {SeriesKey("lsi_ide_logical_disk_info", {{"controller", "LSIIDEController1"},
                                                  {"volume", "LSIIDEController1Volume1"},
@@ -65,6 +70,9 @@ TEST(MetricsMegaideTest, PromtoolAcceptsTheMetricsAndTheirSeriesMatchTheJsonRepo
         {SeriesKey("lsi_ide_logical_disk_member_drives",
                    {{"controller", "LSIIDEController1"}, {"volume", "LSIIDEController1Volume1"}}),
          2},
+        {SeriesKey("lsi_ide_logical_disk_status",
+                   {{"controller", "LSIIDEController1"}, {"volume", "LSIIDEController1Volume1"}}),
+         0},
     };
     for (const auto& series : expected)
         EXPECT_EQ(series.second,
@@ -79,7 +87,7 @@ TEST(MetricsMegaideTest, PromtoolAcceptsTheMetricsAndTheirSeriesMatchTheJsonRepo
                 ? ""
                 : sample.first.substr(at + 19, sample.first.find('"', at + 19) - at - 19));
     }
-    EXPECT_EQ((std::vector<std::string>{"3.06", "3.06R2", ""}), firmware);
+    EXPECT_EQ((std::vector<std::string>{"3.06", "3.06R2"}), firmware);
     EXPECT_GE(exposition.samples.at(SeriesKey("lsi_inventory_duration_seconds", {})), 0);
     EXPECT_EQ(0, exposition.samples.at(SeriesKey("lsi_inventory_utility_runs_failed", {})));
 }

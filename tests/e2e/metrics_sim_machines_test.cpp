@@ -45,14 +45,33 @@ TEST_P(MetricsSimMachineTest, PromtoolAcceptsTheFileAndItsSeriesMatchTheJsonRepo
     EXPECT_TRUE(exposition.duplicates.empty()) << testing::PrintToString(exposition.duplicates);
     EXPECT_TRUE(exposition.timestamps.empty()) << testing::PrintToString(exposition.timestamps);
 
+    // Every device series names the device's enclosure, slot and target where it has them; the
+    // state and status series name their codes too.
+    static const char* const kStates[] = {"unknown",   "online",     "hot_spare",  "ready",
+                                          "available", "failed",     "standby",    "missing",
+                                          "degraded",  "rebuilding", "out_of_sync"};
+    const TExtraLabels withState = [](const json& disk) {
+        TSeriesLabels labels = DiskPlaceLabels(disk);
+        const int state = PropertyOf(disk, "State").get<int>();
+        labels["state"] = state >= 0 && state <= 10 ? kStates[state] : "unknown";
+        return labels;
+    };
     ExpectOneSeriesPerInstance(report, exposition, "lsi_physical_disk_state", "ZORSG_LSIDiskDrive",
-                               "ZORSG_LSIProtocolControllerForPhysicalDisk", "disk", "State");
+                               "ZORSG_LSIProtocolControllerForPhysicalDisk", "disk", "State", 1,
+                               withState);
     ExpectOneSeriesPerInstance(report, exposition, "lsi_physical_disk_size_bytes",
                                "ZORSG_LSIDiskDrive", "ZORSG_LSIProtocolControllerForPhysicalDisk",
-                               "disk", "MaxMediaSize", 1048576);
-    ExpectOneSeriesPerInstance(report, exposition, "lsi_logical_disk_status",
-                               "ZORSG_LSILogicalDisk", "ZORSG_LSIProtocolControllerForUnit",
-                               "volume", "VolumeStatus");
+                               "disk", "MaxMediaSize", 1048576, DiskPlaceLabels);
+    ExpectOneSeriesPerInstance(report, exposition, "lsi_physical_disk_device_type",
+                               "ZORSG_LSIDiskDrive", "ZORSG_LSIProtocolControllerForPhysicalDisk",
+                               "disk", "DeviceType", 1, DiskPlaceLabels);
+    ExpectOneSeriesPerInstance(
+        report, exposition, "lsi_logical_disk_status", "ZORSG_LSILogicalDisk",
+        "ZORSG_LSIProtocolControllerForUnit", "volume", "VolumeStatus", 1, [](const json& volume) {
+            static const char* const kStatus[] = {"okay", "degraded", "failed", "other"};
+            const int status = PropertyOf(volume, "VolumeStatus").get<int>();
+            return TSeriesLabels{{"status", kStatus[status >= 0 && status < 3 ? status : 3]}};
+        });
     ExpectOneSeriesPerInstance(report, exposition, "lsi_logical_disk_size_bytes",
                                "ZORSG_LSILogicalDisk", "ZORSG_LSIProtocolControllerForUnit",
                                "volume", "BlockSize", 1048576);
@@ -84,6 +103,21 @@ TEST_P(MetricsSimMachineTest, PromtoolAcceptsTheFileAndItsSeriesMatchTheJsonRepo
     EXPECT_EQ(static_cast<double>(report["utilityFailures"].size()),
               exposition.samples.at(SeriesKey("lsi_inventory_utility_runs_failed", {})));
     EXPECT_GE(exposition.samples.at(SeriesKey("lsi_inventory_duration_seconds", {})), 0);
+
+    // The collection's health: it ran, with this many controllers and utilities.
+    EXPECT_EQ(1, exposition.samples.at(SeriesKey("lsi_inventory_up", {})));
+    EXPECT_EQ(static_cast<double>(controllers),
+              exposition.samples.at(SeriesKey("lsi_inventory_controllers", {})));
+    size_t utilities = 0;
+    for (const char* utility : {"cfggen", "cfg1030", "hyperlin"})
+        utilities += std::filesystem::exists(std::string(LSI_SIM_DIR) + "/machines/" + GetParam() +
+                                             "/lsicontroller/" + utility);
+    EXPECT_EQ(static_cast<double>(utilities),
+              exposition.samples.at(SeriesKey("lsi_inventory_utilities_found", {})));
+    bool driverMissing = false;
+    for (const json& entry : report["log"]) driverMissing |= entry["level"] == 1;
+    EXPECT_EQ(driverMissing ? 1 : 0,
+              exposition.samples.at(SeriesKey("lsi_inventory_driver_missing", {})));
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, MetricsSimMachineTest, ::testing::ValuesIn(FastMachines()),

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -124,21 +125,48 @@ inline TToolVerdict PromtoolCheckMetrics(const std::string& text) {
     return {exitCode, out + err};
 }
 
+// The labels a series has besides controller and its object's DeviceID, from the instance.
+typedef std::function<TSeriesLabels(const nlohmann::json& instance)> TExtraLabels;
+
+// A number property of an instance as label text; "" (no label) when it is not set.
+inline std::string NumberLabel(const nlohmann::json& instance, const std::string& property) {
+    const nlohmann::json value = PropertyOf(instance, property);
+    return value.is_number() ? std::to_string(value.get<long long>()) : "";
+}
+
+// The place of a SCSI or SAS device, and of a MegaIDE drive.
+inline TSeriesLabels DiskPlaceLabels(const nlohmann::json& disk) {
+    return {{"enclosure", NumberLabel(disk, "EnclosureNum")},
+            {"slot", NumberLabel(disk, "SlotID")},
+            {"target", NumberLabel(disk, "TargetID")}};
+}
+inline TSeriesLabels IdePlaceLabels(const nlohmann::json& drive) {
+    return {{"channel", NumberLabel(drive, "Bus")}, {"drive", NumberLabel(drive, "TargetID")}};
+}
+
 // Expects one series of family per instance of className, labelled with the controller that
-// linkClass associates with the instance and with label = its DeviceID, valued property × scale;
-// and no other series of the family.
+// linkClass associates with the instance, with label = its DeviceID and with the extra labels,
+// valued property × scale; and no other series of the family. Instances for which published says
+// false have no series.
 inline void ExpectOneSeriesPerInstance(const nlohmann::json& report, const TExposition& exposition,
                                        const std::string& family, const std::string& className,
                                        const std::string& linkClass, const std::string& label,
-                                       const std::string& property, double scale = 1) {
+                                       const std::string& property, double scale = 1,
+                                       const TExtraLabels& extra = TExtraLabels(),
+                                       const std::function<bool(const nlohmann::json&)>& published =
+                                           std::function<bool(const nlohmann::json&)>()) {
     std::map<std::string, std::string> controllerOf;
     for (const nlohmann::json& link : LinksOf(report, linkClass))
         controllerOf[link[1].get<std::string>()] = link[0].get<std::string>();
     std::map<std::string, double> expected;
     for (const nlohmann::json& instance : InstancesOf(report, className)) {
+        if (published && !published(instance)) continue;
         const std::string deviceID = PropertyOf(instance, "DeviceID");
-        expected[SeriesKey(family, {{"controller", controllerOf[deviceID]}, {label, deviceID}})] =
-            PropertyOf(instance, property).get<double>() * scale;
+        TSeriesLabels labels = {{"controller", controllerOf[deviceID]}, {label, deviceID}};
+        if (extra)
+            for (const std::pair<const std::string, std::string>& more : extra(instance))
+                labels.insert(more);
+        expected[SeriesKey(family, labels)] = PropertyOf(instance, property).get<double>() * scale;
     }
     EXPECT_EQ(expected, SamplesStartingWith(exposition, family + "{")) << family;
 }

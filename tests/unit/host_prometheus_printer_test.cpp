@@ -45,7 +45,8 @@ TEST(PrometheusPrinter, LabelValuesAreEscapedValidUtf8AndPromtoolAcceptsThem) {
     EXPECT_EQ("", verdict.output) << text;
     EXPECT_EQ(5, ValueOf(ParseExposition(text), "lsi_physical_disk_state",
                          {{"controller", "LSISCSIController1"},
-                          {"disk", "LSISCSIController1Physical Device1"}}));
+                          {"disk", "LSISCSIController1Physical Device1"},
+                          {"state", "failed"}}));
 }
 
 TEST(PrometheusPrinter, AnObjectPublishedAgainIsOneSeriesWithItsLastValues) {
@@ -61,16 +62,23 @@ TEST(PrometheusPrinter, AnObjectPublishedAgainIsOneSeriesWithItsLastValues) {
     writer.AddInstance(kDisk, {{"DeviceID", TCIMValue("LSISCSIController2Physical Device1")}});
     writer.AddRequestResult(true);
 
+    // Two names that differ only in bytes that are not UTF-8 are written alike: one series.
+    for (const char* name : {"LSISCSIController3Physical \xff", "LSISCSIController3Physical \xfe"})
+        writer.AddInstance(kDisk, {{"DeviceID", TCIMValue(name)}, {"State", U8(1)}});
+
     const TExposition exposition = Parsed(writer);
-    EXPECT_TRUE(exposition.duplicates.empty());
+    EXPECT_TRUE(exposition.duplicates.empty()) << testing::PrintToString(exposition.duplicates);
+    EXPECT_EQ(0, PromtoolCheckMetrics(writer.Text({})).exitCode) << writer.Text({});
     const TSeriesLabels disk = {{"controller", "LSISCSIController1"},
                                 {"disk", "LSISCSIController1Physical Device1"}};
-    EXPECT_EQ((std::map<std::string, double>{{SeriesKey("lsi_physical_disk_state", disk), 5}}),
-              SamplesStartingWith(exposition, "lsi_physical_disk_state{"));
+    TSeriesLabels failed = disk;
+    failed["state"] = "failed";
+    EXPECT_EQ(5, ValueOf(exposition, "lsi_physical_disk_state", failed));
+    EXPECT_EQ(2u, SamplesStartingWith(exposition, "lsi_physical_disk_state{").size());
     EXPECT_EQ(70007.0 * 1048576, ValueOf(exposition, "lsi_physical_disk_size_bytes", disk));
     TSeriesLabels info = disk;
     info["model"] = "new";
-    EXPECT_EQ(2u, SamplesStartingWith(exposition, "lsi_physical_disk_info{").size());
+    EXPECT_EQ(3u, SamplesStartingWith(exposition, "lsi_physical_disk_info{").size());
     EXPECT_EQ(1, ValueOf(exposition, "lsi_physical_disk_info", info));
     EXPECT_EQ(2, ValueOf(exposition, "lsi_inventory_requests_failed", {}));
 }
@@ -169,6 +177,136 @@ TEST(PrometheusPrinter, VersionsComeFromTheElementsOfTheSameController) {
                           {"firmware_revision", "3.06R2"}}));
     EXPECT_EQ(4, ValueOf(exposition, "lsi_inventory_utility_runs_failed", {}));
     EXPECT_EQ(0u, SamplesStartingWith(Parsed(writer), "lsi_inventory_utility_runs_failed").size());
+}
+
+}  // namespace
+
+namespace {
+
+const char kIdeDisk[] = "ZORSG_LSIIDEDiskDrive";
+const char kIdeVolume[] = "ZORSG_LSIIDELogicalDisk";
+
+TCIMValue Members(const std::vector<int>& ids) {
+    std::vector<TCIMValue> values(ids.begin(), ids.end());
+    return TCIMValue(TCIMValue::TCIMType(eCIMTypeSInt32), 0, values);
+}
+
+TEST(PrometheusPrinter, DeviceSeriesNameTheirPlaceAndStatesInWords) {
+    TPrometheusWriter writer;
+    // Codes 8 to 10 come from the successor utilities; a code past them is unknown.
+    const std::vector<std::pair<unsigned char, std::string> > states = {
+        {1, "online"},     {2, "hot_spare"},    {7, "missing"}, {8, "degraded"},
+        {9, "rebuilding"}, {10, "out_of_sync"}, {0, "unknown"}, {42, "unknown"}};
+    for (size_t i = 0; i < states.size(); ++i)
+        writer.AddInstance(
+            kDisk,
+            {{"DeviceID", TCIMValue("LSISCSIController1Physical Device" + std::to_string(i + 1))},
+             {"EnclosureNum", U32(1)},
+             {"SlotID", U32(static_cast<unsigned>(i))},
+             {"TargetID", U32(static_cast<unsigned>(i + 8))},
+             {"State", U8(states[i].first)}});
+    // A parallel SCSI device has a target alone: the labels it has no value for are left out.
+    writer.AddInstance(kDisk, {{"DeviceID", TCIMValue("LSISCSIController2Physical Device1")},
+                               {"TargetID", U32(5)},
+                               {"DeviceType", U32(14)}});
+    for (unsigned char status : {0, 1, 2, 3, 9})
+        writer.AddInstance(
+            kVolume, {{"DeviceID", TCIMValue("LSISCSIController1Volume" + std::to_string(status))},
+                      {"VolumeStatus", U8(status)}});
+    const TExposition exposition = Parsed(writer);
+    for (size_t i = 0; i < states.size(); ++i)
+        EXPECT_EQ(states[i].first,
+                  ValueOf(exposition, "lsi_physical_disk_state",
+                          {{"controller", "LSISCSIController1"},
+                           {"disk", "LSISCSIController1Physical Device" + std::to_string(i + 1)},
+                           {"enclosure", "1"},
+                           {"slot", std::to_string(i)},
+                           {"target", std::to_string(i + 8)},
+                           {"state", states[i].second}}))
+            << states[i].second;
+    EXPECT_EQ(14, ValueOf(exposition, "lsi_physical_disk_device_type",
+                          {{"controller", "LSISCSIController2"},
+                           {"disk", "LSISCSIController2Physical Device1"},
+                           {"target", "5"}}));
+    const std::map<unsigned char, std::string> statuses = {
+        {0, "okay"}, {1, "degraded"}, {2, "failed"}, {3, "other"}, {9, "other"}};
+    for (const auto& status : statuses)
+        EXPECT_EQ(status.first,
+                  ValueOf(exposition, "lsi_logical_disk_status",
+                          {{"controller", "LSISCSIController1"},
+                           {"volume", "LSISCSIController1Volume" + std::to_string(status.first)},
+                           {"status", status.second}}));
+    EXPECT_EQ(0, PromtoolCheckMetrics(writer.Text({})).exitCode);
+}
+
+TEST(PrometheusPrinter, MegaIdeArrayHealthAndNoSeriesForAnEmptySlot) {
+    struct Case {
+        const char* name;
+        std::vector<int> members;
+        unsigned char secondDriveStatus;
+        double status;
+    };
+    const Case cases[] = {
+        {"both members present", {0, 1}, 1, 0},
+        {"a member slot without a drive", {0, 255}, 1, 1},
+        {"a member not present", {0, 1}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPrometheusWriter writer;
+        writer.AddInstance(kIdeDisk, {{"DeviceID", TCIMValue("LSIIDEController1Physical1")},
+                                      {"Bus", U32(0)},
+                                      {"TargetID", U32(0)},
+                                      {"DriveStatus", U8(1)}});
+        writer.AddInstance(kIdeDisk, {{"DeviceID", TCIMValue("LSIIDEController1Physical2")},
+                                      {"Bus", U32(0)},
+                                      {"TargetID", U32(1)},
+                                      {"DriveStatus", U8(c.secondDriveStatus)}});
+        writer.AddInstance(kIdeDisk, {{"DeviceID", TCIMValue("LSIIDEController1Physical3")},
+                                      {"Bus", U32(0)},
+                                      {"TargetID", U32(255)},
+                                      {"DriveStatus", U8(0)},
+                                      {"MaxMediaSize", TCIMValue(0ull)}});
+        writer.AddInstance(kIdeVolume, {{"DeviceID", TCIMValue("LSIIDEController1Volume1")},
+                                        {"PhysicalHardDisks", Members(c.members)}});
+        const TExposition exposition = Parsed(writer);
+        EXPECT_EQ(c.status, ValueOf(exposition, "lsi_ide_logical_disk_status",
+                                    {{"controller", "LSIIDEController1"},
+                                     {"volume", "LSIIDEController1Volume1"}}));
+        EXPECT_EQ(1, ValueOf(exposition, "lsi_ide_physical_disk_state",
+                             {{"controller", "LSIIDEController1"},
+                              {"disk", "LSIIDEController1Physical1"},
+                              {"channel", "0"},
+                              {"drive", "0"}}));
+        for (const char* family : {"lsi_ide_physical_disk_state{", "lsi_ide_physical_disk_info{",
+                                   "lsi_ide_physical_disk_size_bytes{"})
+            for (const auto& sample : SamplesStartingWith(exposition, family))
+                EXPECT_EQ(std::string::npos, sample.first.find("Physical3")) << sample.first;
+    }
+}
+
+TEST(PrometheusPrinter, NoProgressSeriesWhenNoOperationRunsAndTheHealthSeries) {
+    TPrometheusWriter writer;
+    writer.AddInstance(kScsi, {{"DeviceID", TCIMValue("LSISCSIController1")},
+                               {"LSIType", U8(3)},
+                               {"CurrentOperation", TCIMValue("None")},
+                               {"PercentComplete", U32(0)}});
+    TInventoryRunFacts facts;
+    facts.utilitiesFoundKnown = true;
+    facts.utilitiesFound = 2;
+    facts.driverMissing = true;
+    const TExposition exposition = Parsed(writer, facts);
+    EXPECT_TRUE(SamplesStartingWith(exposition, "lsi_background_operation_progress_ratio").empty());
+    EXPECT_EQ(1, ValueOf(exposition, "lsi_inventory_up", {}));
+    EXPECT_EQ(1, ValueOf(exposition, "lsi_inventory_controllers", {}));
+    EXPECT_EQ(2, ValueOf(exposition, "lsi_inventory_utilities_found", {}));
+    EXPECT_EQ(1, ValueOf(exposition, "lsi_inventory_driver_missing", {}));
+
+    const TExposition failed = ParseExposition(SetupFailureMetrics(3));
+    EXPECT_EQ(0, ValueOf(failed, "lsi_inventory_up", {}));
+    EXPECT_EQ(0, ValueOf(failed, "lsi_inventory_controllers", {}));
+    EXPECT_EQ(3, ValueOf(failed, "lsi_inventory_utilities_found", {}));
+    EXPECT_EQ(0, PromtoolCheckMetrics(SetupFailureMetrics(3)).exitCode);
 }
 
 }  // namespace

@@ -242,6 +242,25 @@ TEST_F(ControllerParsing, MegaIdeControllerTakesThePciDeviceNumber) {
         EXPECT_FALSE(IsStored(c, eCtrlFamilyCode));
     }
 
+    // The BIOS version comes from the /V report's "BIOS Version" line, by the colon-value rule;
+    // a report without that line stores none.
+    const std::vector<std::pair<std::string, std::string> > bios = {
+        {"PCI Bus: 0 Device:0F Function:0\nBIOS Version : 2.04.08  Build 1119\n",
+         "2.04.08  Build 1119"},
+        {"BIOS Version\n  : 1.2\n", "1.2"},  // the value on the next line with a colon
+        {"BIOS version : 1.0\n", ""},        // another spelling is no match
+        {"", ""},
+    };
+    for (const auto& report : bios) {
+        TParseBench bench(eLsiIDE);
+        bench.owner.ideArrayReport = "PCI Bus: 02 Device:1F\nTOTAL_LOGICAL_ARRAYS: 0\n";
+        bench.owner.ideBiosReport = report.first;
+        bench.parser.TLSIGetControllerDevice(0, bench.controller);
+        EXPECT_EQ(!report.second.empty(), IsStored(bench.controller, eCtrlBiosVersion))
+            << report.first;
+        EXPECT_EQ(report.second, bench.controller.getControllerInformation(eCtrlBiosVersion));
+    }
+
     TParseBench empty(eLsiIDE);
     empty.owner.ideDriveReport = "PCI Bus: 02 Device:1F\n";
     empty.parser.TLSIGetControllerDevice(0, empty.controller);

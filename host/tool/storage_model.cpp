@@ -1,0 +1,335 @@
+// Building the model of the published storage inventory.
+#include "storage_model.h"
+
+#include <strings.h>
+
+#include <cctype>
+
+using namespace NZORVYN20;
+
+namespace {
+
+const char* const kScsiController = "ZORSG_LSISCSIProtocolController";
+const char* const kFirmware = "ZORSG_LSIFirmwareElement";
+const char* const kBios = "ZORSG_LSIBIOSElement";
+const char* const kEnclosure = "ZORSG_LSIEnclosureInformation";
+const char* const kLogicalDisk = "ZORSG_LSILogicalDisk";
+const char* const kDiskDrive = "ZORSG_LSIDiskDrive";
+const char* const kIdeController = "ZORSG_LSIIDEProtocolController";
+const char* const kIdeLogicalDisk = "ZORSG_LSIIDELogicalDisk";
+const char* const kIdeDiskDrive = "ZORSG_LSIIDEDiskDrive";
+const char* const kIdeFirmware = "ZORSG_LSIIDEFirmwareElement";
+const char* const kIdeBios = "ZORSG_LSIIDEBIOSElement";
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+template <typename T>
+void Read(const TPublishedProperties& p, const std::string& name, TMaybe<T>& target) {
+    double value = 0;
+    if (NumberOf(p, name, value)) target.Set(static_cast<T>(value));
+}
+
+// A number as a label or table text: "" when the instance lacks it.
+std::string NumberText(const TPublishedProperties& p, const std::string& name) {
+    double value = 0;
+    if (!NumberOf(p, name, value)) return "";
+    return std::to_string(static_cast<long long>(value));
+}
+
+// What names one published object: the class and its DeviceID, or what stands for it.
+std::string ObjectKey(const TPublishedInstance& instance) {
+    const TPublishedProperties& p = instance.properties;
+    if (instance.className == kEnclosure)
+        return instance.className + "\n" + NumberText(p, "EnclosureNum") + "\n" +
+               TextOf(p, "LogicalID");
+    if (instance.className == kIdeFirmware) return instance.className + "\n" + TextOf(p, "Name");
+    // The BIOS and the uEFI driver of a controller share its DeviceID.
+    return instance.className + "\n" + TextOf(p, "DeviceID") + "\n" + TextOf(p, "Name");
+}
+
+const double kBytesPerMegabyte = 1048576.0;
+
+void ReadSize(const TPublishedProperties& p, const std::string& name, TMaybe<double>& target) {
+    double value = 0;
+    if (NumberOf(p, name, value)) target.Set(value * kBytesPerMegabyte);
+}
+
+}  // namespace
+
+std::string TextOf(const TPublishedProperties& properties, const std::string& name) {
+    const TPublishedProperties::const_iterator found = properties.find(name);
+    if (found == properties.end() || found->second.IsArray() ||
+        found->second.GetType() != eCIMTypeString)
+        return "";
+    return found->second;
+}
+
+bool NumberOf(const TPublishedProperties& properties, const std::string& name, double& value) {
+    const TPublishedProperties::const_iterator found = properties.find(name);
+    if (found == properties.end() || found->second.IsArray()) return false;
+    switch (found->second.GetType()) {
+        case eCIMTypeUInt8:
+        case eCIMTypeUInt16:
+        case eCIMTypeUInt32:
+        case eCIMTypeUInt64:
+            value = static_cast<double>(found->second.GetUnsigned());
+            return true;
+        case eCIMTypeSInt8:
+        case eCIMTypeSInt16:
+        case eCIMTypeSInt32:
+        case eCIMTypeSInt64:
+            value = static_cast<double>(found->second.GetSigned());
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string ControllerOf(const std::string& deviceID) {
+    size_t end = 0;
+    while (end < deviceID.size() && std::isalpha(static_cast<unsigned char>(deviceID[end]))) ++end;
+    while (end < deviceID.size() && std::isdigit(static_cast<unsigned char>(deviceID[end]))) ++end;
+    return deviceID.substr(0, end);
+}
+
+std::vector<std::string> NumbersIn(const std::string& text) {
+    std::vector<std::string> numbers;
+    std::string current;
+    for (char c : text + " ") {
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            current += c;
+        } else if (!current.empty()) {
+            numbers.push_back(current);
+            current.clear();
+        }
+    }
+    return numbers;
+}
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string DiskStateName(int state) {
+    static const char* const kNames[] = {"unknown",   "online",     "hot_spare",  "ready",
+                                         "available", "failed",     "standby",    "missing",
+                                         "degraded",  "rebuilding", "out_of_sync"};
+    return state >= 0 && state <= eStateOutOfSync ? kNames[state] : "unknown";
+}
+
+std::string VolumeStatusName(int status) {
+    static const char* const kNames[] = {"okay", "degraded", "failed"};
+    return status >= 0 && status <= 2 ? kNames[status] : "other";
+}
+
+std::string RaidLevelName(int level) {
+    static const char* const kNames[] = {"RAID 0", "RAID 1", "RAID 1E", "RAID 10"};
+    return level >= 0 && level <= 3 ? kNames[level] : "";
+}
+
+std::string IdeRaidLevelName(int level) {
+    static const char* const kNames[] = {"stripe", "mirror", "RAID 10", "spare"};
+    return level >= 0 && level <= 3 ? kNames[level] : "";
+}
+
+std::string DeviceTypeName(int type) {
+    static const char* const kNames[] = {"optical card", "simplified disk",
+                                         "enclosure",    "array controller",
+                                         "graphics",     "communications",
+                                         "changer",      "optical memory",
+                                         "scanner",      "CD-ROM",
+                                         "write-once",   "processor",
+                                         "printer",      "tape",
+                                         "hard disk"};
+    return type >= 0 && type <= kHardDiskType ? kNames[type] : "other";
+}
+
+std::string InWords(const std::string& name) {
+    std::string words = name;
+    for (char& c : words)
+        if (c == '_') c = ' ';
+    return words;
+}
+
+bool TStorageDisk::Failed() const {
+    return state.known && (state.value == eStateFailed || state.value == eStateMissing ||
+                           state.value == eStateDegraded);
+}
+
+bool TStorageDisk::Resyncing() const {
+    return state.known && (state.value == eStateRebuilding || state.value == eStateOutOfSync);
+}
+
+bool DescribesClass(const std::string& className) {
+    for (const char* name :
+         {kScsiController, kFirmware, kBios, kEnclosure, kLogicalDisk, kDiskDrive, kIdeController,
+          kIdeLogicalDisk, kIdeDiskDrive, kIdeFirmware, kIdeBios})
+        if (className == name) return true;
+    return false;
+}
+
+void KeepPublished(std::vector<TPublishedInstance>& kept, const std::string& className,
+                   const std::vector<std::pair<std::string, TCIMValue> >& properties) {
+    if (!DescribesClass(className)) return;
+    kept.emplace_back();
+    kept.back().className = className;
+    for (const std::pair<std::string, TCIMValue>& property : properties)
+        kept.back().properties[property.first] = property.second;
+}
+
+TStorageModel::TStorageModel(const std::vector<TPublishedInstance>& instances) {
+    // Each object once, with its last publication, in the place of its first.
+    std::vector<const TPublishedInstance*> objects;
+    std::map<std::string, size_t> index;
+    for (const TPublishedInstance& instance : instances) {
+        if (!DescribesClass(instance.className)) continue;
+        const std::pair<std::map<std::string, size_t>::iterator, bool> added =
+            index.insert(std::make_pair(ObjectKey(instance), objects.size()));
+        if (added.second)
+            objects.push_back(&instance);
+        else
+            objects[added.first->second] = &instance;
+    }
+
+    // Versions that the controllers refer to.
+    std::map<std::string, std::string> firmware, bios;            // by controller DeviceID
+    std::map<std::vector<std::string>, std::string> ideFirmware;  // by drive numbers
+    for (const TPublishedInstance* instance : objects) {
+        const TPublishedProperties& p = instance->properties;
+        const std::string deviceID = TextOf(p, "DeviceID");
+        if (instance->className == kFirmware) {
+            firmware[deviceID] = Trimmed(TextOf(p, "Version"));
+        } else if (instance->className == kBios) {
+            // The uEFI driver is an element of the same controller, named differently.
+            if (EndsWith(TextOf(p, "Name"), " BIOS"))
+                bios[deviceID] = Trimmed(TextOf(p, "Version"));
+        } else if (instance->className == kIdeBios) {
+            bios[deviceID] = Trimmed(TextOf(p, "Version"));
+        } else if (instance->className == kIdeFirmware) {
+            ideFirmware[NumbersIn(TextOf(p, "Name"))] = Trimmed(TextOf(p, "Version"));
+        }
+    }
+
+    for (const TPublishedInstance* instance : objects) {
+        const TPublishedProperties& p = instance->properties;
+        const std::string deviceID = TextOf(p, "DeviceID");
+        const std::string& className = instance->className;
+        if (className == kScsiController || className == kIdeController) {
+            TStorageController controller;
+            controller.published = &p;
+            controller.deviceID = deviceID;
+            controller.ide = className == kIdeController;
+            Read(p, "LSIType", controller.lsiType);
+            controller.model = Trimmed(TextOf(p, "ControllerType"));
+            controller.firmware = firmware[deviceID];
+            controller.bios = bios[deviceID];
+            controller.operation.name = TextOf(p, "CurrentOperation");
+            // A status report that says "None" runs no operation.
+            controller.hasOperation = !controller.ide && !controller.operation.name.empty() &&
+                                      strcasecmp(controller.operation.name.c_str(), "None") != 0;
+            if (controller.hasOperation) {
+                double percent = 0;
+                if (NumberOf(p, "PercentComplete", percent))
+                    controller.operation.percent.Set(percent < 0     ? 0
+                                                     : percent > 100 ? 100
+                                                                     : percent);
+                Read(p, "VolumeID", controller.operationVolumeID);
+                Read(p, "LogicalDriveInProgress", controller.operationLogicalDrive);
+            }
+            controllers.push_back(controller);
+        } else if (className == kLogicalDisk) {
+            TStorageVolume volume;
+            volume.published = &p;
+            volume.deviceID = deviceID;
+            volume.controller = ControllerOf(deviceID);
+            Read(p, "RAIDLevel", volume.raidLevel);
+            Read(p, "VolumeStatus", volume.status);
+            ReadSize(p, "BlockSize", volume.sizeBytes);
+            Read(p, "VolumeNumber", volume.number);
+            Read(p, "VolumeID", volume.volumeID);
+            volume.members = Trimmed(TextOf(p, "PhysicalHardDisks"));
+            volumes.push_back(volume);
+        } else if (className == kDiskDrive) {
+            TStorageDisk disk;
+            disk.published = &p;
+            disk.deviceID = deviceID;
+            disk.controller = ControllerOf(deviceID);
+            disk.enclosure = NumberText(p, "EnclosureNum");
+            disk.slot = NumberText(p, "SlotID");
+            disk.target = NumberText(p, "TargetID");
+            Read(p, "State", disk.state);
+            Read(p, "DeviceType", disk.deviceType);
+            disk.model = Trimmed(TextOf(p, "ModelNumber"));
+            disk.serial = Trimmed(TextOf(p, "SerialNo"));
+            disk.firmware = Trimmed(TextOf(p, "FirmwareRevision"));
+            ReadSize(p, "MaxMediaSize", disk.sizeBytes);
+            disks.push_back(disk);
+        } else if (className == kIdeLogicalDisk) {
+            TIdeArray array;
+            array.published = &p;
+            array.deviceID = deviceID;
+            array.controller = ControllerOf(deviceID);
+            Read(p, "RAIDLevel", array.raidLevel);
+            const TPublishedProperties::const_iterator members = p.find("PhysicalHardDisks");
+            // An array published without members has no PhysicalHardDisks at all.
+            if (members != p.end() && members->second.IsArray()) {
+                array.hasMembers = true;
+                for (const TCIMValue& member : members->second.GetArray())
+                    array.members.push_back(member.GetSigned());
+            }
+            ideArrays.push_back(array);
+        } else if (className == kIdeDiskDrive) {
+            TIdeDrive drive;
+            drive.published = &p;
+            drive.deviceID = deviceID;
+            drive.controller = ControllerOf(deviceID);
+            drive.channel = NumberText(p, "Bus");
+            Read(p, "TargetID", drive.driveID);
+            Read(p, "DriveStatus", drive.status);
+            drive.model = Trimmed(TextOf(p, "ModelString"));
+            drive.serial = Trimmed(TextOf(p, "SerialNumber"));
+            drive.firmware = ideFirmware[NumbersIn(deviceID)];
+            ReadSize(p, "MaxMediaSize", drive.sizeBytes);
+            ideDrives.push_back(drive);
+        } else if (className == kEnclosure) {
+            TStorageEnclosure enclosure;
+            enclosure.number = NumberText(p, "EnclosureNum");
+            enclosure.logicalID = TextOf(p, "LogicalID");
+            double slots = 0;
+            if (NumberOf(p, "Numslots", slots)) enclosure.slots.Set(slots);
+            enclosures.push_back(enclosure);
+        }
+    }
+
+    // The volume a background operation runs on: by VolumeID on the cfggen families, by the
+    // number of the logical drive in progress on the LSI53C1020/1030 family (LSIType 0).
+    for (TStorageController& controller : controllers) {
+        if (!controller.hasOperation) continue;
+        const bool parallel = controller.lsiType.known && controller.lsiType.value == 0;
+        const TMaybe<long long>& wanted =
+            parallel ? controller.operationLogicalDrive : controller.operationVolumeID;
+        if (!wanted.known) continue;
+        for (const TStorageVolume& volume : volumes) {
+            const TMaybe<long long>& number = parallel ? volume.number : volume.volumeID;
+            if (volume.controller == controller.deviceID && number.known &&
+                number.value == wanted.value)
+                controller.operation.volume = volume.deviceID;
+        }
+    }
+
+    // A MegaIDE array misses a member whose drive id is 255 or whose drive is not present.
+    for (TIdeArray& array : ideArrays)
+        for (long long member : array.members) {
+            bool missing = member == kNoIdeDrive;
+            for (const TIdeDrive& drive : ideDrives)
+                if (drive.controller == array.controller && drive.driveID.known &&
+                    drive.driveID.value == member && !drive.Present())
+                    missing = true;
+            if (missing) array.missingMembers.push_back(member);
+        }
+}

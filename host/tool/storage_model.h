@@ -1,0 +1,174 @@
+// One model of the published storage inventory, built from the instances as the host received
+// them: the controllers with their versions and background operation, their volumes and devices,
+// the MegaIDE arrays and drives, the enclosures. The metrics, the table and the check all read it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vyn/cim_value.h"
+
+typedef std::map<std::string, NZORVYN20::TCIMValue> TPublishedProperties;
+
+struct TPublishedInstance {
+    std::string className;
+    TPublishedProperties properties;
+};
+
+// A text property; "" when it is not set or not a text.
+std::string TextOf(const TPublishedProperties& properties, const std::string& name);
+// A numeric property; false when it is not set or not a number.
+bool NumberOf(const TPublishedProperties& properties, const std::string& name, double& value);
+// The controller a device identifier belongs to: its leading letters and the number after them
+// (LSISCSIController2 of LSISCSIController2Physical Device1).
+std::string ControllerOf(const std::string& deviceID);
+// The numbers in an identifier, in order: the controller and item numbers, which tie a MegaIDE
+// firmware element (LSIIDE Controller1Physical Device2) to its drive (LSIIDEController1Physical2).
+std::vector<std::string> NumbersIn(const std::string& text);
+// Identity texts with the blanks that fixed-width report fields pad them with left out.
+std::string Trimmed(const std::string& text);
+
+// The words of the published codes. Label names use underscores, the table blanks.
+// State of a SCSI or SAS device: 1 online ... 10 out_of_sync; anything else unknown.
+std::string DiskStateName(int state);
+// VolumeStatus of a RAID volume: 0 okay, 1 degraded, 2 failed, anything else other.
+std::string VolumeStatusName(int status);
+// RAIDLevel of a RAID volume (RAID 0, RAID 1, RAID 1E, RAID 10) and of a MegaIDE array (stripe,
+// mirror, RAID 10, spare); "" for an unknown code.
+std::string RaidLevelName(int level);
+std::string IdeRaidLevelName(int level);
+// DeviceType of a SCSI or SAS device in a few words (14 "hard disk").
+std::string DeviceTypeName(int type);
+// Underscores as blanks, for the table.
+std::string InWords(const std::string& name);
+
+enum EDiskState {
+    eStateUnknown = 0,
+    eStateOnline = 1,
+    eStateHotSpare = 2,
+    eStateReady = 3,
+    eStateAvailable = 4,
+    eStateFailed = 5,
+    eStateStandby = 6,
+    eStateMissing = 7,
+    eStateDegraded = 8,
+    eStateRebuilding = 9,
+    eStateOutOfSync = 10
+};
+const int kHardDiskType = 14;
+// The drive id of a MegaIDE slot without a drive.
+const long long kNoIdeDrive = 255;
+
+// A value the instance may lack.
+template <typename T>
+struct TMaybe {
+    bool known = false;
+    T value = T();
+    void Set(T v) {
+        known = true;
+        value = v;
+    }
+};
+
+struct TBackgroundOperation {
+    std::string name;  // CurrentOperation: Rebuild, Synchronize, ...
+    TMaybe<double> percent;
+    std::string volume;  // the DeviceID of the volume it runs on, "" when none is published
+};
+
+struct TStorageController {
+    const TPublishedProperties* published = nullptr;  // the instance it was read from
+    std::string deviceID;
+    bool ide = false;
+    TMaybe<int> lsiType;  // SCSI and SAS controllers
+    std::string model;    // ControllerType
+    std::string firmware;
+    std::string bios;
+    bool hasOperation = false;  // CurrentOperation is set and not "None"
+    TBackgroundOperation operation;
+    // What the operation's volume is found by: VolumeID for SAS, the number otherwise.
+    TMaybe<long long> operationVolumeID;
+    TMaybe<long long> operationLogicalDrive;
+};
+
+struct TStorageVolume {
+    const TPublishedProperties* published = nullptr;
+    std::string deviceID;
+    std::string controller;
+    TMaybe<int> raidLevel;
+    TMaybe<int> status;
+    TMaybe<double> sizeBytes;
+    TMaybe<long long> number;    // VolumeNumber
+    TMaybe<long long> volumeID;  // VolumeID (SAS)
+    std::string members;         // PhysicalHardDisks as published
+    bool Degraded() const { return status.known && status.value != 0; }
+};
+
+struct TStorageDisk {
+    const TPublishedProperties* published = nullptr;
+    std::string deviceID;
+    std::string controller;
+    std::string enclosure, slot, target;  // "" when the instance carries no value
+    TMaybe<int> state;
+    TMaybe<int> deviceType;
+    std::string model, serial, firmware;
+    TMaybe<double> sizeBytes;
+    bool HardDisk() const { return deviceType.known && deviceType.value == kHardDiskType; }
+    bool Failed() const;     // failed, missing or degraded
+    bool Resyncing() const;  // rebuilding or out of sync
+};
+
+struct TIdeArray {
+    const TPublishedProperties* published = nullptr;
+    std::string deviceID;
+    std::string controller;
+    TMaybe<int> raidLevel;
+    std::vector<long long> members;  // drive ids
+    bool hasMembers = false;
+    // Member drive ids that are 255 or whose drive is not present.
+    std::vector<long long> missingMembers;
+    bool Degraded() const { return !missingMembers.empty(); }
+};
+
+struct TIdeDrive {
+    const TPublishedProperties* published = nullptr;
+    std::string deviceID;
+    std::string controller;
+    std::string channel;  // Bus
+    TMaybe<long long> driveID;
+    TMaybe<int> status;  // DriveStatus: 1 present
+    std::string model, serial, firmware;
+    TMaybe<double> sizeBytes;
+    // A slot without a drive: no device at all.
+    bool EmptySlot() const { return driveID.known && driveID.value == kNoIdeDrive; }
+    bool Present() const { return status.known && status.value == 1; }
+};
+
+struct TStorageEnclosure {
+    std::string number;  // EnclosureNum, "" when not published
+    std::string logicalID;
+    TMaybe<double> slots;
+};
+
+class TStorageModel {
+  public:
+    // Instances of classes the model does not describe are passed over. An object published
+    // more than once (the same class requested again) is described by its last publication, in
+    // the place of its first. The model points into instances, which must outlive it.
+    explicit TStorageModel(const std::vector<TPublishedInstance>& instances);
+
+    std::vector<TStorageController> controllers;
+    std::vector<TStorageVolume> volumes;
+    std::vector<TStorageDisk> disks;
+    std::vector<TIdeArray> ideArrays;
+    std::vector<TIdeDrive> ideDrives;  // empty slots included
+    std::vector<TStorageEnclosure> enclosures;
+};
+
+// Whether the model reads instances of the class.
+bool DescribesClass(const std::string& className);
+// Appends a copy of the instance to kept when the model reads its class.
+void KeepPublished(std::vector<TPublishedInstance>& kept, const std::string& className,
+                   const std::vector<std::pair<std::string, NZORVYN20::TCIMValue> >& properties);

@@ -1,0 +1,204 @@
+// Printing the storage summary of --format table.
+#include "table_printer.h"
+
+#include <cmath>
+#include <cstdio>
+
+using namespace NZORVYN20;
+
+namespace {
+
+enum EMark { eMarkNone, eMarkGood, eMarkWarning, eMarkBad };
+
+struct TCell {
+    std::string text;
+    EMark mark = eMarkNone;
+    TCell(const std::string& t = std::string(), EMark m = eMarkNone) : text(t), mark(m) {}
+};
+
+typedef std::vector<TCell> TRow;
+
+// The width of a text on a terminal: its UTF-8 characters.
+size_t Width(const std::string& text) {
+    size_t width = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++width;
+    return width;
+}
+
+std::string Painted(const TCell& cell, bool colour) {
+    static const char* const kColours[] = {"", "\033[32m", "\033[33m", "\033[1;31m"};
+    if (!colour || cell.mark == eMarkNone) return cell.text;
+    return kColours[cell.mark] + cell.text + "\033[0m";
+}
+
+// Rows in columns two blanks apart, indented; the last column is not padded.
+void WriteColumns(std::string& out, const std::vector<TRow>& rows, bool colour,
+                  const std::string& indent) {
+    std::vector<size_t> widths;
+    for (const TRow& row : rows)
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (widths.size() <= i) widths.push_back(0);
+            widths[i] = std::max(widths[i], Width(row[i].text));
+        }
+    for (const TRow& row : rows) {
+        std::string line = indent;
+        for (size_t i = 0; i < row.size(); ++i) {
+            line += Painted(row[i], colour);
+            if (i + 1 < row.size()) line += std::string(widths[i] - Width(row[i].text) + 2, ' ');
+        }
+        out += line + "\n";
+    }
+}
+
+std::string OrDash(const std::string& text) { return text.empty() ? "-" : text; }
+
+// A size in binary units with one decimal, "-" when unknown or 0.
+std::string SizeText(const TMaybe<double>& bytes) {
+    if (!bytes.known || bytes.value <= 0) return "-";
+    static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
+    double value = bytes.value;
+    size_t unit = 0;
+    while (value >= 1024 && unit + 1 < sizeof kUnits / sizeof kUnits[0]) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", value, kUnits[unit]);
+    return text;
+}
+
+TCell DiskStateCell(const TStorageDisk& disk) {
+    if (!disk.state.known) return TCell("-");
+    const std::string words = InWords(DiskStateName(disk.state.value));
+    if (!disk.HardDisk()) return TCell(words);
+    if (disk.Failed()) return TCell(words, eMarkBad);
+    if (disk.Resyncing()) return TCell(words, eMarkWarning);
+    return TCell(words, disk.state.value == eStateOnline ? eMarkGood : eMarkNone);
+}
+
+std::string OperationText(const TStorageController& controller) {
+    if (!controller.hasOperation) return "none";
+    const TBackgroundOperation& operation = controller.operation;
+    std::string text = operation.name;
+    if (!operation.volume.empty()) text += " on " + operation.volume;
+    if (operation.percent.known)
+        text += ", " + std::to_string(static_cast<int>(std::floor(operation.percent.value))) +
+                "% complete";
+    return text;
+}
+
+void WriteController(std::string& out, const TStorageModel& model,
+                     const TStorageController& controller, bool colour) {
+    out += controller.deviceID + "  " + OrDash(controller.model) + "\n";
+    std::vector<TRow> facts = {{TCell("Firmware"), TCell(OrDash(controller.firmware))},
+                               {TCell("BIOS"), TCell(OrDash(controller.bios))}};
+    if (!controller.ide)
+        facts.push_back(
+            {TCell("Operation"),
+             TCell(OperationText(controller), controller.hasOperation ? eMarkWarning : eMarkNone)});
+    WriteColumns(out, facts, colour, "  ");
+
+    std::vector<TRow> volumes = {
+        {TCell("Volume"), TCell("Level"), TCell("Status"), TCell("Size"), TCell("Members")}};
+    for (const TStorageVolume& volume : model.volumes) {
+        if (volume.controller != controller.deviceID) continue;
+        const TCell status = volume.status.known ? TCell(VolumeStatusName(volume.status.value),
+                                                         volume.Degraded() ? eMarkBad : eMarkGood)
+                                                 : TCell("-");
+        volumes.push_back(
+            {TCell(volume.deviceID),
+             TCell(OrDash(volume.raidLevel.known ? RaidLevelName(volume.raidLevel.value)
+                                                 : std::string())),
+             status, TCell(SizeText(volume.sizeBytes)), TCell(OrDash(volume.members))});
+    }
+    for (const TIdeArray& array : model.ideArrays) {
+        if (array.controller != controller.deviceID) continue;
+        std::string members;
+        for (long long member : array.members)
+            members += (members.empty() ? "" : " ") + std::to_string(member);
+        volumes.push_back(
+            {TCell(array.deviceID),
+             TCell(OrDash(array.raidLevel.known ? IdeRaidLevelName(array.raidLevel.value)
+                                                : std::string())),
+             array.Degraded() ? TCell("degraded", eMarkBad) : TCell("okay", eMarkGood), TCell("-"),
+             TCell(OrDash(members))});
+    }
+    if (volumes.size() > 1) {
+        out += "\n";
+        WriteColumns(out, volumes, colour, "  ");
+    }
+
+    std::vector<TRow> devices;
+    if (!controller.ide) {
+        devices.push_back({TCell("Device"), TCell("Encl"), TCell("Slot"), TCell("Target"),
+                           TCell("Type"), TCell("Model"), TCell("Serial"), TCell("Size"),
+                           TCell("State")});
+        for (const TStorageDisk& disk : model.disks) {
+            if (disk.controller != controller.deviceID) continue;
+            devices.push_back(
+                {TCell(disk.deviceID), TCell(OrDash(disk.enclosure)), TCell(OrDash(disk.slot)),
+                 TCell(OrDash(disk.target)),
+                 TCell(disk.deviceType.known ? DeviceTypeName(disk.deviceType.value) : "-"),
+                 TCell(OrDash(disk.model)), TCell(OrDash(disk.serial)),
+                 TCell(SizeText(disk.sizeBytes)), DiskStateCell(disk)});
+        }
+    } else {
+        devices.push_back({TCell("Device"), TCell("Channel"), TCell("Drive"), TCell("Model"),
+                           TCell("Serial"), TCell("Firmware"), TCell("Size"), TCell("State")});
+        for (const TIdeDrive& drive : model.ideDrives) {
+            if (drive.controller != controller.deviceID || drive.EmptySlot()) continue;
+            devices.push_back(
+                {TCell(drive.deviceID), TCell(OrDash(drive.channel)),
+                 TCell(drive.driveID.known ? std::to_string(drive.driveID.value) : "-"),
+                 TCell(OrDash(drive.model)), TCell(OrDash(drive.serial)),
+                 TCell(OrDash(drive.firmware)), TCell(SizeText(drive.sizeBytes)),
+                 drive.Present() ? TCell("present", eMarkGood) : TCell("not present", eMarkBad)});
+        }
+    }
+    // The parallel SCSI family knows no enclosures and slots: no columns of dashes for them.
+    if (!controller.ide) {
+        for (size_t column : {2, 1}) {
+            bool empty = true;
+            for (size_t row = 1; row < devices.size(); ++row)
+                if (devices[row][column].text != "-") empty = false;
+            if (empty)
+                for (TRow& row : devices) row.erase(row.begin() + column);
+        }
+    }
+    if (devices.size() > 1) {
+        out += "\n";
+        WriteColumns(out, devices, colour, "  ");
+    }
+}
+
+}  // namespace
+
+std::string StorageTable(const TStorageModel& model, bool colour) {
+    std::string out;
+    for (const TStorageController& controller : model.controllers) {
+        if (!out.empty()) out += "\n";
+        WriteController(out, model, controller, colour);
+    }
+    if (!model.enclosures.empty()) {
+        if (!out.empty()) out += "\n";
+        std::vector<TRow> rows = {{TCell("Enclosure"), TCell("Logical ID"), TCell("Slots")}};
+        for (const TStorageEnclosure& enclosure : model.enclosures)
+            rows.push_back({TCell(OrDash(enclosure.number)), TCell(OrDash(enclosure.logicalID)),
+                            TCell(enclosure.slots.known ? std::to_string(static_cast<long long>(
+                                                              enclosure.slots.value))
+                                                        : "-")});
+        WriteColumns(out, rows, colour, "");
+    }
+    if (out.empty()) out = "no LSI controller found\n";
+    return out;
+}
+
+void TTableReportWriter::Instance(const TCIMRepositoryInstance& instance) {
+    KeepPublished(fInstances, instance.GetClassName(), instance.GetProperties());
+}
+
+void TTableReportWriter::End(const TReportEnd&) {
+    fText = StorageTable(TStorageModel(fInstances), fColour);
+    Flush();
+}
