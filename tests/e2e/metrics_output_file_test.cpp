@@ -26,6 +26,19 @@ void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path.c_str(), std::ios::binary) << text;
 }
 
+constexpr int kCapDacOverride = 1;
+constexpr int kCapSetpcap = 8;
+
+// Whether this process holds the capability (its bit in CapEff of /proc/self/status).
+bool HasEffectiveCapability(int capability) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("CapEff:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> capability) & 1u;
+    return false;
+}
+
 // sim/run on the empty machine for one class, optionally through a command prefix (setpriv).
 TInventoryRun RunOnEmptyMachine(const std::vector<std::string>& prefix,
                                 const std::vector<std::string>& args) {
@@ -89,20 +102,25 @@ TEST(MetricsOutputFileTest, AFailedWriteKeepsTheOldFile) {
         EXPECT_EQ("kept\n", e2e_detail::ReadWhole(path + "/kept"));
         EXPECT_EQ(std::vector<std::string>{"lsi_controller.prom"}, EntriesOf(scratch.Path()));
     }
-    // A read-only directory refuses the temporary file; root ignores the mode, so the tool then
-    // runs as nobody.
+    // A read-only directory refuses the temporary file. Root writes there by CAP_DAC_OVERRIDE, so
+    // the tool then runs as root without it: still the owner of the checkout and of the scratch
+    // directory, and still able to read any checkout through CAP_DAC_READ_SEARCH. (Another user
+    // could not reach a checkout below a directory only root may enter; the scratch directory
+    // stays 0700, as mkdtemp made it, so a test that tried would fail in every checkout.)
     {
         TScratchDirectory scratch;
         const std::string directory = scratch.Path() + "/read-only";
         const std::string path = directory + "/lsi_controller.prom";
         ASSERT_TRUE(std::filesystem::create_directory(directory));
         WriteFile(path, "old metrics\n");
-        ::chmod(scratch.Path().c_str(), 0755);
         ::chmod(path.c_str(), 0644);
         ::chmod(directory.c_str(), 0555);
         std::vector<std::string> prefix;
-        if (::geteuid() == 0)
-            prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+        if (HasEffectiveCapability(kCapDacOverride)) {
+            if (!HasEffectiveCapability(kCapSetpcap))
+                GTEST_SKIP() << "CAP_DAC_OVERRIDE cannot be dropped without CAP_SETPCAP";
+            prefix = {"/usr/bin/setpriv", "--bounding-set=-dac_override", "--"};
+        }
 
         const TInventoryRun run =
             RunOnEmptyMachine(prefix, {"--format", "prometheus", "--output", path});
