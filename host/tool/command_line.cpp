@@ -206,7 +206,7 @@ std::string UsageText() {
            "                      [--utility-timeout SECONDS] [--max-output MIB]\n"
            "                      [--request CLASS[,CLASS...]]...\n"
            "                      [CLASS...]\n"
-           "       inventory-host [--plugin PATH] [--schema PATH] [--workdir DIR] [-v]\n"
+           "       inventory-host [--plugin PATH] [--schema PATH] [--workdir DIR] [-v|-q]\n"
            "                      [--utility-timeout SECONDS] [--max-output MIB]\n"
            "                      --serve [HOST:]PORT [--auth-file FILE]\n"
            "                      [--tls-cert FILE --tls-key FILE] [--cache-seconds N]\n"
