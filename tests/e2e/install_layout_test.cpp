@@ -52,6 +52,11 @@ int RunCommand(const std::vector<std::string>& argv, std::string& printed) {
     return code;
 }
 
+// cmake --install of the build tree below PREFIX.
+int Install(const std::string& prefix, std::string& printed) {
+    return RunCommand({LSI_CMAKE_COMMAND, "--install", LSI_BUILD_DIR, "--prefix", prefix}, printed);
+}
+
 bool Executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 
 // The one file with this suffix in the directory, or "" when there is not exactly one.
@@ -100,9 +105,7 @@ TEST(InstallLayout, InstalledToolRunsFromItsPrefixAndThroughALink) {
     TTemporaryDirectory temporary;
     const std::string prefix = temporary.Path() + "/some/prefix";
     std::string printed;
-    ASSERT_EQ(
-        RunCommand({LSI_CMAKE_COMMAND, "--install", LSI_BUILD_DIR, "--prefix", prefix}, printed), 0)
-        << printed;
+    ASSERT_EQ(Install(prefix, printed), 0) << printed;
     for (const std::string& file :
          {std::string("bin/inventory-host"), std::string(LSI_INSTALL_LIBDIR) + "/libvyncore.so",
           std::string(LSI_INSTALL_LIBDIR) + "/libplugin.nsp.so",
@@ -139,9 +142,7 @@ TEST(InstallLayout, InstalledUnitsPassSystemdAnalyzeAndTheirSecurityThreshold) {
     TTemporaryDirectory temporary;
     const std::string prefix = temporary.Path() + "/prefix";
     std::string printed;
-    ASSERT_EQ(
-        RunCommand({LSI_CMAKE_COMMAND, "--install", LSI_BUILD_DIR, "--prefix", prefix}, printed), 0)
-        << printed;
+    ASSERT_EQ(Install(prefix, printed), 0) << printed;
     const std::string units = temporary.Path() + "/units";
     std::filesystem::create_directory(units);
     std::vector<std::string> verify = {"/usr/bin/systemd-analyze", "verify", "--man=no"};

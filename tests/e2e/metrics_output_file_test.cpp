@@ -27,6 +27,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 }
 
 constexpr int kCapDacOverride = 1;
+constexpr int kCapSetuid = 7;
 constexpr int kCapSetpcap = 8;
 
 // Whether this process holds the capability (its bit in CapEff of /proc/self/status).
@@ -103,10 +104,11 @@ TEST(MetricsOutputFileTest, AFailedWriteKeepsTheOldFile) {
         EXPECT_EQ(std::vector<std::string>{"lsi_controller.prom"}, EntriesOf(scratch.Path()));
     }
     // A read-only directory refuses the temporary file. Root writes there by CAP_DAC_OVERRIDE, so
-    // the tool then runs as root without it: still the owner of the checkout and of the scratch
-    // directory, and still able to read any checkout through CAP_DAC_READ_SEARCH. (Another user
-    // could not reach a checkout below a directory only root may enter; the scratch directory
-    // stays 0700, as mkdtemp made it, so a test that tried would fail in every checkout.)
+    // the tool then runs without it, as the owner of the build, whose files it must reach (the
+    // tool, the plug-in, sim/): for a build of root's, root without the capability, whom
+    // CAP_DAC_READ_SEARCH still lets read a checkout below a directory only root may enter; for a
+    // build of another user's, that user, to whom the scratch directory is then handed. (It
+    // stays 0700, as mkdtemp made it, so a run as anyone else fails here in every checkout.)
     {
         TScratchDirectory scratch;
         const std::string directory = scratch.Path() + "/read-only";
@@ -116,10 +118,20 @@ TEST(MetricsOutputFileTest, AFailedWriteKeepsTheOldFile) {
         ::chmod(path.c_str(), 0644);
         ::chmod(directory.c_str(), 0555);
         std::vector<std::string> prefix;
+        struct stat tool;
+        ASSERT_EQ(0, ::stat(LSI_INVENTORY_HOST, &tool));
         if (HasEffectiveCapability(kCapDacOverride)) {
-            if (!HasEffectiveCapability(kCapSetpcap))
-                GTEST_SKIP() << "CAP_DAC_OVERRIDE cannot be dropped without CAP_SETPCAP";
-            prefix = {"/usr/bin/setpriv", "--bounding-set=-dac_override", "--"};
+            if (tool.st_uid == ::geteuid()) {
+                if (!HasEffectiveCapability(kCapSetpcap))
+                    GTEST_SKIP() << "CAP_DAC_OVERRIDE cannot be dropped without CAP_SETPCAP";
+                prefix = {"/usr/bin/setpriv", "--bounding-set=-dac_override", "--"};
+            } else {
+                if (!HasEffectiveCapability(kCapSetuid))
+                    GTEST_SKIP() << "the build's owner cannot be taken on without CAP_SETUID";
+                ASSERT_EQ(0, ::chown(scratch.Path().c_str(), tool.st_uid, tool.st_gid));
+                prefix = {"/usr/bin/setpriv", "--reuid=" + std::to_string(tool.st_uid),
+                          "--regid=" + std::to_string(tool.st_gid), "--clear-groups", "--"};
+            }
         }
 
         const TInventoryRun run =
