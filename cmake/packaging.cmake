@@ -11,6 +11,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_LSI_STRIP ${CMAKE_STRIP})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/strip_comments.cmake)
 set(CPACK_PACKAGE_CONTACT "LSI controller inventory maintainers <inventory-maintainers@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "inventory of LSI storage controllers as CIM instances")
 # The synopsis above is the first line; this is the extended description (lines of at most 79).
