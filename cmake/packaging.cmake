@@ -38,6 +38,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The build machine's architecture is the default; the i386 build makes an i386 package.
 if(CMAKE_LIBRARY_ARCHITECTURE STREQUAL "i386-linux-gnu")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
+  set(CPACK_RPM_PACKAGE_ARCHITECTURE i686)
 endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

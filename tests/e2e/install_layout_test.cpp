@@ -189,7 +189,9 @@ TEST(InstallLayout, MaintainerScriptsEnableNothingDisableOnRemovalAndPurgeTheMet
     std::ofstream((root + "/var/lib/dpkg/status").c_str());
     const auto dpkg = [&](const std::vector<std::string>& action) {
         std::vector<std::string> argv = {"/usr/bin/dpkg", "--root=" + root, "--log=/dev/null",
-                                         "--force-script-chrootless", "--force-depends"};
+                                         "--force-script-chrootless", "--force-depends",
+                                         // the i386 build's package in a root without i386
+                                         "--force-architecture"};
         argv.insert(argv.end(), action.begin(), action.end());
         return RunCommand(argv, printed);
     };
