@@ -71,10 +71,11 @@ set(CPACK_PACKAGE_VENDOR "The LSI controller inventory developers")
 # The units name /usr/bin/inventory-host: the RPM is not relocatable.
 set(CPACK_PACKAGE_RELOCATABLE OFF)
 # The weak dependencies go into the spec's preamble here: CPack's CPACK_RPM_PACKAGE_SUGGESTS is
-# dropped whenever `rpm --suggests` fails, which it does with current rpm.
+# dropped whenever `rpm --suggests` fails, which it does with current rpm. node_exporter is
+# packaged under either name in the Red Hat family.
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
 Recommends: kmod, pciutils
-Suggests: node_exporter, sblim-wbemcli")
+Suggests: (golang-github-prometheus-node-exporter or node_exporter), sblim-wbemcli")
 set(CPACK_RPM_POST_INSTALL_SCRIPT_FILE ${PROJECT_SOURCE_DIR}/packaging/rpm/post)
 set(CPACK_RPM_PRE_UNINSTALL_SCRIPT_FILE ${PROJECT_SOURCE_DIR}/packaging/rpm/preun)
 set(CPACK_RPM_POST_UNINSTALL_SCRIPT_FILE ${PROJECT_SOURCE_DIR}/packaging/rpm/postun)
