@@ -4,8 +4,10 @@
 #   lib/<multiarch triplet>/inventory-host/plugins/  liblsicontroller.pi.so
 #   share/inventory-host/zorsg.mof
 #   share/man/man1/inventory-host.1.gz
-#   share/doc/<package>/                              copyright, changelog.gz
+#   share/doc/<package>/                              copyright, changelog.gz, README.md.gz
+#   share/doc/<package>/examples/                     WBEM settings, Prometheus alert rules
 #   lib/systemd/system/                               the units of contrib/systemd/
+#   lib/sysusers.d/<package>.conf                     the WBEM server's account
 # The tool finds the plug-in and the schema relative to its own location, so every path here is
 # relative to the prefix and an installed tree works wherever it is unpacked.
 include(GNUInstallDirs)
@@ -20,6 +22,8 @@ set(LSI_INSTALL_PLUGINDIR ${LSI_INSTALL_LIBDIR}/plugins)
 set(LSI_INSTALL_SCHEMADIR share/inventory-host)
 set(LSI_PACKAGE_NAME lsicontroller-inventory)
 set(LSI_INSTALL_DOCDIR share/doc/${LSI_PACKAGE_NAME})
+set(LSI_INSTALL_UNITDIR lib/systemd/system)
+set(LSI_INSTALL_SYSUSERSDIR lib/sysusers.d)
 
 # Paths of the plug-in and the schema relative to the tool's directory, in the build tree and in
 # an installed tree; inventory-host gets them compiled in.

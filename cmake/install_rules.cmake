@@ -11,11 +11,11 @@ set_target_properties(lsicontroller PROPERTIES INSTALL_RPATH "\$ORIGIN/..")
 set_target_properties(inventory-host-installed PROPERTIES
   INSTALL_RPATH "\$ORIGIN/${LSI_INSTALL_RPATH_FROM_TOOL}")
 
-# The man page and the changelog, compressed the way Debian wants them (gzip -9n: no name and no
-# time stamp inside, so that the package is reproducible).
+# The man page, the changelog and the README, compressed the way Debian wants them (gzip -9n: no
+# name and no time stamp inside, so that the package is reproducible).
 find_program(LSI_GZIP gzip REQUIRED)
 set(LSI_COMPRESSED_DOCS)
-foreach(doc man/inventory-host.1 packaging/debian/changelog)
+foreach(doc man/inventory-host.1 packaging/debian/changelog README.md)
   get_filename_component(doc_name ${doc} NAME)
   set(compressed ${CMAKE_BINARY_DIR}/doc/${doc_name}.gz)
   add_custom_command(OUTPUT ${compressed}
@@ -27,12 +27,25 @@ foreach(doc man/inventory-host.1 packaging/debian/changelog)
 endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${LSI_COMPRESSED_DOCS})
 install(FILES ${CMAKE_BINARY_DIR}/doc/inventory-host.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
+install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz ${CMAKE_BINARY_DIR}/doc/README.md.gz
+  ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
   DESTINATION ${LSI_INSTALL_DOCDIR})
+# Examples an administrator copies into place: the WBEM service's settings, and the Prometheus
+# alert rules when the tree has them (the glob is checked again at every build, so rules added
+# later are picked up without a new configure).
+install(FILES ${PROJECT_SOURCE_DIR}/contrib/systemd/inventory-host-wbem.default
+  DESTINATION ${LSI_INSTALL_DOCDIR}/examples)
+file(GLOB LSI_ALERT_RULES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/contrib/prometheus/*.yml)
+if(LSI_ALERT_RULES)
+  install(FILES ${LSI_ALERT_RULES} DESTINATION ${LSI_INSTALL_DOCDIR}/examples)
+endif()
 
 # Systemd units shipped in contrib/systemd/, whichever there are.
 file(GLOB LSI_SYSTEMD_UNITS CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/contrib/systemd/*.service ${PROJECT_SOURCE_DIR}/contrib/systemd/*.timer)
 if(LSI_SYSTEMD_UNITS)
-  install(FILES ${LSI_SYSTEMD_UNITS} DESTINATION lib/systemd/system)
+  install(FILES ${LSI_SYSTEMD_UNITS} DESTINATION ${LSI_INSTALL_UNITDIR})
 endif()
+# The account of the WBEM service's network side, made by the maintainer scripts.
+install(FILES ${PROJECT_SOURCE_DIR}/contrib/systemd/sysusers.conf
+  DESTINATION ${LSI_INSTALL_SYSUSERSDIR} RENAME ${LSI_PACKAGE_NAME}.conf)

@@ -1,9 +1,14 @@
 // The installed and the packaged inventory-host: they find their plug-in and schema relative to
 // where they are, whatever the prefix, also when started through a symbolic link, and print
-// exactly what the build tree's tool prints.
+// exactly what the build tree's tool prints. The installed units pass systemd-analyze, the
+// package's maintainer scripts run in a root of their own, and the RPM passes rpmlint.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <regex>
 
 #include "inventory_classes.h"
 #include "support/e2e_support.h"
@@ -47,22 +52,72 @@ int RunCommand(const std::vector<std::string>& argv, std::string& printed) {
     return code;
 }
 
+// cmake --install of the build tree below PREFIX.
+int Install(const std::string& prefix, std::string& printed) {
+    return RunCommand({LSI_CMAKE_COMMAND, "--install", LSI_BUILD_DIR, "--prefix", prefix}, printed);
+}
+
+bool Executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+
+// The one file with this suffix in the directory, or "" when there is not exactly one.
+std::string OnlyFileEndingIn(const std::string& directory, const std::string& suffix) {
+    std::vector<std::string> found;
+    if (DIR* entries = opendir(directory.c_str())) {
+        while (dirent* entry = readdir(entries)) {
+            const std::string name = entry->d_name;
+            if (name.size() > suffix.size() &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                found.push_back(directory + "/" + name);
+        }
+        closedir(entries);
+    }
+    return found.size() == 1 ? found[0] : "";
+}
+
+// cpack of the build tree into DIRECTORY with the generator, packed fast; the package's path.
+std::string MakePackage(const std::string& generator, const std::string& directory,
+                        std::string& printed) {
+    if (RunCommand(
+            {LSI_CPACK_COMMAND, "--config", std::string(LSI_BUILD_DIR) + "/CPackConfig.cmake", "-G",
+             generator, "-B", directory,
+             // The same contents, packed faster than scripts/package packs them.
+             "-D", "CPACK_DEBIAN_COMPRESSION_TYPE=gzip", "-D", "CPACK_RPM_COMPRESSION_TYPE=gzip"},
+            printed) != 0)
+        return "";
+    return OnlyFileEndingIn(directory, generator == "DEB" ? ".deb" : ".rpm");
+}
+
+bool Exists(const std::string& path) {
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+// The installed units' highest exposure that systemd-analyze security may give them.
+const struct {
+    const char* unit;
+    double threshold;
+} kUnitExposures[] = {{"inventory-host-textfile.service", 5.0},
+                      {"inventory-host-wbem.service", 4.0}};
+
 }  // namespace
 
 TEST(InstallLayout, InstalledToolRunsFromItsPrefixAndThroughALink) {
     TTemporaryDirectory temporary;
     const std::string prefix = temporary.Path() + "/some/prefix";
     std::string printed;
-    ASSERT_EQ(
-        RunCommand({LSI_CMAKE_COMMAND, "--install", LSI_BUILD_DIR, "--prefix", prefix}, printed), 0)
-        << printed;
+    ASSERT_EQ(Install(prefix, printed), 0) << printed;
     for (const std::string& file :
          {std::string("bin/inventory-host"), std::string(LSI_INSTALL_LIBDIR) + "/libvyncore.so",
           std::string(LSI_INSTALL_LIBDIR) + "/libplugin.nsp.so",
           std::string(LSI_INSTALL_PLUGINDIR) + "/liblsicontroller.pi.so",
           std::string("share/inventory-host/zorsg.mof"),
           std::string("share/inventory-host/lsi-controller-alerts.yml"),
-          std::string("share/man/man1/inventory-host.1.gz")})
+          std::string("share/man/man1/inventory-host.1.gz"),
+          std::string("share/doc/lsicontroller-inventory/README.md.gz"),
+          std::string("share/doc/lsicontroller-inventory/examples/inventory-host-wbem.default"),
+          std::string("share/doc/lsicontroller-inventory/examples/lsi-controller-alerts.yml"),
+          std::string("lib/sysusers.d/lsicontroller-inventory.conf"),
+          std::string("lib/systemd/system/inventory-host-textfile.timer")})
         EXPECT_EQ(access((prefix + "/" + file).c_str(), R_OK), 0) << file;
 
     ExpectSameAsBuildTree(prefix + "/bin/inventory-host");
@@ -74,25 +129,132 @@ TEST(InstallLayout, InstalledToolRunsFromItsPrefixAndThroughALink) {
 TEST(InstallLayout, PackagedToolUnpackedAnywherePrintsWhatTheBuildTreePrints) {
     TTemporaryDirectory temporary;
     std::string printed;
-    ASSERT_EQ(RunCommand(
-                  {LSI_CPACK_COMMAND, "--config", std::string(LSI_BUILD_DIR) + "/CPackConfig.cmake",
-                   "-B", temporary.Path() + "/package",
-                   // The same contents, packed faster than scripts/package packs them.
-                   "-D", "CPACK_DEBIAN_COMPRESSION_TYPE=gzip"},
-                  printed),
-              0)
-        << printed;
-    std::string package;
-    if (DIR* directory = opendir((temporary.Path() + "/package").c_str())) {
-        while (dirent* entry = readdir(directory)) {
-            const std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".deb") == 0)
-                package = temporary.Path() + "/package/" + name;
-        }
-        closedir(directory);
-    }
+    const std::string package = MakePackage("DEB", temporary.Path() + "/package", printed);
     ASSERT_FALSE(package.empty()) << printed;
     const std::string root = temporary.Path() + "/unpacked";
     ASSERT_EQ(RunCommand({"/usr/bin/dpkg-deb", "-x", package, root}, printed), 0) << printed;
     ExpectSameAsBuildTree(root + "/usr/bin/inventory-host");
+}
+
+// The units as installed, with their program pointed at the installed tool (systemd-analyze
+// verify wants it where ExecStart= says).
+TEST(InstallLayout, InstalledUnitsPassSystemdAnalyzeAndTheirSecurityThreshold) {
+    if (!Executable("/usr/bin/systemd-analyze"))
+        GTEST_SKIP() << "systemd-analyze is not installed (scripts/bootstrap installs systemd)";
+    TTemporaryDirectory temporary;
+    const std::string prefix = temporary.Path() + "/prefix";
+    std::string printed;
+    ASSERT_EQ(Install(prefix, printed), 0) << printed;
+    const std::string units = temporary.Path() + "/units";
+    std::filesystem::create_directory(units);
+    std::vector<std::string> verify = {"/usr/bin/systemd-analyze", "verify", "--man=no"};
+    for (const auto& entry : std::filesystem::directory_iterator(prefix + "/lib/systemd/system")) {
+        const std::string text = std::regex_replace(e2e_detail::ReadWhole(entry.path().string()),
+                                                    std::regex("/usr/bin/inventory-host"),
+                                                    prefix + "/bin/inventory-host");
+        const std::string copy = units + "/" + entry.path().filename().string();
+        std::ofstream(copy.c_str()) << text;
+        verify.push_back(copy);
+    }
+    ASSERT_EQ(verify.size(), 6u) << "expected the textfile service and timer and the WBEM service";
+    EXPECT_EQ(RunCommand(verify, printed), 0) << printed;
+    EXPECT_EQ(printed, "");
+
+    for (const auto& c : kUnitExposures) {
+        SCOPED_TRACE(c.unit);
+        RunCommand({"/usr/bin/systemd-analyze", "security", "--offline=true", "--no-pager",
+                    units + "/" + c.unit},
+                   printed);
+        std::smatch level;
+        ASSERT_TRUE(std::regex_search(printed, level,
+                                      std::regex(R"(Overall exposure level for \S+: ([0-9.]+))")))
+            << printed;
+        EXPECT_LE(std::stod(level[1]), c.threshold) << printed;
+    }
+}
+
+// dpkg installs, removes and purges the package in a root of its own, its maintainer scripts
+// run outside a chroot with DPKG_ROOT (no systemd is running there): nothing is enabled on
+// install, removal takes back the links of a `systemctl enable`, purge forgets the units' state
+// and removes the metrics file.
+TEST(InstallLayout, MaintainerScriptsEnableNothingDisableOnRemovalAndPurgeTheMetrics) {
+    if (geteuid() != 0) GTEST_SKIP() << "dpkg --root installs files as root only";
+    if (!Executable("/usr/bin/deb-systemd-helper"))
+        GTEST_SKIP() << "deb-systemd-helper (init-system-helpers) is not installed";
+    TTemporaryDirectory temporary;
+    std::string printed;
+    const std::string package = MakePackage("DEB", temporary.Path() + "/package", printed);
+    ASSERT_FALSE(package.empty()) << printed;
+    const std::string root = temporary.Path() + "/root";
+    for (const char* directory : {"/var/lib/dpkg/updates", "/var/lib/dpkg/info", "/etc"})
+        std::filesystem::create_directories(root + directory);
+    std::ofstream((root + "/var/lib/dpkg/status").c_str());
+    const auto dpkg = [&](const std::vector<std::string>& action) {
+        std::vector<std::string> argv = {"/usr/bin/dpkg", "--root=" + root, "--log=/dev/null",
+                                         "--force-script-chrootless", "--force-depends",
+                                         // the i386 build's package in a root without i386
+                                         "--force-architecture"};
+        argv.insert(argv.end(), action.begin(), action.end());
+        return RunCommand(argv, printed);
+    };
+    const std::string state = root + "/var/lib/systemd/deb-systemd-helper-enabled";
+    const std::string timerLink =
+        root + "/etc/systemd/system/timers.target.wants/inventory-host-textfile.timer";
+    const std::string serverLink =
+        root + "/etc/systemd/system/multi-user.target.wants/inventory-host-wbem.service";
+    const std::string metrics = root + "/var/lib/prometheus/node-exporter/lsi_controller.prom";
+    const std::string otherMetrics = root + "/var/lib/prometheus/node-exporter/other.prom";
+
+    ASSERT_EQ(dpkg({"--install", package}), 0) << printed;
+    EXPECT_FALSE(Exists(timerLink));
+    EXPECT_FALSE(Exists(serverLink));
+    EXPECT_TRUE(Exists(state + "/inventory-host-textfile.timer.dsh-also"));
+    EXPECT_NE(e2e_detail::ReadWhole(root + "/etc/passwd").find("inventory-host:"),
+              std::string::npos);
+
+    // What `systemctl enable` and a run of the timer leave behind.
+    for (const std::string& link : {timerLink, serverLink}) {
+        std::filesystem::create_directories(link.substr(0, link.rfind('/')));
+        const std::string unit = "/usr/lib/systemd/system/" + link.substr(link.rfind('/') + 1);
+        ASSERT_EQ(symlink(unit.c_str(), link.c_str()), 0) << link;
+    }
+    std::filesystem::create_directories(root + "/var/lib/prometheus/node-exporter");
+    std::ofstream(metrics.c_str()) << "lsi_inventory_requests_failed 0\n";
+    std::ofstream(otherMetrics.c_str()) << "other 1\n";
+
+    ASSERT_EQ(dpkg({"--remove", "lsicontroller-inventory"}), 0) << printed;
+    EXPECT_FALSE(Exists(timerLink));
+    EXPECT_FALSE(Exists(serverLink));
+    EXPECT_TRUE(Exists(metrics));  // kept until purge, with the configuration
+
+    ASSERT_EQ(dpkg({"--purge", "lsicontroller-inventory"}), 0) << printed;
+    EXPECT_FALSE(Exists(metrics));
+    EXPECT_TRUE(Exists(otherMetrics));
+    EXPECT_FALSE(Exists(state + "/inventory-host-textfile.timer.dsh-also"));
+    EXPECT_FALSE(Exists(state + "/inventory-host-wbem.service.dsh-also"));
+}
+
+// The RPM of the same install rules: rpmlint finds no error with the project's settings, and
+// the package carries the systemd scriptlets.
+TEST(InstallLayout, RpmPassesRpmlintAndCarriesTheSystemdScriptlets) {
+    if (!Executable("/usr/bin/rpmbuild") || !Executable("/usr/bin/rpmlint"))
+        GTEST_SKIP() << "rpm and rpmlint are not installed (scripts/bootstrap installs them)";
+    TTemporaryDirectory temporary;
+    std::string printed;
+    const std::string package = MakePackage("RPM", temporary.Path() + "/package", printed);
+    ASSERT_FALSE(package.empty()) << printed;
+    EXPECT_EQ(RunCommand({"/usr/bin/rpmlint", "--config",
+                          std::string(LSI_SOURCE_DIR) + "/packaging/rpm/rpmlint.toml", package},
+                         printed),
+              0)
+        << printed;
+    EXPECT_NE(printed.find(" 0 errors,"), std::string::npos) << printed;
+
+    ASSERT_EQ(RunCommand({"/usr/bin/rpm", "-qp", "--scripts", "--list", package}, printed), 0)
+        << printed;
+    for (const char* expected :
+         {"install-system-units inventory-host-textfile.timer inventory-host-wbem.service",
+          "remove-system-units", "rm -f /var/lib/prometheus/node-exporter/lsi_controller.prom",
+          "/usr/lib/systemd/system/inventory-host-wbem.service", "/usr/bin/inventory-host"})
+        EXPECT_NE(printed.find(expected), std::string::npos) << expected << "\n" << printed;
 }

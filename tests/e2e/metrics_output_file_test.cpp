@@ -26,6 +26,20 @@ void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path.c_str(), std::ios::binary) << text;
 }
 
+constexpr int kCapDacOverride = 1;
+constexpr int kCapSetuid = 7;
+constexpr int kCapSetpcap = 8;
+
+// Whether this process holds the capability (its bit in CapEff of /proc/self/status).
+bool HasEffectiveCapability(int capability) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("CapEff:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> capability) & 1u;
+    return false;
+}
+
 // sim/run on the empty machine for one class, optionally through a command prefix (setpriv).
 TInventoryRun RunOnEmptyMachine(const std::vector<std::string>& prefix,
                                 const std::vector<std::string>& args) {
@@ -89,20 +103,36 @@ TEST(MetricsOutputFileTest, AFailedWriteKeepsTheOldFile) {
         EXPECT_EQ("kept\n", e2e_detail::ReadWhole(path + "/kept"));
         EXPECT_EQ(std::vector<std::string>{"lsi_controller.prom"}, EntriesOf(scratch.Path()));
     }
-    // A read-only directory refuses the temporary file; root ignores the mode, so the tool then
-    // runs as nobody.
+    // A read-only directory refuses the temporary file. Root writes there by CAP_DAC_OVERRIDE, so
+    // the tool then runs without it, as the owner of the build, whose files it must reach (the
+    // tool, the plug-in, sim/): for a build of root's, root without the capability, whom
+    // CAP_DAC_READ_SEARCH still lets read a checkout below a directory only root may enter; for a
+    // build of another user's, that user, to whom the scratch directory is then handed. (It
+    // stays 0700, as mkdtemp made it, so a run as anyone else fails here in every checkout.)
     {
         TScratchDirectory scratch;
         const std::string directory = scratch.Path() + "/read-only";
         const std::string path = directory + "/lsi_controller.prom";
         ASSERT_TRUE(std::filesystem::create_directory(directory));
         WriteFile(path, "old metrics\n");
-        ::chmod(scratch.Path().c_str(), 0755);
         ::chmod(path.c_str(), 0644);
         ::chmod(directory.c_str(), 0555);
         std::vector<std::string> prefix;
-        if (::geteuid() == 0)
-            prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+        struct stat tool;
+        ASSERT_EQ(0, ::stat(LSI_INVENTORY_HOST, &tool));
+        if (HasEffectiveCapability(kCapDacOverride)) {
+            if (tool.st_uid == ::geteuid()) {
+                if (!HasEffectiveCapability(kCapSetpcap))
+                    GTEST_SKIP() << "CAP_DAC_OVERRIDE cannot be dropped without CAP_SETPCAP";
+                prefix = {"/usr/bin/setpriv", "--bounding-set=-dac_override", "--"};
+            } else {
+                if (!HasEffectiveCapability(kCapSetuid))
+                    GTEST_SKIP() << "the build's owner cannot be taken on without CAP_SETUID";
+                ASSERT_EQ(0, ::chown(scratch.Path().c_str(), tool.st_uid, tool.st_gid));
+                prefix = {"/usr/bin/setpriv", "--reuid=" + std::to_string(tool.st_uid),
+                          "--regid=" + std::to_string(tool.st_gid), "--clear-groups", "--"};
+            }
+        }
 
         const TInventoryRun run =
             RunOnEmptyMachine(prefix, {"--format", "prometheus", "--output", path});
