@@ -36,6 +36,7 @@ TListTable readListTable(std::string& list) {
     const size_t tableStart = list.find(controllerListIocNum);
     if (tableStart == std::string::npos) return table;
     list.erase(0, tableStart);
+    list = withLineFeeds(std::move(list));
     table.present = true;
 
     const size_t devIdColumn = list.find(controllerListDevID);

@@ -157,7 +157,9 @@ TControllerValues readHyperlinController(const std::string& driveReport, unsigne
     return values;
 }
 
-std::vector<TLogicalItem> readHyperlinArrays(const std::string& arrayReport) {
+std::vector<TLogicalItem> readHyperlinArrays(const std::string& printed) {
+    // The drive IDs are counted in the same text the reads walk through.
+    const std::string arrayReport = withLineFeeds(printed);
     TLSIWorkingText text(arrayReport);
     // The controller's PCI location line, then the array count and the options line.
     removeRightPastSomething(text, idePhysTargetID);
