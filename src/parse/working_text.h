@@ -1,8 +1,8 @@
-// A report being read from the front, its line ends all read as LF. The scanning operations consume it as they read; the
-// cursor makes each consumption O(1). The text only ever shrinks from the front, so the answer
-// of a search stays valid for every later position up to the occurrence it found (and for every
-// later position at all when it found none): each needle's last answer is kept, and a report
-// that asks again and again for a marker it lacks is still read in linear time.
+// A report being read from the front, its line ends all read as LF. The scanning operations consume
+// it as they read; the cursor makes each consumption O(1). The text only ever shrinks from the
+// front, so the answer of a search stays valid for every later position up to the occurrence it
+// found (and for every later position at all when it found none): each needle's last answer is
+// kept, and a report that asks again and again for a marker it lacks is still read in linear time.
 #pragma once
 
 #include <cstddef>

@@ -41,7 +41,7 @@ class TEnteredMachine {
         setenv("LSI_SIM_MACHINE", machine.Path().c_str(), 1);
         if (getcwd(fPrevious, sizeof fPrevious) == nullptr) fPrevious[0] = '\0';
         fEntered = chdir(machine.Path().c_str()) == 0;
-        LSIIDEHelper::SetPause([](unsigned int) {});
+        LSIIDEHelper::SetPause([](std::chrono::milliseconds) {});
     }
     ~TEnteredMachine() {
         LSIIDEHelper::ResetSeams();
