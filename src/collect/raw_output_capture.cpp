@@ -30,18 +30,15 @@ void TLSIOutputParser::TLSIFillRawData() {
 
 namespace {
 
-// The command line of the run whose report lists a controller's items of one kind.
+// The command line of the run whose report lists a controller's items of one kind: the
+// MegaIDE array list (which counts both arrays and drives), the cfg1030 LD or PD report, or the
+// controller's DISPLAY report.
 std::string listingCommand(eLsiType type, unsigned int index, bool volumes) {
-    switch (type) {
-        case eLsi1064:
-            return cfg1064Linux + " " + std::to_string(index) + " " + get1064Display + " " +
-                   opt1064Fru;
-        case eLsi1030:
-            return cfg1030Linux + " " + getConfig + " " + std::to_string(index + 1) + " " +
-                   (volumes ? getLogicalOnly : getPhysicalOnly);
-        default:
-            return hyperwinLinux + " " + ideArrayData;  // the array list counts both
-    }
+    if (type == eLsiIDE) return hyperwinLinux + " " + ideArrayData;
+    if (type == eLsi1030)
+        return cfg1030Linux + " " + getConfig + " " + std::to_string(index + 1) + " " +
+               (volumes ? getLogicalOnly : getPhysicalOnly);
+    return cfg1064Linux + " " + std::to_string(index) + " " + get1064Display + " " + opt1064Fru;
 }
 
 // A report that lists more items of a kind than a controller holds is a failed run: the items

@@ -407,8 +407,8 @@ std::vector<TFaultCase> FaultCases() {
 
 // A cfggen that answers every controller index below count with the report of controller 0.
 std::string ManyControllersCfggen(int count) {
-    return "#!/bin/bash\n"
-           "reports=\"$(dirname \"$0\")/../reports\"\n"
+    return "#!/bin/sh\n"
+           "reports=\"${0%/*}/../reports\"\n"
            "case \"$2\" in\n"
            "DISPLAY) if [ \"$1\" -lt " +
            std::to_string(count) +
@@ -441,6 +441,7 @@ std::vector<TFaultCase> ReportBoundCases() {
          "sas1064",
          [](const TFaultMachine& m) {
              m.Write("lsicontroller/cfggen", ManyControllersCfggen(300), 0755);
+             m.Write("bin/lspci", "#!/bin/sh\n", 0755);  // one run per index: keep it cheap
          },
          {"ZORSG_LSISCSIProtocolController"},
          0,
