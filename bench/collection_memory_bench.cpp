@@ -8,8 +8,14 @@
 // plus 8 times that output for both. Reports made mostly of empty lines miss it: the raw-output
 // class publishes one value of 8 bytes per line.
 //
+// The last cases fill the report with lines that each begin an item: "Target on ID #0" lines
+// (a device each), "Volume ID :" lines (a volume each, in the volume section) and "Enclosure# :"
+// lines (an enclosure each, in the enclosure section), and all three at once. One report makes at
+// most 1024 items of each kind per controller, whatever it lists.
+//
 //   build/bench/collection_memory_bench            every case
 //   build/bench/collection_memory_bench 10 2       one case: 10 MB of 2-byte lines
+//   build/bench/collection_memory_bench 32 items   one case: 32 MB of lines that begin items
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,18 +61,35 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-// The DISPLAY report with filler lines inserted right after its physical-device heading.
-std::string PaddedDisplay(size_t megabytes, size_t lineLength) {
-    std::string display =
-        ReadFile(std::string(LSI_SIM_DIR) + "/machines/sas1064/reports/cfggen_0_DISPLAY_zorfru");
-    const size_t at = display.find("Physical device information");
+// Line length 0 stands for the lines that begin items.
+const size_t kItemLines = 0;
+
+// megabytes of line repeated, inserted into display after the line that holds heading.
+void Insert(std::string& display, const std::string& heading, const std::string& line,
+            size_t megabytes) {
+    const size_t at = display.find(heading);
     const size_t lineEnd = display.find('\n', at) + 1;
-    std::string line(lineLength - 1, 'x');
-    line += '\n';
     std::string filler;
     filler.reserve(megabytes << 20);
     while (filler.size() + line.size() <= (megabytes << 20)) filler += line;
     display.insert(lineEnd, filler);
+}
+
+// The DISPLAY report with filler lines inserted right after its physical-device heading, or for
+// the item lines, after the heading of the section each belongs to.
+std::string PaddedDisplay(size_t megabytes, size_t lineLength) {
+    std::string display =
+        ReadFile(std::string(LSI_SIM_DIR) + "/machines/sas1064/reports/cfggen_0_DISPLAY_zorfru");
+    if (lineLength == kItemLines) {
+        const size_t third = megabytes / 3 > 0 ? megabytes / 3 : 1;
+        Insert(display, "IR Volume information", "Volume ID :\n", third);
+        Insert(display, "Physical device information", "Target on ID #0\n", third);
+        Insert(display, "Enclosure information", "Enclosure# :\n", third);
+        return display;
+    }
+    std::string line(lineLength - 1, 'x');
+    line += '\n';
+    Insert(display, "Physical device information", line, megabytes);
     return display;
 }
 
@@ -118,17 +141,20 @@ void RunCase(size_t megabytes, size_t lineLength) {
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);
+    char kind[32];
+    std::snprintf(kind, sizeof kind, lineLength == kItemLines ? "item lines" : "%zu-byte lines",
+                  lineLength);
     if (!got) {
-        std::printf("%4zu MB of %2zu-byte lines: the run failed\n", megabytes, lineLength);
+        std::printf("%4zu MB of %s: the run failed\n", megabytes, kind);
         return;
     }
     const double outputMb = figures.output / 1048576.0;
     const double goalMb = 50 + 8 * outputMb;
     std::printf(
-        "%4zu MB of %2zu-byte lines: output %6.1f MB, collection +%7.1f MB, with publication "
+        "%4zu MB of %14s: output %6.1f MB, collection +%7.1f MB, with publication "
         "+%7.1f MB (goal %6.1f MB: %s)\n",
-        megabytes, lineLength, outputMb, figures.collectKb / 1024.0, figures.publishKb / 1024.0,
-        goalMb, figures.publishKb / 1024.0 <= goalMb ? "met" : "MISSED");
+        megabytes, kind, outputMb, figures.collectKb / 1024.0, figures.publishKb / 1024.0, goalMb,
+        figures.publishKb / 1024.0 <= goalMb ? "met" : "MISSED");
     std::fflush(stdout);
 }
 
@@ -136,10 +162,12 @@ void RunCase(size_t megabytes, size_t lineLength) {
 
 int main(int argc, char** argv) {
     if (argc == 3) {
-        RunCase(std::strtoul(argv[1], nullptr, 10), std::strtoul(argv[2], nullptr, 10));
+        RunCase(std::strtoul(argv[1], nullptr, 10),
+                std::string(argv[2]) == "items" ? kItemLines : std::strtoul(argv[2], nullptr, 10));
         return 0;
     }
     for (size_t lineLength : {1, 2, 9, 40})
         for (size_t megabytes : {1, 10, 32}) RunCase(megabytes, lineLength);
+    for (size_t megabytes : {1, 32}) RunCase(megabytes, kItemLines);
     return 0;
 }

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t steps = data[0] < size ? data[0] : size - 1;
     const std::string text(reinterpret_cast<const char*>(data) + 1 + steps, size - 1 - steps);
     TLSIWorkingText working(text);
-    std::string plain = text;
+    // The working text reads every line end as an LF.
+    std::string plain = withLineFeeds(text);
     for (size_t s = 0; s < steps; ++s) {
         const uint8_t step = data[1 + s];
         const std::string_view needle = kNeedles[step % 10];

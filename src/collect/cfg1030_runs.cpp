@@ -18,6 +18,8 @@ unsigned int TLSIOutputParser::recover1030(unsigned int first) {
             scsiScanDone = true;
         }
     }
+    // Discovery stopped at the bound, not at a controller number that answered nothing.
+    if (!scsiScanDone && first <= kLastControllerIndex) logIndexBound("cfg1030");
 
     for (unsigned int index = 0; index < controllerCount; ++index) {
         const std::string number = std::to_string(index + 1);

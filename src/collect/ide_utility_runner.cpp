@@ -33,9 +33,12 @@ pid_t runChild = -1;
 std::string runCommand;
 bool runStopped = false;
 
-void SleepPause(unsigned int seconds) {
-    unsigned int left = seconds;
-    while (left > 0) left = ::sleep(left);
+void SleepPause(std::chrono::milliseconds pause) {
+    const long long ms = pause.count();
+    struct timespec left = {static_cast<time_t>(ms / 1000),
+                            static_cast<long>(ms % 1000) * 1000000L};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
 }
 
 LSIIDEHelper::TPause& PauseSeam() {
@@ -222,21 +225,40 @@ std::string LSIIDEHelper::SpawnProcess(int mode, std::string extra) {
 
 std::string LSIIDEHelper::readLinuxPipe(int mode) {
     typedef std::chrono::steady_clock TClock;
+    typedef std::chrono::milliseconds TMs;
     std::string result;
     const unsigned int boundSeconds = EffectiveBoundSeconds();
-    const TClock::time_point deadline = TClock::now() + std::chrono::seconds(boundSeconds);
+    const TMs bound(static_cast<long long>(boundSeconds) * 1000);
+    const TMs pause(mode == 2 ? 2000 : 1000);
+    // The pauses count against the run's bound like any other wait: the run has taken the time
+    // passed since it began, or the time it paused when that is more (a pause that does not
+    // really sleep).
+    const TClock::time_point start = TClock::now();
+    TMs paused(0);
+    const auto spent = [&] {
+        return std::max(std::chrono::duration_cast<TMs>(TClock::now() - start), paused);
+    };
+    const auto cut = [&] {
+        lsiLog(kLogInfo, "hyperlin did not finish within " + std::to_string(boundSeconds) +
+                             " seconds; stopped it and kept the output read so far");
+        StopChild(runChild);
+        RecordFailure("timed out after " + std::to_string(boundSeconds) +
+                      " s; its process group was stopped");
+        return result;
+    };
     char buffer[kReadSize];
     for (;;) {
         std::memset(buffer, 0, sizeof buffer);
-        PauseSeam()(mode == 2 ? 2 : 1);
+        const TMs beforePause = bound - spent();
+        if (beforePause.count() <= 0) return cut();
+        const TMs thisPause = std::min(pause, beforePause);
+        PauseSeam()(thisPause);
+        paused += thisPause;
 
-        // Wait for output until the bound. Past the bound only a child that has closed its
-        // output is still read to the end: what it printed is complete and finite.
+        // Wait for output until the bound; at the bound itself what is ready is still read.
         // Without an open read end there is nothing to wait for; the read below reports it.
-        bool overran = false;
         while (pipeout[0] >= 0) {
-            const TClock::duration left = deadline - TClock::now();
-            long long waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+            long long waitMs = (bound - spent()).count();
             if (waitMs < 0) waitMs = 0;
             if (waitMs > 60 * 1000) waitMs = 60 * 1000;
             struct pollfd ready = {pipeout[0], POLLIN, 0};
@@ -244,24 +266,10 @@ std::string LSIIDEHelper::readLinuxPipe(int mode) {
             if (polled < 0 && errno == EINTR) continue;
             if (polled < 0) break;  // the read below reports the error
             if (polled == 0) {
-                if (TClock::now() >= deadline) {
-                    overran = true;
-                    break;
-                }
+                if (spent() >= bound) return cut();
                 continue;
             }
-            if (TClock::now() >= deadline && !(ready.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-                overran = true;
-            }
             break;
-        }
-        if (overran) {
-            lsiLog(kLogInfo, "hyperlin did not finish within " + std::to_string(boundSeconds) +
-                                 " seconds; stopped it and kept the output read so far");
-            StopChild(runChild);
-            RecordFailure("timed out after " + std::to_string(boundSeconds) +
-                          " s; its process group was stopped");
-            return result;
         }
 
         ssize_t length;
@@ -270,14 +278,15 @@ std::string LSIIDEHelper::readLinuxPipe(int mode) {
         } while (length < 0 && errno == EINTR);
         if (length > 0) {
             // Past the host's bound on one run's output the run is stopped and what fits is kept.
-            const size_t bound = NZORVYN20::TOSSpecific::GetMaxOutputBytes();
-            const size_t room = bound > result.size() ? bound - result.size() : 0;
+            const size_t outputBound = NZORVYN20::TOSSpecific::GetMaxOutputBytes();
+            const size_t room = outputBound > result.size() ? outputBound - result.size() : 0;
             result.append(buffer, std::min(room, static_cast<size_t>(length)));
             if (static_cast<size_t>(length) > room) {
                 StopChild(runChild);
                 RecordFailure("printed more than " +
-                              (bound % (1u << 20) == 0 ? std::to_string(bound >> 20) + " MiB"
-                                                       : std::to_string(bound) + " bytes") +
+                              (outputBound % (1u << 20) == 0
+                                   ? std::to_string(outputBound >> 20) + " MiB"
+                                   : std::to_string(outputBound) + " bytes") +
                               "; stopped there");
                 return result;
             }

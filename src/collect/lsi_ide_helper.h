@@ -4,6 +4,7 @@
 #pragma once
 
 #include <boost/function.hpp>
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,8 +13,10 @@
 
 class LSIIDEHelper {
   public:
-    // The runner pauses before every read; the pause and the run bound are seams for tests.
-    typedef boost::function<void(unsigned int seconds)> TPause;
+    // The runner pauses before every read (2 s in mode 2, else 1 s, less where the run's bound
+    // leaves less); the pause and the run bound are seams for tests. The pauses count against
+    // the bound: a pause that does not sleep still spends its time.
+    typedef boost::function<void(std::chrono::milliseconds pause)> TPause;
 
     LSIIDEHelper();
     ~LSIIDEHelper();

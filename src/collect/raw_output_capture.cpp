@@ -6,6 +6,8 @@
 #include "inventory/lsi_information.h"
 #include "inventory/lsi_raw_data.h"
 #include "inventory/lsi_vocabulary.h"
+#include "parse/scsi_sections.h"
+#include "vyn/core.h"
 
 TLSIOutputParser::TLSIControllerParser::TLSIControllerParser(TLSIOutputParser& owner)
     : sectionOwner(owner) {}
@@ -26,15 +28,58 @@ void TLSIOutputParser::TLSIFillRawData() {
     }
 }
 
+namespace {
+
+// The command line of the run whose report lists a controller's items of one kind: the
+// MegaIDE array list (which counts both arrays and drives), the cfg1030 LD or PD report, or the
+// controller's DISPLAY report.
+std::string listingCommand(eLsiType type, unsigned int index, bool volumes) {
+    if (type == eLsiIDE) return hyperwinLinux + " " + ideArrayData;
+    if (type == eLsi1030)
+        return cfg1030Linux + " " + getConfig + " " + std::to_string(index + 1) + " " +
+               (volumes ? getLogicalOnly : getPhysicalOnly);
+    return cfg1064Linux + " " + std::to_string(index) + " " + get1064Display + " " + opt1064Fru;
+}
+
+// A report that lists more items of a kind than a controller holds is a failed run: the items
+// past the bound are left out, and the run is reported with the host's other failed runs.
+void reportLeftOut(eLsiType type, unsigned int index, unsigned int leftOut, const char* kind,
+                   bool volumes, unsigned int bound, bool controllersOwn) {
+    if (leftOut == 0) return;
+    NZORVYN20::TOSSpecific::RecordRunFailure(
+        listingCommand(type, index, volumes),
+        "lists more than " + std::to_string(bound) + " " + kind +
+            (controllersOwn ? ", the controller's maximum" : ", the bound per controller") +
+            "; the rest is left out");
+}
+
+}  // namespace
+
 void TLSIOutputParser::TLSIParseMeSomeData() {
     TLSIControllerParser parser(*this);
     for (unsigned int index = 0; index < controllerCount; ++index) {
         TLSIController controller;
+        // No more volumes, devices or enclosures than the controller's own maximum of physical
+        // devices, when its report prints one, and never more than the store's bound.
+        const unsigned int printed = lsiType == eLsiIDE || index >= controllerSections.size()
+                                         ? 0
+                                         : lsiparse::readMaximumDevices(controllerSections[index]);
+        if (printed > 0) controller.setItemBound(printed);
+        const bool controllersOwn = printed > 0 && printed == controller.itemBound();
+
         parser.TLSIGetControllerDevice(index, controller);
         if (lsiType != eLsiIDE) parser.TLSIGetControllerStatus(index, controller);
         parser.TLSIGetLogicalDevice(index, controller);
         parser.TLSIGetPhysicalDevice(index, controller);
         if (lsiType == eLsi1064) parser.TLSIGetEnclosureInformation(index, controller);
+
+        const unsigned int bound = controller.itemBound();
+        reportLeftOut(lsiType, index, controller.logicalLeftOut(), "volumes", true, bound,
+                      controllersOwn);
+        reportLeftOut(lsiType, index, controller.physicalLeftOut(), "physical devices", false,
+                      bound, controllersOwn);
+        reportLeftOut(lsiType, index, controller.enclosureLeftOut(), "enclosures", false, bound,
+                      controllersOwn);
         if (TLSIInformation* store = TLSIInformation::GetInstance())
             store->addController(std::move(controller));
     }

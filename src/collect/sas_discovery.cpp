@@ -31,10 +31,18 @@ void logPassedOver(const char* family, unsigned int index) {
 
 }  // namespace
 
+void logIndexBound(const std::string& utility) {
+    lsiLog(kLogInfo, "LSIController: controller indexes are probed up to " +
+                         std::to_string(kLastControllerIndex) + ": " + utility +
+                         " controllers past index " + std::to_string(kLastControllerIndex) +
+                         " are left out");
+}
+
 unsigned int TLSIOutputParser::TLSIDiscover1064() {
     unsigned int index = 0;
     // Set once cfggen has reported a controller of its own family.
     bool sasFound = false;
+    unsigned int lastProbed = 0;
     // The LSI53C1020/1030 family takes over from the current index.
     auto handOverTo1030 = [&] {
         lsiType = eLsi1030;
@@ -43,6 +51,7 @@ unsigned int TLSIOutputParser::TLSIDiscover1064() {
     };
     while (!sasScanDone && index <= kLastControllerIndex) {
         const std::string indexText = std::to_string(index);
+        lastProbed = index;
         std::string display = runUtility(cfg1064Linux, {indexText, get1064Display, opt1064Fru});
 
         if (reportHolds(display, noLSIController)) break;
@@ -112,6 +121,9 @@ unsigned int TLSIOutputParser::TLSIDiscover1064() {
         }
         ++index;
     }
+    // cfggen itself still answered at the last index: the scan stopped at the bound.
+    if (!sasScanDone && index > kLastControllerIndex && lastProbed == kLastControllerIndex)
+        logIndexBound("cfggen");
     return controllerCount;
 }
 

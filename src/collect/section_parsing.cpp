@@ -1,6 +1,8 @@
 // The parse pass of one controller index: each operation takes the report the run stored at that
 // index, hands it to the family's reader of parse/ and stores what the reader found. The MegaIDE
 // drives first get their boot-sector checks and the decoding of the identification dump.
+#include <algorithm>
+
 #include "collect/lsi_ide_helper.h"
 #include "collect/lsi_output_parser.h"
 #include "parse/cfg1030_reports.h"
@@ -12,6 +14,10 @@ namespace {
 void store(TLSIController& controller, const TControllerValues& values) {
     for (const auto& value : values) controller.setControllerInformation(value.first, value.second);
 }
+
+// The readers make one item more than the controller holds, so that the store sees the items
+// past its bound and counts them, and no more.
+unsigned int readLimit(const TLSIController& controller) { return controller.itemBound() + 1; }
 
 }  // namespace
 
@@ -49,12 +55,12 @@ void TLSIOutputParser::TLSIControllerParser::TLSIGetLogicalDevice(unsigned int i
     std::vector<TLogicalItem> volumes;
     if (type == eLsiIDE) {
         if (sectionOwner.ideArrayReport.empty()) return;
-        volumes = lsiparse::readHyperlinArrays(sectionOwner.ideArrayReport);
+        volumes = lsiparse::readHyperlinArrays(sectionOwner.ideArrayReport, readLimit(controller));
     } else {
         const std::string* section = sectionAt(sectionOwner.logicalSections, index);
         if (section == nullptr) return;
-        volumes = type == eLsi1064 ? lsiparse::readCfggenVolumes(*section)
-                                   : lsiparse::readCfg1030Volumes(*section);
+        volumes = type == eLsi1064 ? lsiparse::readCfggenVolumes(*section, readLimit(controller))
+                                   : lsiparse::readCfg1030Volumes(*section, readLimit(controller));
     }
     volumeCount = static_cast<unsigned int>(volumes.size());
     for (TLogicalItem& volume : volumes) controller.setLogicalInformation(std::move(volume));
@@ -73,21 +79,24 @@ void TLSIOutputParser::TLSIControllerParser::TLSIGetPhysicalDevice(unsigned int 
         // With the runner's helper in place (a real run), every drive's boot sector is checked
         // and the identification dump decoded, before the drives are read.
         if (helper != nullptr) {
-            for (unsigned int drive : lsiparse::bootCheckDrives(sectionOwner.ideArrayReport,
-                                                                sectionOwner.ideDriveReport))
+            for (unsigned int drive :
+                 lsiparse::bootCheckDrives(sectionOwner.ideArrayReport, sectionOwner.ideDriveReport,
+                                           readLimit(controller)))
                 sectionOwner.TLSIIDECheckBootSector(drive);
             helper->parseHex(
                 sectionOwner.ideIdentifyReport,
-                static_cast<int>(lsiparse::hyperlinDriveCount(sectionOwner.ideArrayReport)));
+                static_cast<int>(std::min(lsiparse::hyperlinDriveCount(sectionOwner.ideArrayReport),
+                                          readLimit(controller))));
         }
-        devices =
-            lsiparse::readHyperlinDrives(sectionOwner.ideArrayReport, sectionOwner.ideDriveReport,
-                                         helper != nullptr ? &helper->hexData : nullptr);
+        devices = lsiparse::readHyperlinDrives(
+            sectionOwner.ideArrayReport, sectionOwner.ideDriveReport,
+            helper != nullptr ? &helper->hexData : nullptr, readLimit(controller));
     } else {
         const std::string* section = sectionAt(sectionOwner.physicalSections, index);
         if (section == nullptr) return;
-        TDeviceSection read = type == eLsi1064 ? lsiparse::readCfggenDevices(*section)
-                                               : lsiparse::readCfg1030Devices(*section);
+        TDeviceSection read = type == eLsi1064
+                                  ? lsiparse::readCfggenDevices(*section, readLimit(controller))
+                                  : lsiparse::readCfg1030Devices(*section, readLimit(controller));
         if (type == eLsi1030)
             channelText = read.channel;
         else
@@ -104,6 +113,7 @@ void TLSIOutputParser::TLSIControllerParser::TLSIGetEnclosureInformation(
     if (sectionOwner.lsiType != eLsi1064) return;
     const std::string* section = sectionAt(sectionOwner.enclosureSections, index);
     if (section == nullptr) return;
-    for (TEnclosureItem& enclosure : lsiparse::readCfggenEnclosures(*section))
+    for (TEnclosureItem& enclosure :
+         lsiparse::readCfggenEnclosures(*section, readLimit(controller)))
         controller.setEnclosureInformation(std::move(enclosure));
 }

@@ -10,6 +10,10 @@
 // Controller indexes 0 to 254 are probed at most.
 const unsigned int kLastControllerIndex = 254;
 
+// Logged once by a scan that reached the last index with a controller still answering there:
+// any controllers past it are left out.
+void logIndexBound(const std::string& utility);
+
 inline std::string runUtility(const std::string& program,
                               const std::vector<std::string>& arguments) {
     return CurrentMachine().RunUtility(program, arguments);

@@ -23,6 +23,17 @@ const std::string& itemValue(const std::vector<std::map<Key, std::string> >& ite
     return index < items.size() ? valueOf(items[index], key) : kNoText;
 }
 
+// Appends item unless items already holds bound entries; counts the items left out.
+template <typename Item>
+bool appendBounded(std::vector<Item>& items, Item item, unsigned int bound, unsigned int& leftOut) {
+    if (items.size() >= bound) {
+        ++leftOut;
+        return false;
+    }
+    items.push_back(std::move(item));
+    return true;
+}
+
 }  // namespace
 
 TLSIController::TLSIController() {}
@@ -69,16 +80,20 @@ const std::string& TLSIController::enclosureText(unsigned int index,
     return itemValue(fEnclosureInformation, index, key);
 }
 
-void TLSIController::setLogicalInformation(std::map<eLsiLogicalInformation, std::string> item) {
-    fLogicalInformation.push_back(std::move(item));
+bool TLSIController::setLogicalInformation(std::map<eLsiLogicalInformation, std::string> item) {
+    return appendBounded(fLogicalInformation, std::move(item), fItemBound, fLogicalLeftOut);
 }
 
-void TLSIController::setPhysicalInformation(std::map<eLsiPhysicalInformation, std::string> item) {
-    fPhysicalInformation.push_back(std::move(item));
+bool TLSIController::setPhysicalInformation(std::map<eLsiPhysicalInformation, std::string> item) {
+    return appendBounded(fPhysicalInformation, std::move(item), fItemBound, fPhysicalLeftOut);
 }
 
-void TLSIController::setEnclosureInformation(std::map<eLsiEnclosureInformation, std::string> item) {
-    fEnclosureInformation.push_back(std::move(item));
+bool TLSIController::setEnclosureInformation(std::map<eLsiEnclosureInformation, std::string> item) {
+    return appendBounded(fEnclosureInformation, std::move(item), fItemBound, fEnclosureLeftOut);
+}
+
+void TLSIController::setItemBound(unsigned int bound) {
+    fItemBound = bound < kItemBound ? bound : kItemBound;
 }
 
 unsigned int TLSIController::getLogicalVectorSize() const {

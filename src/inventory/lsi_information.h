@@ -23,9 +23,21 @@ class TLSIController {
     std::string getPhysicalInformation(unsigned int index, eLsiPhysicalInformation key) const;
     std::string getEnclosureInformation(unsigned int index, eLsiEnclosureInformation key) const;
 
-    void setLogicalInformation(std::map<eLsiLogicalInformation, std::string> item);
-    void setPhysicalInformation(std::map<eLsiPhysicalInformation, std::string> item);
-    void setEnclosureInformation(std::map<eLsiEnclosureInformation, std::string> item);
+    // Each appends the item unless the controller already holds itemBound() items of its kind;
+    // an item past the bound is left out (and counted), and false returned.
+    bool setLogicalInformation(std::map<eLsiLogicalInformation, std::string> item);
+    bool setPhysicalInformation(std::map<eLsiPhysicalInformation, std::string> item);
+    bool setEnclosureInformation(std::map<eLsiEnclosureInformation, std::string> item);
+
+    // The volumes, devices and enclosures one controller holds at most, each: kItemBound unless
+    // set lower (to the controller's own maximum).
+    static constexpr unsigned int kItemBound = 1024;
+    void setItemBound(unsigned int bound);
+    unsigned int itemBound() const { return fItemBound; }
+    // The items of each kind left out at the bound.
+    unsigned int logicalLeftOut() const { return fLogicalLeftOut; }
+    unsigned int physicalLeftOut() const { return fPhysicalLeftOut; }
+    unsigned int enclosureLeftOut() const { return fEnclosureLeftOut; }
 
     // The same texts without a copy: the stored text, or an empty one. Valid while the
     // controller is not changed.
@@ -43,6 +55,10 @@ class TLSIController {
     std::vector<std::map<eLsiLogicalInformation, std::string> > fLogicalInformation;
     std::vector<std::map<eLsiPhysicalInformation, std::string> > fPhysicalInformation;
     std::vector<std::map<eLsiEnclosureInformation, std::string> > fEnclosureInformation;
+    unsigned int fItemBound = kItemBound;
+    unsigned int fLogicalLeftOut = 0;
+    unsigned int fPhysicalLeftOut = 0;
+    unsigned int fEnclosureLeftOut = 0;
 };
 
 // One association record: a controller number as the family's utility counts it, and the

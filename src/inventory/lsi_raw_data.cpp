@@ -22,13 +22,25 @@ LSIRawData::LSIRawData(std::string program, std::string argument1, std::string a
 
 namespace {
 
-// Calls line for every line of output, without its line end. Text after the last line end is
-// kept as a final line: it is still what the utility printed.
+// Where the line that begins at start ends: its LF, or a CR that no LF follows. The CR of a
+// CR LF pair stays in its line, as the utility printed it.
+size_t lineEnd(const std::string& output, size_t start, bool hasCR) {
+    if (!hasCR) return output.find('\n', start);
+    for (size_t at = output.find_first_of("\r\n", start); at != std::string::npos;
+         at = output.find_first_of("\r\n", at + 1)) {
+        if (output[at] == '\n' || at + 1 >= output.size() || output[at + 1] != '\n') return at;
+    }
+    return std::string::npos;
+}
+
+// Calls line for every line of output, without its line end; a CR alone ends a line too. Text
+// after the last line end is kept as a final line: it is still what the utility printed.
 template <typename TLine>
 void forEachLine(const std::string& output, TLine line) {
+    const bool hasCR = output.find('\r') != std::string::npos;
     size_t start = 0;
     while (start < output.size()) {
-        const size_t end = output.find('\n', start);
+        const size_t end = lineEnd(output, start, hasCR);
         if (end == std::string::npos) {
             line(output, start, output.size() - start);
             break;

@@ -86,6 +86,7 @@ static const std::string logicalPhysicalHDInfoLinux = "Physical hard disks (Chan
 static const std::string controllerBiosVersion = "BIOS Version";
 static const std::string controllerInfo = "Controller information";
 static const std::string controllerTypeInfo = "Controller type";
+static const std::string controllerMaxPhysDevices = "Maximum physical devices";
 static const std::string controllerBiosInfo = "BIOS version";
 static const std::string controllerOptionRomVersion = "Option ROM version";
 static const std::string controllerFirmInfo = "Firmware version";

@@ -18,11 +18,13 @@ inline TControllerValues readCfg1030Controller(const std::string& section, const
 inline TControllerValues readCfg1030Status(const std::string& report) {
     return readStatusReport(eLsi1030, report);
 }
-inline std::vector<TLogicalItem> readCfg1030Volumes(const std::string& section) {
-    return readLogicalSection(eLsi1030, section);
+inline std::vector<TLogicalItem> readCfg1030Volumes(const std::string& section,
+                                                    unsigned int limit = kAllItems) {
+    return readLogicalSection(eLsi1030, section, limit);
 }
-inline TDeviceSection readCfg1030Devices(const std::string& section) {
-    return readPhysicalSection(eLsi1030, section);
+inline TDeviceSection readCfg1030Devices(const std::string& section,
+                                         unsigned int limit = kAllItems) {
+    return readPhysicalSection(eLsi1030, section, limit);
 }
 
 }  // namespace lsiparse

@@ -1,5 +1,7 @@
 #include "parse/cfggen_reports.h"
 
+#include <algorithm>
+
 #include "inventory/lsi_vocabulary.h"
 #include "inventory/plugin_log.h"
 #include "parse/text_scanning.h"
@@ -36,6 +38,7 @@ TListTable readListTable(std::string& list) {
     const size_t tableStart = list.find(controllerListIocNum);
     if (tableStart == std::string::npos) return table;
     list.erase(0, tableStart);
+    list = withLineFeeds(std::move(list));
     table.present = true;
 
     const size_t devIdColumn = list.find(controllerListDevID);
@@ -69,9 +72,9 @@ TListTable readListTable(std::string& list) {
     return table;
 }
 
-std::vector<TEnclosureItem> readCfggenEnclosures(const std::string& section) {
+std::vector<TEnclosureItem> readCfggenEnclosures(const std::string& section, unsigned int limit) {
     // "Enclosure#" without a blank: the device lines' "Enclosure #" does not count.
-    const unsigned int count = countPhrase(section, enclosureNum);
+    const unsigned int count = std::min(countPhrase(section, enclosureNum), limit);
     const std::pair<eLsiEnclosureInformation, const std::string*> reads[] = {
         {eEnclNum, &enclosureNum},
         {eEnclLogicalID, &enclosureLogicalId},

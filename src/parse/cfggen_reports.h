@@ -24,12 +24,15 @@ inline TControllerValues readCfggenController(const std::string& section, const 
 inline TControllerValues readCfggenStatus(const std::string& report) {
     return readStatusReport(eLsi1064, report);
 }
-inline std::vector<TLogicalItem> readCfggenVolumes(const std::string& section) {
-    return readLogicalSection(eLsi1064, section);
+inline std::vector<TLogicalItem> readCfggenVolumes(const std::string& section,
+                                                   unsigned int limit = kAllItems) {
+    return readLogicalSection(eLsi1064, section, limit);
 }
-inline TDeviceSection readCfggenDevices(const std::string& section) {
-    return readPhysicalSection(eLsi1064, section);
+inline TDeviceSection readCfggenDevices(const std::string& section,
+                                        unsigned int limit = kAllItems) {
+    return readPhysicalSection(eLsi1064, section, limit);
 }
-std::vector<TEnclosureItem> readCfggenEnclosures(const std::string& section);
+std::vector<TEnclosureItem> readCfggenEnclosures(const std::string& section,
+                                                 unsigned int limit = kAllItems);
 
 }  // namespace lsiparse

@@ -162,13 +162,15 @@ TControllerValues readHyperlinController(const std::string& driveReport,
     return values;
 }
 
-std::vector<TLogicalItem> readHyperlinArrays(const std::string& arrayReport) {
+std::vector<TLogicalItem> readHyperlinArrays(const std::string& printed, unsigned int limit) {
+    // The drive IDs are counted in the same text the reads walk through.
+    const std::string arrayReport = withLineFeeds(printed);
     TLSIWorkingText text(arrayReport);
     // The controller's PCI location line, then the array count and the options line.
     removeRightPastSomething(text, idePhysTargetID);
     const std::string arrays = parseColonValue(text, ideLogLogicalArrays);
     removeRightPastSomething(text, ideLogLogicalOptions);
-    const unsigned int count = boundedCount(countOf(arrays), text, ideLogVolNum);
+    const unsigned int count = std::min(boundedCount(countOf(arrays), text, ideLogVolNum), limit);
     const TOccurrences driveIds(arrayReport, ideLogPhysicalDiskID);
     std::vector<TLogicalItem> volumes;
     for (unsigned int v = 0; v < count; ++v)
@@ -177,14 +179,14 @@ std::vector<TLogicalItem> readHyperlinArrays(const std::string& arrayReport) {
 }
 
 std::vector<unsigned int> bootCheckDrives(const std::string& arrayReport,
-                                          const std::string& driveReport) {
+                                          const std::string& driveReport, unsigned int limit) {
     const unsigned int occurrences = countPhrase(arrayReport, ideLogPhysicalDisk);
     std::vector<unsigned int> drives;
     // Each check costs a utility run: a drive number read again (a missing value reads as drive
     // 0, and a corrupt report may repeat its lines) is checked once.
     std::set<unsigned int> listed;
     TLSIWorkingText checks(driveReport);
-    for (unsigned int c = 0; c < occurrences; ++c) {
+    for (unsigned int c = 0; c < occurrences && drives.size() < limit; ++c) {
         const unsigned int drive = countOf(parseColonValue(checks, ideLogPhysicalDisk));
         if (listed.insert(drive).second) drives.push_back(drive);
     }
@@ -198,8 +200,9 @@ unsigned int hyperlinDriveCount(const std::string& arrayReport) {
 
 std::vector<TPhysicalItem> readHyperlinDrives(const std::string& arrayReport,
                                               const std::string& driveReport,
-                                              const std::vector<std::string>* identify) {
-    const unsigned int count = hyperlinDriveCount(arrayReport);
+                                              const std::vector<std::string>* identify,
+                                              unsigned int limit) {
+    const unsigned int count = std::min(hyperlinDriveCount(arrayReport), limit);
     TLSIWorkingText arrays(arrayReport);
     TLSIWorkingText drives(driveReport);
     std::string busDevice[2];

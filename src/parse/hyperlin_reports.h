@@ -15,20 +15,23 @@ const int kIdentifyBlockSize = 512;
 // The controller's values from its drive report and its BIOS report (/V); number counts from 1.
 TControllerValues readHyperlinController(const std::string& driveReport,
                                          const std::string& biosReport, unsigned int number);
-// The arrays of the array list.
-std::vector<TLogicalItem> readHyperlinArrays(const std::string& arrayReport);
+// The arrays of the array list, at most limit.
+std::vector<TLogicalItem> readHyperlinArrays(const std::string& arrayReport,
+                                             unsigned int limit = kAllItems);
 // The drive numbers whose boot sector is checked, in order, each once: up to one per
 // "PHYSICAL_DRIVE" of the array list (its two "TOTAL_PHYSICAL_DRIVES" lines included), read from
-// the drive report.
+// the drive report; at most limit.
 std::vector<unsigned int> bootCheckDrives(const std::string& arrayReport,
-                                          const std::string& driveReport);
+                                          const std::string& driveReport,
+                                          unsigned int limit = kAllItems);
 // The number of drives the array list describes.
 unsigned int hyperlinDriveCount(const std::string& arrayReport);
 // The drives of the array list and the drive report. identify holds the decoded identification
-// blocks; without it the firmware revisions stay empty.
+// blocks; without it the firmware revisions stay empty. At most limit drives.
 std::vector<TPhysicalItem> readHyperlinDrives(const std::string& arrayReport,
                                               const std::string& driveReport,
-                                              const std::vector<std::string>* identify);
+                                              const std::vector<std::string>* identify,
+                                              unsigned int limit = kAllItems);
 // Whether a boot-sector read reports success.
 bool bootReadSucceeded(const std::string& report);
 

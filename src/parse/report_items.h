@@ -17,6 +17,10 @@ typedef std::map<eLsiLogicalInformation, std::string> TLogicalItem;
 typedef std::map<eLsiPhysicalInformation, std::string> TPhysicalItem;
 typedef std::map<eLsiEnclosureInformation, std::string> TEnclosureItem;
 
+// The most items a reader makes of one report, when its caller sets no limit. A reader given a
+// limit stops there, however many items the report lists: what one report can make is bounded.
+const unsigned int kAllItems = ~0u;
+
 // The four sections of a cfggen DISPLAY report; a section whose marker is missing is empty.
 struct TDisplaySections {
     std::string controller;

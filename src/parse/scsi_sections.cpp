@@ -1,6 +1,9 @@
 #include "parse/scsi_sections.h"
 
+#include <algorithm>
+
 #include "inventory/lsi_vocabulary.h"
+#include "parse/number_text.h"
 #include "parse/text_scanning.h"
 #include "parse/value_classifiers.h"
 
@@ -146,19 +149,20 @@ TControllerValues readStatusReport(eLsiType type, const std::string& report) {
     return values;
 }
 
-std::vector<TLogicalItem> readLogicalSection(eLsiType type, const std::string& section) {
-    const unsigned int count =
-        countPhrase(section, type == eLsi1030 ? logicalVolumeInfoLinux : log1064VolumeID);
+std::vector<TLogicalItem> readLogicalSection(eLsiType type, const std::string& section,
+                                             unsigned int limit) {
+    const unsigned int count = std::min(
+        countPhrase(section, type == eLsi1030 ? logicalVolumeInfoLinux : log1064VolumeID), limit);
     std::vector<TLogicalItem> volumes;
     TLSIWorkingText text(section);
     for (unsigned int v = 0; v < count; ++v) volumes.push_back(readVolume(text, type));
     return volumes;
 }
 
-TDeviceSection readPhysicalSection(eLsiType type, const std::string& section) {
+TDeviceSection readPhysicalSection(eLsiType type, const std::string& section, unsigned int limit) {
     TDeviceSection result;
-    const unsigned int count =
-        countPhrase(section, type == eLsi1064 ? physTargetInfo1064 : physTargetInfo);
+    const unsigned int count = std::min(
+        countPhrase(section, type == eLsi1064 ? physTargetInfo1064 : physTargetInfo), limit);
     TLSIWorkingText text(section);
     if (type == eLsi1030) {
         result.channel = parseValue(text, physChannelInfo);
@@ -170,6 +174,11 @@ TDeviceSection readPhysicalSection(eLsiType type, const std::string& section) {
     for (unsigned int d = 0; d < count; ++d)
         result.devices.push_back(readDevice(text, type, result.channel));
     return result;
+}
+
+unsigned int readMaximumDevices(const std::string& section) {
+    TLSIWorkingText text(section);
+    return countOf(parseColonValue(text, controllerMaxPhysDevices));
 }
 
 }  // namespace lsiparse

@@ -15,7 +15,12 @@ namespace lsiparse {
 TControllerValues readControllerSection(eLsiType family, const std::string& section,
                                         const TListField& list, unsigned int number);
 TControllerValues readStatusReport(eLsiType family, const std::string& report);
-std::vector<TLogicalItem> readLogicalSection(eLsiType family, const std::string& section);
-TDeviceSection readPhysicalSection(eLsiType family, const std::string& section);
+// Each reads at most limit items.
+std::vector<TLogicalItem> readLogicalSection(eLsiType family, const std::string& section,
+                                             unsigned int limit = kAllItems);
+TDeviceSection readPhysicalSection(eLsiType family, const std::string& section,
+                                   unsigned int limit = kAllItems);
+// The "Maximum physical devices" a controller section prints; 0 when it prints no number.
+unsigned int readMaximumDevices(const std::string& section);
 
 }  // namespace lsiparse

@@ -1,8 +1,8 @@
-// A report being read from the front. The scanning operations consume it as they read; the
-// cursor makes each consumption O(1). The text only ever shrinks from the front, so the answer
-// of a search stays valid for every later position up to the occurrence it found (and for every
-// later position at all when it found none): each needle's last answer is kept, and a report
-// that asks again and again for a marker it lacks is still read in linear time.
+// A report being read from the front, its line ends all read as LF. The scanning operations consume
+// it as they read; the cursor makes each consumption O(1). The text only ever shrinks from the
+// front, so the answer of a search stays valid for every later position up to the occurrence it
+// found (and for every later position at all when it found none): each needle's last answer is
+// kept, and a report that asks again and again for a marker it lacks is still read in linear time.
 #pragma once
 
 #include <cstddef>
@@ -11,12 +11,30 @@
 #include <string_view>
 #include <vector>
 
+// The text with its line ends as the readers take them: a CR, an LF and a CR LF pair each end
+// one line, and each becomes one LF. A text without a CR comes back as it is.
+inline std::string withLineFeeds(std::string text) {
+    size_t out = text.find('\r');
+    if (out == std::string::npos) return text;
+    for (size_t in = out; in < text.size(); ++in) {
+        char c = text[in];
+        if (c == '\r') {
+            c = '\n';
+            if (in + 1 < text.size() && text[in + 1] == '\n') ++in;
+        }
+        text[out++] = c;
+    }
+    text.resize(out);
+    return text;
+}
+
 class TLSIWorkingText {
   public:
     static constexpr size_t npos = std::string::npos;
 
     TLSIWorkingText() = default;
-    explicit TLSIWorkingText(std::string text) : fText(std::move(text)) {}
+    // Every line end of text reads as an LF (withLineFeeds).
+    explicit TLSIWorkingText(std::string text) : fText(withLineFeeds(std::move(text))) {}
 
     // The text not yet consumed.
     std::string_view view() const { return std::string_view(fText).substr(fPos); }

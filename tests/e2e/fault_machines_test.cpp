@@ -261,6 +261,7 @@ std::vector<TFaultCase> FaultCases() {
                                       "uint8; the default is used"),
                        1);
          }},
+        // Read through as far as the controller's own maximum of 62 devices; the rest is left out.
         {"TwelveThousandBareTargetLinesAreReadThrough",
          "sas1064",
          [](const TFaultMachine& m) {
@@ -269,12 +270,15 @@ std::vector<TFaultCase> FaultCases() {
              m.Edit("cfggen_0_DISPLAY_zorfru", "Initiator at ID #63\n",
                     "Initiator at ID #63\n" + lines);
          },
-         {"ZORSG_LSISCSIProtocolController"},
-         0,
-         {},
+         {"ZORSG_LSISCSIProtocolController", "ZORSG_LSIDiskDrive"},
+         4,
+         {{kCfggen + " 0 DISPLAY zorfru",
+           "lists more than 62 physical devices, the controller's maximum; the rest is left out"}},
          "",
          [](const TInventoryRun& run, const TFaultMachine&) {
              EXPECT_EQ(CountOf(run, "ZORSG_LSISCSIProtocolController"), 2u);
+             // 62 of controller 0, and controller 1's 4
+             EXPECT_EQ(CountOf(run, "ZORSG_LSIDiskDrive"), 66u);
          }},
         StoppedBySignal("InterruptStopsTheRunningUtility", "INT", 130),
         StoppedBySignal("TerminationStopsTheRunningUtility", "TERM", 143),
@@ -401,6 +405,119 @@ std::vector<TFaultCase> FaultCases() {
     };
 }
 
+// A cfggen that answers every controller index below count with the report of controller 0.
+std::string ManyControllersCfggen(int count) {
+    return "#!/bin/sh\n"
+           "reports=\"${0%/*}/../reports\"\n"
+           "case \"$2\" in\n"
+           "DISPLAY) if [ \"$1\" -lt " +
+           std::to_string(count) +
+           " ]; then exec cat \"$reports/cfggen_0_DISPLAY_zorfru\"; fi\n"
+           "         echo 'controller not found' ;;\n"
+           "esac\n"
+           "[ \"$1\" = LIST ] && exec cat \"$reports/cfggen_LIST\"\n"
+           "exit 0\n";
+}
+
+// Every line end of a report replaced by a bare CR.
+void CarriageReturnsOnly(const TFaultMachine& m, const std::string& key) {
+    std::string text = m.Read("reports/" + key);
+    for (char& c : text)
+        if (c == '\n') c = '\r';
+    m.Write("reports/" + key, text);
+}
+
+// The requests of a run, with each raw-output record's lines, as a baseline to compare with.
+json RequestsOf(const TInventoryRun& run) { return run.output["requests"]; }
+
+// What one report can make is bounded per controller, controllers past the last index are named,
+// and CR line ends read as LF ones.
+std::vector<TFaultCase> ReportBoundCases() {
+    const std::vector<std::string> scsiSasClasses = {
+        "ZORSG_lsiRawData", "ZORSG_LSISCSIProtocolController", "ZORSG_LSIEnclosureInformation",
+        "ZORSG_LSILogicalDisk", "ZORSG_LSIDiskDrive"};
+    return {
+        {"ControllersPastTheLastIndexAreNamedInTheLog",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             m.Write("lsicontroller/cfggen", ManyControllersCfggen(300), 0755);
+             m.Write("bin/lspci", "#!/bin/sh\n", 0755);  // one run per index: keep it cheap
+         },
+         {"ZORSG_LSISCSIProtocolController"},
+         0,
+         {},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             EXPECT_EQ(CountOf(run, "ZORSG_LSISCSIProtocolController"), 255u);
+             EXPECT_EQ(LoggedAtLevel3(run,
+                                      "LSIController: controller indexes are probed up to 254: "
+                                      "cfggen controllers past index 254 are left out"),
+                       1);
+         }},
+        {"ItemsPastTheControllersMaximumAreLeftOut",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             m.Edit("cfggen_0_DISPLAY_zorfru", "Maximum physical devices                : 62",
+                    "Maximum physical devices                : 1");
+             // A second enclosure block for controller 0.
+             const std::string display = m.Read("reports/cfggen_0_DISPLAY_zorfru");
+             m.Write("reports/cfggen_0_DISPLAY_zorfru",
+                     display + display.substr(display.find("  Enclosure#")));
+         },
+         {"ZORSG_LSIDiskDrive", "ZORSG_LSIEnclosureInformation", "ZORSG_LSILogicalDisk"},
+         4,
+         {{kCfggen + " 0 DISPLAY zorfru",
+           "lists more than 1 physical devices, the controller's maximum; the rest is left out"},
+          {kCfggen + " 0 DISPLAY zorfru",
+           "lists more than 1 enclosures, the controller's maximum; the rest is left out"}},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             // 1 device, enclosure and volume of controller 0; controller 1's 4 devices, 2
+             // enclosures and 1 volume
+             EXPECT_EQ(CountOf(run, "ZORSG_LSIDiskDrive"), 5u);
+             EXPECT_EQ(CountOf(run, "ZORSG_LSIEnclosureInformation"), 3u);
+             EXPECT_EQ(CountOf(run, "ZORSG_LSILogicalDisk"), 2u);
+         }},
+        {"MoreThan1024VolumesWithoutAControllerMaximum",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             m.Edit("cfggen_0_DISPLAY_zorfru", "  Maximum physical devices                : 62\n",
+                    "");
+             std::string volumes;
+             for (int v = 0; v < 1030; ++v) volumes += "IR volume 1\n  Volume ID : 2\n";
+             m.Edit("cfggen_0_DISPLAY_zorfru", "IR Volume information\n",
+                    "IR Volume information\n" + volumes);
+         },
+         {"ZORSG_LSILogicalDisk"},
+         4,
+         {{kCfggen + " 0 DISPLAY zorfru",
+           "lists more than 1024 volumes, the bound per controller; the rest is left out"}},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             EXPECT_EQ(CountOf(run, "ZORSG_LSILogicalDisk"), 1024u + 1);  // controller 1's
+         }},
+        {"CarriageReturnLineEndsReadAsLineFeeds",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             CarriageReturnsOnly(m, "cfggen_0_DISPLAY_zorfru");
+             CarriageReturnsOnly(m, "cfggen_0_STATUS");
+             CarriageReturnsOnly(m, "cfggen_LIST");
+         },
+         scsiSasClasses,
+         0,
+         {},
+         "",
+         [scsiSasClasses](const TInventoryRun& run, const TFaultMachine&) {
+             // The same instances as the machine's own reports give, raw lines included.
+             TFaultMachine plain("sas1064");
+             TFaultCase same = {"", "sas1064", nullptr, scsiSasClasses, 0, {}};
+             const TInventoryRun baseline = RunOn(plain, same);
+             ASSERT_EQ(baseline.exitCode, 0);
+             EXPECT_EQ(RequestsOf(run), RequestsOf(baseline));
+         }},
+    };
+}
+
 class FaultMachines : public ::testing::TestWithParam<TFaultCase> {};
 
 TEST_P(FaultMachines, FailureIsBoundedKeptAndReported) {
@@ -443,6 +560,10 @@ TEST_P(FaultMachines, FailureIsBoundedKeptAndReported) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, FaultMachines, ::testing::ValuesIn(FaultCases()),
+                         [](const ::testing::TestParamInfo<TFaultCase>& info) {
+                             return std::string(info.param.name);
+                         });
+INSTANTIATE_TEST_SUITE_P(ReportBounds, FaultMachines, ::testing::ValuesIn(ReportBoundCases()),
                          [](const ::testing::TestParamInfo<TFaultCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -50,7 +50,9 @@ class TOnMegaideMachine {
         setenv("LSI_SIM_MACHINE", machine.c_str(), 1);
         if (getcwd(fPrevious, sizeof fPrevious) == nullptr) fPrevious[0] = '\0';
         fEntered = chdir(machine.c_str()) == 0;
-        LSIIDEHelper::SetPause([this](unsigned int seconds) { pauses.push_back(seconds); });
+        LSIIDEHelper::SetPause([this](std::chrono::milliseconds pause) {
+            pauses.push_back(static_cast<unsigned int>(pause.count()));
+        });
     }
     ~TOnMegaideMachine() {
         LSIIDEHelper::ResetSeams();
@@ -78,7 +80,7 @@ TEST(MegaideInventoryTest, PublishesTheControllerItsMirrorAndDrivesWithTheirLink
     // The real runner ran, pausing before each read: two seconds before each read of the
     // identification dump, one before every other.
     EXPECT_FALSE(machine.pauses.empty());
-    EXPECT_NE(machine.pauses.end(), std::find(machine.pauses.begin(), machine.pauses.end(), 2u));
+    EXPECT_NE(machine.pauses.end(), std::find(machine.pauses.begin(), machine.pauses.end(), 2000u));
     ASSERT_EQ(1u, output["requests"].size());
     EXPECT_TRUE(output["requests"][0]["error"].is_null()) << output["requests"][0]["error"];
     EXPECT_TRUE(output["schemaViolations"].empty()) << output["schemaViolations"];

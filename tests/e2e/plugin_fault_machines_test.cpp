@@ -41,7 +41,7 @@ class TEnteredMachine {
         setenv("LSI_SIM_MACHINE", machine.Path().c_str(), 1);
         if (getcwd(fPrevious, sizeof fPrevious) == nullptr) fPrevious[0] = '\0';
         fEntered = chdir(machine.Path().c_str()) == 0;
-        LSIIDEHelper::SetPause([](unsigned int) {});
+        LSIIDEHelper::SetPause([](std::chrono::milliseconds) {});
     }
     ~TEnteredMachine() {
         LSIIDEHelper::ResetSeams();
@@ -107,6 +107,102 @@ TEST(PluginFaultMachinesMegaIde, HyperlinThatNeverEndsIsStoppedAtTheHostsBound) 
                         "output read so far"));
     EXPECT_TRUE(InstancesOf(output, "ZORSG_LSIIDEProtocolController").empty());
 }
+
+// MegaIDE fault machines, run with pauses that do not sleep: the pauses still spend the run's
+// bound, one report makes at most 1024 arrays, and CR line ends read as LF ones.
+struct TMegaIdeCase {
+    const char* name;
+    std::function<void(const TFaultMachine&)> breakIt;
+    int utilityTimeout;
+    // The failed runs reported: command line, reason.
+    std::vector<std::pair<std::string, std::string>> failures;
+    std::function<void(const json&)> check;
+};
+
+void PrintTo(const TMegaIdeCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<std::vector<std::string>> kMegaIdeRequests = {
+    {"ZORSG_LSIIDEProtocolController"},
+    {"ZORSG_LSIIDELogicalDisk", "ZORSG_LSIIDEDiskDrive", "ZORSG_LSIIDEFirmwareElement"}};
+
+std::vector<TMegaIdeCase> MegaIdeCases() {
+    return {
+        {"PausesOfALongDumpSpendTheBound",
+         [](const TFaultMachine& m) {
+             std::string dump = m.Read("reports/hyperlin_%Ia");
+             while (dump.size() < 64 * 1024) dump += std::string(70, '-') + "\n";
+             m.Write("reports/hyperlin_%Ia", dump);
+         },
+         5,
+         // 2 s, 2 s and the last 1 s of the bound: three reads of 512 bytes
+         {{"./lsicontroller/hyperlin /Ia", "timed out after 5 s; its process group was stopped"}},
+         [](const json& output) {
+             EXPECT_EQ(3u, InstancesOf(output, "ZORSG_LSIIDEDiskDrive").size());
+         }},
+        {"ArraysPastTheBoundAreLeftOut",
+         [](const TFaultMachine& m) {
+             std::string arrays;
+             for (int a = 0; a < 1100; ++a)
+                 arrays += "LOGICAL_ARRAY : " + std::to_string(a + 1) + "\nRAID_MODE : STRIPE\n";
+             std::string list = m.Read("reports/hyperlin_%L");
+             list.replace(list.find("TOTAL_LOGICAL_ARRAYS : 1"), 24, "TOTAL_LOGICAL_ARRAYS : 1101");
+             list.insert(list.find("LOGICAL_ARRAY : 0"), arrays);
+             m.Write("reports/hyperlin_%L", list);
+         },
+         300,
+         {{"./lsicontroller/hyperlin /L",
+           "lists more than 1024 volumes, the bound per controller; the rest is left out"}},
+         [](const json& output) {
+             EXPECT_EQ(1024u, InstancesOf(output, "ZORSG_LSIIDELogicalDisk").size());
+         }},
+        {"CarriageReturnLineEndsReadAsLineFeeds",
+         [](const TFaultMachine& m) {
+             for (const char* key : {"hyperlin_%L", "hyperlin_%Ia_%Wv", "hyperlin_%Ia"}) {
+                 std::string text = m.Read(std::string("reports/") + key);
+                 for (char& c : text)
+                     if (c == '\n') c = '\r';
+                 m.Write(std::string("reports/") + key, text);
+             }
+         },
+         300,
+         {},
+         [](const json& output) {
+             TFaultMachine plain("megaide");
+             const json baseline = RunSession(plain, kMegaIdeRequests);
+             EXPECT_EQ(baseline["requests"], output["requests"]);
+             EXPECT_FALSE(InstancesOf(output, "ZORSG_LSIIDEFirmwareElement").empty());
+         }},
+    };
+}
+
+class PluginFaultMachinesMegaIdeBounds : public ::testing::TestWithParam<TMegaIdeCase> {};
+
+TEST_P(PluginFaultMachinesMegaIdeBounds, BoundHoldsAndFailureIsReported) {
+    const TMegaIdeCase& c = GetParam();
+    TFaultMachine machine("megaide");
+    c.breakIt(machine);
+    json output;
+    std::vector<std::pair<std::string, std::string>> failures;
+    {
+        TEnteredMachine entered(machine);
+        NZORVYN20::TOSSpecific::ClearRunFailures();
+        NZORVYN20::TOSSpecific::SetUtilityTimeout(c.utilityTimeout);
+        const TInProcessSession session(kMegaIdeRequests);
+        NZORVYN20::TOSSpecific::SetUtilityTimeout(300);
+        NZORVYN20::TOSSpecific::ClearRunFailures();
+        for (const NZORVYN20::TRunFailure& failure : session.outcome.utilityFailures)
+            failures.emplace_back(failure.command, failure.reason);
+        output = session.output;
+    }
+    // One collection: the group's first class collects, the others reuse it.
+    EXPECT_EQ(c.failures, failures);
+    c.check(output);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PluginFaultMachinesMegaIdeBounds, ::testing::ValuesIn(MegaIdeCases()),
+                         [](const ::testing::TestParamInfo<TMegaIdeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Memory running out in the middle of a collection fails that request with status 2, so that the
 // tool exits 3; nothing of the run is published, and the next request collects afresh.

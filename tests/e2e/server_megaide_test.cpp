@@ -26,7 +26,7 @@ class TOnMachine {
         setenv("LSI_SIM_MACHINE", machine.c_str(), 1);
         if (!getcwd(fPrevious, sizeof fPrevious)) fPrevious[0] = '\0';
         fEntered = chdir(machine.c_str()) == 0;
-        LSIIDEHelper::SetPause([this](unsigned int) { ++pauses; });
+        LSIIDEHelper::SetPause([this](std::chrono::milliseconds) { ++pauses; });
     }
     ~TOnMachine() {
         LSIIDEHelper::ResetSeams();

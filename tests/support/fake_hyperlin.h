@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -24,7 +25,9 @@ class TFakeHyperlin {
         fDir = pattern;
         fPrevious = std::filesystem::current_path();
         std::filesystem::current_path(fDir);
-        LSIIDEHelper::SetPause([this](unsigned int seconds) { fPauses.push_back(seconds); });
+        LSIIDEHelper::SetPause([this](std::chrono::milliseconds pause) {
+            fPauses.push_back(static_cast<unsigned int>(pause.count()));
+        });
     }
     ~TFakeHyperlin() {
         LSIIDEHelper::ResetSeams();
@@ -55,6 +58,7 @@ class TFakeHyperlin {
         for (std::string line; std::getline(in, line);) calls.push_back(line);
         return calls;
     }
+    // The pauses, in milliseconds.
     const std::vector<unsigned int>& Pauses() const { return fPauses; }
     const std::string& Dir() const { return fDir; }
 

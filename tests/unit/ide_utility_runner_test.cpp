@@ -40,13 +40,14 @@ class IdeUtilityRunnerTest : public ::testing::Test {
         }
         return messages;
     }
-    // The log of a mode-1 run stopped at a bound of 1 s: the runner's message and the host's
-    // record of the failed run.
-    static std::vector<std::string> StoppedAfterOneSecond() {
+    // The log of a mode-1 run stopped at a bound of 2 s: the runner's message and the host's
+    // record of the failed run. With pauses that do not sleep, the second pause spends what is
+    // left of the bound.
+    static std::vector<std::string> StoppedAfterTwoSeconds() {
         return {
-            "3 hyperlin did not finish within 1 seconds; stopped it and kept the output read "
+            "3 hyperlin did not finish within 2 seconds; stopped it and kept the output read "
             "so far",
-            "2 Utility run failed: ./lsicontroller/hyperlin /Ia /Wv: timed out after 1 s; its "
+            "2 Utility run failed: ./lsicontroller/hyperlin /Ia /Wv: timed out after 2 s; its "
             "process group was stopped"};
     }
     // True when the runner left no child behind, finished or not.
@@ -105,7 +106,7 @@ TEST_F(IdeUtilityRunnerTest, PausesOncePerReadOfAtMost512BytesAndOnceForTheEnd) 
     const struct {
         int mode;
         unsigned int pause;
-    } cases[] = {{2, 2}, {0, 1}, {4, 1}};
+    } cases[] = {{2, 2000}, {0, 1000}, {4, 1000}};
     for (const auto& c : cases) {
         const size_t before = fake.Pauses().size();
         EXPECT_EQ(output, runner.SpawnProcess(c.mode, "/D0")) << "mode " << c.mode;
@@ -115,17 +116,63 @@ TEST_F(IdeUtilityRunnerTest, PausesOncePerReadOfAtMost512BytesAndOnceForTheEnd) 
 }
 
 TEST_F(IdeUtilityRunnerTest, ReadWithoutAnOpenPipeReportsTheReadError) {
-    // A bound of 1 second keeps a wrong wait for output on no pipe short.
+    // A bound of 1 second keeps a wrong wait for output on no pipe short; the pause of mode 2
+    // is cut to the bound.
     LSIIDEHelper::SetRunBoundSeconds(1);
     EXPECT_EQ("", runner.readLinuxPipe(2));
     EXPECT_EQ(std::vector<std::string>{"3 length < 0"}, Messages());
-    EXPECT_EQ(std::vector<unsigned int>{2}, fake.Pauses());
+    EXPECT_EQ(std::vector<unsigned int>{1000}, fake.Pauses());
+}
+
+// The pauses spend the run's time: a run whose output takes more pauses than its bound allows is
+// cut at the bound, a failed run, even when hyperlin itself has finished. A run whose end is
+// read before the bound is whole.
+TEST_F(IdeUtilityRunnerTest, PausesCountAgainstTheBound) {
+    struct TCase {
+        int mode;
+        size_t bytes;
+        int boundSeconds;
+        size_t kept;
+        std::vector<unsigned int> pauses;
+        bool failed;
+    } cases[] = {
+        {2, 64 * 1024, 5, 3 * 512, {2000, 2000, 1000}, true},
+        {0, 2 * 512, 4, 2 * 512, {1000, 1000, 1000}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        NZORVYN20::TOSSpecific::ClearRunFailures();
+        TRecordingLogger::Instance().Clear();
+        std::string output;
+        for (size_t i = 0; i < c.bytes; ++i) output += static_cast<char>('a' + i % 26);
+        fake.File("output", output);
+        fake.Script("cat \"$(dirname \"$0\")/../output\"");
+        const size_t before = fake.Pauses().size();
+
+        NZORVYN20::TOSSpecific::SetUtilityTimeout(c.boundSeconds);
+        const std::string read = runner.SpawnProcess(c.mode, "");
+        NZORVYN20::TOSSpecific::SetUtilityTimeout(300);
+
+        EXPECT_EQ(output.substr(0, c.kept), read);
+        EXPECT_EQ(c.pauses,
+                  std::vector<unsigned int>(fake.Pauses().begin() + before, fake.Pauses().end()));
+        const std::vector<NZORVYN20::TRunFailure> failures =
+            NZORVYN20::TOSSpecific::GetRunFailures();
+        if (c.failed) {
+            ASSERT_EQ(1u, failures.size());
+            EXPECT_EQ("./lsicontroller/hyperlin /Ia", failures[0].command);
+            EXPECT_EQ("timed out after 5 s; its process group was stopped", failures[0].reason);
+        } else {
+            EXPECT_TRUE(failures.empty());
+        }
+        EXPECT_TRUE(NoChildLeft());
+    }
 }
 
 TEST_F(IdeUtilityRunnerTest, EmptyOutputTakesOnePause) {
     fake.Script("exit 0");
     EXPECT_EQ("", runner.SpawnProcess(2, ""));
-    EXPECT_EQ(std::vector<unsigned int>{2}, fake.Pauses());
+    EXPECT_EQ(std::vector<unsigned int>{2000}, fake.Pauses());
 }
 
 void IgnoreSignal(int) {}
@@ -148,7 +195,7 @@ TEST_F(IdeUtilityRunnerTest, WaitInterruptedBySignalIsResumed) {
 }
 
 TEST_F(IdeUtilityRunnerTest, ChildThatNeverClosesItsOutputIsStoppedAtTheBound) {
-    LSIIDEHelper::SetRunBoundSeconds(1);
+    LSIIDEHelper::SetRunBoundSeconds(2);
     fake.Script("echo partial; sleep 30; echo never");
 
     const auto start = std::chrono::steady_clock::now();
@@ -157,20 +204,20 @@ TEST_F(IdeUtilityRunnerTest, ChildThatNeverClosesItsOutputIsStoppedAtTheBound) {
 
     EXPECT_EQ("partial\n", output);
     EXPECT_LT(took, std::chrono::seconds(20)) << "the run waited for the child instead";
-    EXPECT_EQ(StoppedAfterOneSecond(), Messages());
+    EXPECT_EQ(StoppedAfterTwoSeconds(), Messages());
     EXPECT_TRUE(NoChildLeft());
 }
 
 // The host's bound on utility runs shortens the runner's own 300 s.
 TEST_F(IdeUtilityRunnerTest, HostBoundShorterThanTheRunnersStopsTheChild) {
-    NZORVYN20::TOSSpecific::SetUtilityTimeout(1);
+    NZORVYN20::TOSSpecific::SetUtilityTimeout(2);
     fake.Script("echo partial; sleep 30; echo never");
 
     const std::string output = runner.SpawnProcess(1, "");
     NZORVYN20::TOSSpecific::SetUtilityTimeout(300);
 
     EXPECT_EQ("partial\n", output);
-    EXPECT_EQ(StoppedAfterOneSecond(), Messages());
+    EXPECT_EQ(StoppedAfterTwoSeconds(), Messages());
     EXPECT_TRUE(NoChildLeft());
 }
 
@@ -204,7 +251,8 @@ TEST_F(IdeUtilityRunnerTest, FailedRunsAreRecordedWithTheHost) {
 
 TEST_F(IdeUtilityRunnerTest, AnInterruptedHostStopsTheRunningHyperlin) {
     fake.Script("echo partial; sleep 30; echo never");
-    LSIIDEHelper::SetPause([](unsigned int) { NZORVYN20::TOSSpecific::StopRunningProcessGroup(); });
+    LSIIDEHelper::SetPause(
+        [](std::chrono::milliseconds) { NZORVYN20::TOSSpecific::StopRunningProcessGroup(); });
 
     const auto start = std::chrono::steady_clock::now();
     const std::string output = runner.SpawnProcess(1, "");

@@ -21,7 +21,11 @@ TEST(RawDataRecord, SplitsOutputIntoLinesKeepingTextAfterTheLastLineEnd) {
         {"a", {"a"}},
         {"\n\n", {"", ""}},
         {"", {}},
+        // A CR alone ends a line; the CR of a CR LF pair stays, as printed.
         {"x\r\n", {"x\r"}},
+        {"a\rb\r", {"a", "b"}},
+        {"a\rb", {"a", "b"}},
+        {"a\r\rb\r\nc\n", {"a", "", "b\r", "c"}},
     };
     for (const Case& c : cases) EXPECT_EQ(c.lines, linesOf(c.output)) << c.output;
 }

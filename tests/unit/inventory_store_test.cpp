@@ -41,6 +41,35 @@ TEST_F(InventoryStore, ItemTablesAppendWholeMapsInOrder) {
     EXPECT_EQ("", controller.getPhysicalInformation(5, ePhysTargetID));
 }
 
+// Each kind of item stops at the controller's bound, which is never above 1024; what is past it
+// is left out and counted.
+TEST_F(InventoryStore, ItemTablesStopAtTheControllersBound) {
+    const struct {
+        unsigned int bound;  // 0: not set
+        unsigned int offered;
+        unsigned int kept;
+    } cases[] = {{0, 1030, 1024}, {2, 5, 2}, {5000, 1030, 1024}, {4, 4, 4}};
+    for (const auto& c : cases) {
+        TLSIController controller;
+        if (c.bound != 0) controller.setItemBound(c.bound);
+        unsigned int accepted = 0;
+        for (unsigned int i = 0; i < c.offered; ++i) {
+            accepted += controller.setLogicalInformation({{eLogVolumeNumber, std::to_string(i)}});
+            controller.setPhysicalInformation({});
+            controller.setEnclosureInformation({});
+        }
+        EXPECT_EQ(c.kept, accepted) << c.bound;
+        EXPECT_EQ(c.kept, controller.getLogicalVectorSize());
+        EXPECT_EQ(c.kept, controller.getPhysicalVectorSize());
+        EXPECT_EQ(c.kept, controller.getEnclosureVectorSize());
+        EXPECT_EQ(std::to_string(c.kept - 1),
+                  controller.getLogicalInformation(c.kept - 1, eLogVolumeNumber));
+        for (unsigned int leftOut : {controller.logicalLeftOut(), controller.physicalLeftOut(),
+                                     controller.enclosureLeftOut()})
+            EXPECT_EQ(c.offered - c.kept, leftOut) << c.bound;
+    }
+}
+
 TEST_F(InventoryStore, StoreHandsOutCopiesThatOutliveIt) {
     TLSIController controller;
     controller.setControllerInformation(eCtrlNum, "0");

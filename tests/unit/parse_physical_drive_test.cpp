@@ -366,3 +366,49 @@ TEST_F(MegaIdePhysicalParsing, CorruptReportChecksEachDriveOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The readers stop one item past the controller's bound: the store keeps the bound's worth and
+// counts the one item past it, however many more the report lists.
+TEST(ItemBoundParsing, ReadersStopOneItemPastTheControllersBound) {
+    const auto repeated = [](const std::string& text) {
+        std::string all;
+        for (int i = 0; i < 50; ++i) all += text;
+        return all;
+    };
+    struct TCase {
+        eLsiType type;
+        std::string section;
+        unsigned int (TLSIController::*leftOut)() const;
+        unsigned int (TLSIController::*size)() const;
+    } cases[] = {
+        {eLsi1064, repeated("Target on ID #0\n"), &TLSIController::physicalLeftOut,
+         &TLSIController::getPhysicalVectorSize},
+        {eLsi1030, repeated("Target on SCSI ID 0\n"), &TLSIController::physicalLeftOut,
+         &TLSIController::getPhysicalVectorSize},
+        {eLsi1064, repeated("Volume ID : 1\n"), &TLSIController::logicalLeftOut,
+         &TLSIController::getLogicalVectorSize},
+        {eLsi1064, repeated("Enclosure# : 1\n"), &TLSIController::enclosureLeftOut,
+         &TLSIController::getEnclosureVectorSize},
+        {eLsiIDE,
+         "PCI Bus: 0 Device:0F\nTOTAL_LOGICAL_ARRAYS : 50\n" + repeated("LOGICAL_ARRAY : 0\n"),
+         &TLSIController::logicalLeftOut, &TLSIController::getLogicalVectorSize},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.section.substr(0, 20));
+        TParseBench bench(c.type);
+        bench.owner.physicalSections = {c.section};
+        bench.owner.logicalSections = {c.section};
+        bench.owner.enclosureSections = {c.section};
+        bench.owner.ideArrayReport = c.section;
+        bench.controller.setItemBound(3);
+        bench.parser.TLSIGetLogicalDevice(0, bench.controller);
+        bench.parser.TLSIGetPhysicalDevice(0, bench.controller);
+        bench.parser.TLSIGetEnclosureInformation(0, bench.controller);
+        EXPECT_EQ(3u, (bench.controller.*c.size)());
+        EXPECT_EQ(1u, (bench.controller.*c.leftOut)());
+    }
+}
+
+}  // namespace

@@ -91,6 +91,21 @@ TEST_F(TextScanning, ParseColonValueReadsTheValueAndConsumesThroughItsLine) {
     }
 }
 
+// CR, LF and CR LF all end a line: the reads see the same lines whichever a report uses.
+TEST_F(TextScanning, EveryLineEndReadsAsALineFeed) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a\rb\r", "a\nb\n"},       {"a\r\nb\r\n", "a\nb\n"}, {"a\r\rb", "a\n\nb"},
+        {"a\n\r\nb\r", "a\n\nb\n"}, {"plain\n", "plain\n"},   {"\r", "\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.second, TLSIWorkingText(c.first).str()) << c.first;
+
+    // One line per value, not one line of 1,000 characters.
+    TLSIWorkingText text("Model Number : ST973401SS\rFirmware Revision : B512\rDrive Type : SAS\r");
+    EXPECT_EQ("ST973401SS", P::TLSIParseColonValue(text, "Model Number"));
+    EXPECT_EQ("B512", P::TLSIParseValue(text, "Firmware Revision :"));
+    EXPECT_EQ("SAS", P::TLSIParseColonValue(text, "Drive Type"));
+}
+
 TEST_F(TextScanning, ReadingIsSequentialSoAMarkerAboveTheCursorYieldsItsDefault) {
     TLSIWorkingText text(
         "Percentage complete : 40\nCurrent operation : Rebuild\nVolume state : Optimal\n");
