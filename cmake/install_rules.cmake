@@ -2,7 +2,7 @@
 install(TARGETS vyncore plugin_nsp LIBRARY DESTINATION ${LSI_INSTALL_LIBDIR})
 install(TARGETS lsicontroller LIBRARY DESTINATION ${LSI_INSTALL_PLUGINDIR})
 install(TARGETS inventory-host-installed RUNTIME DESTINATION ${LSI_INSTALL_BINDIR})
-install(FILES ${ZORSG_SCHEMA_BUILT} DESTINATION ${LSI_INSTALL_SCHEMADIR})
+install(FILES ${ZORSG_SCHEMA_BUILT} ${INTEROP_SCHEMA_BUILT} DESTINATION ${LSI_INSTALL_SCHEMADIR})
 set_target_properties(plugin_nsp PROPERTIES INSTALL_RPATH "\$ORIGIN")
 set_target_properties(lsicontroller PROPERTIES INSTALL_RPATH "\$ORIGIN/..")
 set_target_properties(inventory-host-installed PROPERTIES

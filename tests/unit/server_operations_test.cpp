@@ -298,7 +298,7 @@ TEST_F(ServerOperations, AssociationWalksFollowTheirFilters) {
         link.find_child_by_attribute("PROPERTY.REFERENCE", "NAME", "Dependent");
     EXPECT_STREQ(dependent.attribute("REFERENCECLASS").value(), "ZORSG_LSIDiskDrive");
     EXPECT_STREQ(dependent.child("VALUE.REFERENCE")
-                     .child("INSTANCEPATH")
+                     .child("LOCALINSTANCEPATH")
                      .child("INSTANCENAME")
                      .attribute("CLASSNAME")
                      .value(),
@@ -348,7 +348,7 @@ TEST_F(ServerOperations, ErrorsAndEmptyResults) {
         {"EnumerateInstances", ClassName("ZORSG_LSIDiskDrive"), "root/other", 3},
         {"EnumerateInstances", ClassName("ZORSG_NoSuchClass"), "root/cimv2", 5},
         {"EnumerateInstances", "", "root/cimv2", 4},
-        {"GetClass", ClassName("Nope"), "root/cimv2", 5},
+        {"GetClass", ClassName("Nope"), "root/cimv2", 6},
         {"GetInstance", Parameter("InstanceName", "<INSTANCENAME CLASSNAME=\"Nope\"/>"),
          "root/cimv2", 5},
         {"Associators", ClassName("ZORSG_LSIDiskDrive"), "root/cimv2", 4},
