@@ -832,3 +832,66 @@ TEST_F(ServerOperations, HttpHeadersAreCheckedAgainstTheBody) {
         }
     }
 }
+
+TEST_F(ServerOperations, RepliesAreValidAgainstTheCimXmlDtd) {
+    const std::string drive = DriveName("ZORSG_LSIDiskDrive", "D1");
+    const std::string driveClass = "<CLASSNAME NAME=\"ZORSG_LSIDiskDrive\"/>";
+    const struct {
+        std::string method;
+        std::string parameters;
+        std::string nameSpace;
+    } requests[] = {
+        {"EnumerateClassNames", Value("DeepInheritance", "TRUE"), "root/cimv2"},
+        {"EnumerateClasses",
+         Value("DeepInheritance", "TRUE") + Value("LocalOnly", "FALSE") +
+             Value("IncludeClassOrigin", "TRUE"),
+         "root/cimv2"},
+        {"GetClass", ClassName("ZORSG_LSIDiskFirmware"), "root/cimv2"},
+        {"EnumerateQualifiers", "", "root/cimv2"},
+        {"GetQualifier", Value("QualifierName", "Override"), "root/cimv2"},
+        {"EnumerateInstanceNames", ClassName("CIM_ManagedElement"), "root/interop"},
+        {"EnumerateInstances", ClassName("CIM_Dependency"), "root/cimv2"},
+        {"EnumerateInstances", ClassName("CIM_ManagedElement"), "root/interop"},
+        {"EnumerateInstances", ClassName("ZORSG_LSIDiskDrive"), "root/cimv2"},
+        {"EnumerateInstanceNames", ClassName("ZORSG_lsiRawData"), "root/cimv2"},
+        {"GetInstance", Parameter("InstanceName", drive), "root/cimv2"},
+        {"Associators", Parameter("ObjectName", drive), "root/cimv2"},
+        {"AssociatorNames", Parameter("ObjectName", drive), "root/cimv2"},
+        {"References", Parameter("ObjectName", drive), "root/cimv2"},
+        {"ReferenceNames", Parameter("ObjectName", drive), "root/cimv2"},
+        {"Associators", Parameter("ObjectName", driveClass) + Value("IncludeQualifiers", "TRUE"),
+         "root/cimv2"},
+        {"ReferenceNames", Parameter("ObjectName", driveClass), "root/cimv2"},
+        {"OpenEnumerateInstances", ClassName("CIM_Dependency") + Value("MaxObjectCount", "1"),
+         "root/cimv2"},
+        {"OpenReferenceInstancePaths",
+         Parameter("InstanceName", drive) + Value("MaxObjectCount", "5"), "root/cimv2"},
+        {"GetClass", ClassName("Nope"), "root/cimv2"},
+        {"DeleteInstance", "", "root/cimv2"},
+    };
+    const char* tmp = getenv("TMPDIR");
+    std::string directory = std::string(tmp && *tmp ? tmp : "/tmp") + "/cimxml-dtd-XXXXXX";
+    ASSERT_TRUE(mkdtemp(&directory[0]));
+    std::string command =
+        "xmllint --noout --dtdvalid '" LSI_SOURCE_DIR "/tests/support/cimxml_replies.dtd'";
+    for (size_t i = 0; i < sizeof requests / sizeof requests[0]; ++i) {
+        Answer(requests[i].method, requests[i].parameters, requests[i].nameSpace);
+        const std::string file = directory + "/reply" + std::to_string(i) + ".xml";
+        FILE* out = fopen(file.c_str(), "w");
+        ASSERT_TRUE(out);
+        fputs(fText.c_str(), out);
+        fclose(out);
+        command += " '" + file + "'";
+    }
+    // xmllint names every element or attribute the DTD does not allow.
+    command += " 2>&1";
+    std::string report;
+    FILE* lint = popen(command.c_str(), "r");
+    ASSERT_TRUE(lint);
+    char buffer[4096];
+    for (size_t count; (count = fread(buffer, 1, sizeof buffer, lint)) > 0;)
+        report.append(buffer, count);
+    EXPECT_EQ(pclose(lint), 0) << report;
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(std::system(("rm -rf '" + directory + "'").c_str()), 0);
+}
