@@ -878,26 +878,20 @@ class TOperation {
         Open(out, true, InstancesOf(RequiredClassParameter("CLASSNAME", eCimInvalidClass)),
              TPropertyFilter(), timeout);
     }
-    void OpenAssociators(TXmlWriter& out, bool paths) {
+    void OpenWalk(TXmlWriter& out, bool associators, bool paths) {
         const std::chrono::seconds timeout = OpenChecks();
         const TParameter& source = SourceParameter("INSTANCENAME", false);
-        const TWalk walk = WalkFilters(true);
+        const TWalk walk = WalkFilters(associators);
         const TPropertyFilter filter = paths ? TPropertyFilter() : PropertyListFilter();
         if (!paths) Flag("INCLUDECLASSORIGIN", false);
-        Open(out, paths, Partners(source.name, walk), filter, timeout);
+        Open(out, paths,
+             associators ? Partners(source.name, walk) : AssociationsOf(source.name, walk), filter,
+             timeout);
     }
-    void OpenReferences(TXmlWriter& out, bool paths) {
-        const std::chrono::seconds timeout = OpenChecks();
-        const TParameter& source = SourceParameter("INSTANCENAME", false);
-        const TWalk walk = WalkFilters(false);
-        const TPropertyFilter filter = paths ? TPropertyFilter() : PropertyListFilter();
-        if (!paths) Flag("INCLUDECLASSORIGIN", false);
-        Open(out, paths, AssociationsOf(source.name, walk), filter, timeout);
-    }
-    void OpenAssociatorInstances(TXmlWriter& out) { OpenAssociators(out, false); }
-    void OpenAssociatorInstancePaths(TXmlWriter& out) { OpenAssociators(out, true); }
-    void OpenReferenceInstances(TXmlWriter& out) { OpenReferences(out, false); }
-    void OpenReferenceInstancePaths(TXmlWriter& out) { OpenReferences(out, true); }
+    void OpenAssociatorInstances(TXmlWriter& out) { OpenWalk(out, true, false); }
+    void OpenAssociatorInstancePaths(TXmlWriter& out) { OpenWalk(out, true, true); }
+    void OpenReferenceInstances(TXmlWriter& out) { OpenWalk(out, false, false); }
+    void OpenReferenceInstancePaths(TXmlWriter& out) { OpenWalk(out, false, true); }
 
     // The open enumeration the request names, taken out of the store.
     TEnumeration TakeEnumeration(std::string& name) {
