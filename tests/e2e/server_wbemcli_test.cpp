@@ -349,6 +349,44 @@ TEST_F(ServerWbemcli, WalksAssociationsToTheSamePartnersAsTheJsonReport) {
     }
 }
 
+TEST_F(ServerWbemcli, NamesHandedOutAreFoundAgainAndResultClassFiltersReferences) {
+    // Association names carry local references, which wbemcli prints and takes back.
+    const TClientRun names = Wbemcli({"ein", fServer->Url("ZORSG_LSIDiskFirmware")});
+    ASSERT_EQ(names.exitCode, 0) << names.err;
+    const std::vector<TPrinted> printed = ParsePrinted(names.out, fServer->PathPrefix());
+    ASSERT_EQ(printed.size(), Expected("ZORSG_LSIDiskFirmware").size());
+    for (const TPrinted& name : printed) {
+        EXPECT_EQ(name.path.find("localhost:"), std::string::npos) << name.path;
+        const TClientRun found = Wbemcli({"gi", fServer->Url(name.path)});
+        EXPECT_EQ(found.exitCode, 0) << name.path << found.err;
+        EXPECT_EQ(ParsePrinted(found.out, fServer->PathPrefix()).size(), 1u) << found.out;
+    }
+    // ResultClass of ReferenceNames names the association class.
+    const std::string drive = Expected("ZORSG_LSIDiskDrive")[0]["path"];
+    const TClientRun references =
+        Wbemcli({"rin", "-arc", "ZORSG_LSIDiskFirmware", fServer->Url(drive)});
+    ASSERT_EQ(references.exitCode, 0) << references.err;
+    const std::vector<TPrinted> links = ParsePrinted(references.out, fServer->PathPrefix());
+    ASSERT_EQ(links.size(), 1u) << references.out;
+    EXPECT_EQ(links[0].path.compare(0, 22, "ZORSG_LSIDiskFirmware."), 0) << links[0].path;
+    const TClientRun unknown = Wbemcli({"rin", "-arc", "ZORSG_NoSuchClass", fServer->Url(drive)});
+    EXPECT_NE(unknown.err.find("CIM_ERR_INVALID_PARAMETER"), std::string::npos) << unknown.err;
+
+    // The interop namespace, under both its names.
+    const std::string interop = "http://localhost:" + std::to_string(fServer->Port());
+    for (const char* nameSpace : {"/interop", "/root/interop"}) {
+        const TClientRun namespaces =
+            Wbemcli({"ei", "-nl", interop + nameSpace + ":CIM_Namespace", "Name"});
+        ASSERT_EQ(namespaces.exitCode, 0) << namespaces.err;
+        EXPECT_NE(namespaces.out.find("-Name=\"root/cimv2\""), std::string::npos) << namespaces.out;
+        EXPECT_NE(namespaces.out.find("-Name=\"root/interop\""), std::string::npos);
+    }
+    const TClientRun profiles =
+        Wbemcli({"ei", "-nl", interop + "/root/interop:CIM_RegisteredProfile"});
+    EXPECT_NE(profiles.out.find("-RegisteredName=\"Profile Registration\""), std::string::npos)
+        << profiles.out << profiles.err;
+}
+
 TEST_F(ServerWbemcli, ServesTheSchemaAndRefusesWhatItDoesNotServe) {
     const NZORVYN20::TCIMSchema schema = NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH);
     const TClientRun names = Wbemcli({"ecn", fServer->Url()});
