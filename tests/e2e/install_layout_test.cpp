@@ -61,6 +61,7 @@ TEST(InstallLayout, InstalledToolRunsFromItsPrefixAndThroughALink) {
           std::string(LSI_INSTALL_LIBDIR) + "/libplugin.nsp.so",
           std::string(LSI_INSTALL_PLUGINDIR) + "/liblsicontroller.pi.so",
           std::string("share/inventory-host/zorsg.mof"),
+          std::string("share/inventory-host/interop.mof"),
           std::string("share/man/man1/inventory-host.1.gz")})
         EXPECT_EQ(access((prefix + "/" + file).c_str(), R_OK), 0) << file;
 
