@@ -583,6 +583,10 @@ class TOperation {
         const TSchemaClass& schemaClass = RequiredClassParameter("CLASSNAME", eCimInvalidClass);
         TPropertyFilter filter = PropertyListFilter();
         if (!Flag("DEEPINHERITANCE", true)) filter.declaredBy = &schemaClass;
+        // Flags that change nothing of what is written, checked for their form.
+        Flag("LOCALONLY", false);
+        Flag("INCLUDEQUALIFIERS", false);
+        Flag("INCLUDECLASSORIGIN", false);
         for (const TServedInstance* instance : InstancesOf(schemaClass)) {
             out.Open("VALUE.NAMEDINSTANCE");
             WriteInstanceName(out, instance->path);
@@ -598,7 +602,7 @@ class TOperation {
         return parameter->name;
     }
     void GetInstance(TXmlWriter& out) {
-        // Flags of the request that only change what is written, checked for their form.
+        // Flags that change nothing of what is written, checked for their form.
         Flag("LOCALONLY", false);
         Flag("INCLUDEQUALIFIERS", false);
         Flag("INCLUDECLASSORIGIN", false);
