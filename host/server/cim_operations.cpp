@@ -768,34 +768,25 @@ class TOperation {
             out.Close();
         }
     }
-    void Associators(TXmlWriter& out, bool names) {
+    // Associators (the far ends) or References (the associations), of an instance or a class.
+    void Walk(TXmlWriter& out, bool associators, bool names) {
         const TParameter& source = SourceParameter("OBJECTNAME", true);
-        const TWalk walk = WalkFilters(true);
+        const TWalk walk = WalkFilters(associators);
         if (source.kind == TParameter::eClassName) {
             std::vector<const TSchemaClass*> classes;
             for (const TClassLink& link :
                  ClassLinks(RequireClass(source.name.className, eCimInvalidParameter), walk))
-                AddOnce(classes, link.partner);
+                AddOnce(classes, associators ? link.partner : link.association);
             return WriteClassesFound(out, classes, names);
         }
-        WriteInstancesFound(out, Partners(source.name, walk), names);
+        WriteInstancesFound(
+            out, associators ? Partners(source.name, walk) : AssociationsOf(source.name, walk),
+            names);
     }
-    void References(TXmlWriter& out, bool names) {
-        const TParameter& source = SourceParameter("OBJECTNAME", true);
-        const TWalk walk = WalkFilters(false);
-        if (source.kind == TParameter::eClassName) {
-            std::vector<const TSchemaClass*> classes;
-            for (const TClassLink& link :
-                 ClassLinks(RequireClass(source.name.className, eCimInvalidParameter), walk))
-                AddOnce(classes, link.association);
-            return WriteClassesFound(out, classes, names);
-        }
-        WriteInstancesFound(out, AssociationsOf(source.name, walk), names);
-    }
-    void AssociatorsOfInstance(TXmlWriter& out) { Associators(out, false); }
-    void AssociatorNames(TXmlWriter& out) { Associators(out, true); }
-    void ReferencesOfInstance(TXmlWriter& out) { References(out, false); }
-    void ReferenceNames(TXmlWriter& out) { References(out, true); }
+    void Associators(TXmlWriter& out) { Walk(out, true, false); }
+    void AssociatorNames(TXmlWriter& out) { Walk(out, true, true); }
+    void References(TXmlWriter& out) { Walk(out, false, false); }
+    void ReferenceNames(TXmlWriter& out) { Walk(out, false, true); }
 
     // ---- pull operations ----
     TEnumerationContexts& Enumerations() const {
@@ -964,14 +955,14 @@ const std::vector<TOperation::TMethod>& TOperation::Methods() {
           "PROPERTYLIST"}},
         {"EnumerateInstanceNames", &TOperation::EnumerateInstanceNames, {"CLASSNAME"}},
         {"Associators",
-         &TOperation::AssociatorsOfInstance,
+         &TOperation::Associators,
          {"OBJECTNAME", "ASSOCCLASS", "RESULTCLASS", "ROLE", "RESULTROLE", "INCLUDEQUALIFIERS",
           "INCLUDECLASSORIGIN", "PROPERTYLIST"}},
         {"AssociatorNames",
          &TOperation::AssociatorNames,
          {"OBJECTNAME", "ASSOCCLASS", "RESULTCLASS", "ROLE", "RESULTROLE"}},
         {"References",
-         &TOperation::ReferencesOfInstance,
+         &TOperation::References,
          {"OBJECTNAME", "RESULTCLASS", "ROLE", "INCLUDEQUALIFIERS", "INCLUDECLASSORIGIN",
           "PROPERTYLIST"}},
         {"ReferenceNames", &TOperation::ReferenceNames, {"OBJECTNAME", "RESULTCLASS", "ROLE"}},
