@@ -2,7 +2,7 @@
 #   bin/inventory-host
 #   lib/<multiarch triplet>/inventory-host/          libvyncore.so, libplugin.nsp.so
 #   lib/<multiarch triplet>/inventory-host/plugins/  liblsicontroller.pi.so
-#   share/inventory-host/zorsg.mof
+#   share/inventory-host/zorsg.mof, interop.mof (the server's interop namespace)
 #   share/man/man1/inventory-host.1.gz
 #   share/doc/<package>/                              copyright, changelog.gz, README.md.gz
 #   share/doc/<package>/examples/                     WBEM settings, Prometheus alert rules

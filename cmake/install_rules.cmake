@@ -2,7 +2,7 @@
 install(TARGETS vyncore plugin_nsp LIBRARY DESTINATION ${LSI_INSTALL_LIBDIR})
 install(TARGETS lsicontroller LIBRARY DESTINATION ${LSI_INSTALL_PLUGINDIR})
 install(TARGETS inventory-host-installed RUNTIME DESTINATION ${LSI_INSTALL_BINDIR})
-install(FILES ${ZORSG_SCHEMA_BUILT} DESTINATION ${LSI_INSTALL_SCHEMADIR})
+install(FILES ${ZORSG_SCHEMA_BUILT} ${INTEROP_SCHEMA_BUILT} DESTINATION ${LSI_INSTALL_SCHEMADIR})
 # The Prometheus alert rules for the metrics of --format prometheus, beside the schema.
 install(FILES ${PROJECT_SOURCE_DIR}/contrib/prometheus/lsi-controller-alerts.yml
   DESTINATION ${LSI_INSTALL_SCHEMADIR})

@@ -1,6 +1,6 @@
 // The class schema and its MOF reader. The reader takes the part of CIM's notation that the
-// schema file uses: comments, qualifier lists, class declarations with an optional superclass,
-// typed scalar and array properties, and REF properties.
+// schema file uses: comments, qualifier declarations, qualifier lists with their values, class
+// declarations with an optional superclass, typed scalar and array properties, and REF properties.
 #include "vyn/cim_schema.h"
 
 #include <errno.h>
@@ -216,6 +216,10 @@ class TMOFParser {
         fClasses.reserve(bodies);
         fClassIndex.Reserve(bodies);
         while (Peek().kind != TToken::eEnd) {
+            if (Peek().kind == TToken::eIdentifier && SameName(View(Peek()), "Qualifier")) {
+                fQualifierDeclarations.push_back(QualifierDeclaration());
+                continue;
+            }
             TSchemaClass schemaClass = ClassDeclaration();
             fClassIndex.Insert(schemaClass.name, fClasses.size());
             fClasses.push_back(std::move(schemaClass));
@@ -273,36 +277,174 @@ class TMOFParser {
         return Text(Next());
     }
 
-    // [Key, Association, Description("...")]: the names of the qualifiers, values skipped.
-    std::vector<std::string> Qualifiers() {
-        std::vector<std::string> names;
-        if (!IsPunctuation("[")) return names;
+    // One constant of a qualifier value: adjacent strings joined, numbers and identifiers
+    // (TRUE, FALSE, NULL) as written. isString tells a string from the others.
+    std::string Constant(bool& isString) {
+        const TToken first = Peek();
+        if (first.kind == TToken::eString) {
+            isString = true;
+            std::string value;
+            while (Peek().kind == TToken::eString) value += Text(Next());
+            return value;
+        }
+        if (first.kind != TToken::eNumber && first.kind != TToken::eIdentifier)
+            Fail(first, "expected a constant value");
+        isString = false;
+        return Text(Next());
+    }
+    // A value in parentheses or an array in braces, into qualifier.
+    void QualifierValue(TSchemaQualifier& qualifier, bool& isString) {
+        const bool array = IsPunctuation("{");
+        if (!array && !IsPunctuation("(")) Fail(Peek(), "expected '(' or '{'");
+        Next();
+        qualifier.isArray = array;
+        const char* close = array ? "}" : ")";
+        while (!IsPunctuation(close)) {
+            const std::string value = Constant(isString);
+            if (!array && !isString && SameName(value, "NULL")) {
+                qualifier.isNull = true;
+            } else {
+                qualifier.values.push_back(value);
+            }
+            if (!array || IsPunctuation(close)) break;
+            Expect(",");
+        }
+        Expect(close);
+    }
+    const TQualifierDeclaration* Declaration(std::string_view name) const {
+        for (const TQualifierDeclaration& declaration : fQualifierDeclarations)
+            if (SameName(declaration.name, name)) return &declaration;
+        return nullptr;
+    }
+
+    // [Key, Association, Override("Antecedent"), Description("...")]. A qualifier takes the type
+    // of its declaration; without one a string value makes it a string, a bare name a boolean.
+    std::vector<TSchemaQualifier> Qualifiers() {
+        std::vector<TSchemaQualifier> qualifiers;
+        if (!IsPunctuation("[")) return qualifiers;
         Next();
         for (;;) {
-            names.push_back(Identifier("a qualifier name"));
-            if (IsPunctuation("(")) {
-                Next();
-                while (!IsPunctuation(")")) {
-                    if (Peek().kind == TToken::eEnd) Fail(Peek(), "expected ')'");
-                    Next();
-                }
-                Next();
+            TSchemaQualifier qualifier;
+            qualifier.name = Identifier("a qualifier name");
+            bool isString = false;
+            const bool given = IsPunctuation("(") || IsPunctuation("{");
+            if (given) QualifierValue(qualifier, isString);
+            if (const TQualifierDeclaration* declared = Declaration(qualifier.name)) {
+                qualifier.name = declared->name;
+                qualifier.type = declared->type;
+                qualifier.isArray = declared->isArray;
+                if (!given && declared->type != eCIMTypeBoolean) qualifier.isNull = true;
+            } else if (isString) {
+                qualifier.type = eCIMTypeString;
+            } else if (given && !qualifier.values.empty() &&
+                       !SameName(qualifier.values[0], "TRUE") &&
+                       !SameName(qualifier.values[0], "FALSE")) {
+                qualifier.type = eCIMTypeSInt64;
             }
+            // A boolean qualifier named alone is TRUE.
+            if (!given && !qualifier.isNull) qualifier.values.push_back("TRUE");
+            for (std::string& value : qualifier.values)
+                if (qualifier.type == eCIMTypeBoolean)
+                    value = SameName(value, "FALSE") ? "FALSE" : "TRUE";
+            // Flavors after a colon belong to the declaration; they are read and left.
+            if (IsPunctuation(":")) {
+                Next();
+                while (Peek().kind == TToken::eIdentifier) Next();
+            }
+            qualifiers.push_back(std::move(qualifier));
             if (IsPunctuation("]")) break;
             Expect(",");
         }
         Next();
-        return names;
+        return qualifiers;
     }
 
-    static bool Has(const std::vector<std::string>& qualifiers, const char* name) {
-        for (const std::string& qualifier : qualifiers)
-            if (SameName(qualifier, name)) return true;
+    static bool Has(const std::vector<TSchemaQualifier>& qualifiers, const char* name) {
+        for (const TSchemaQualifier& qualifier : qualifiers)
+            if (SameName(qualifier.name, name))
+                return qualifier.type != eCIMTypeBoolean || qualifier.values.empty() ||
+                       qualifier.values[0] != "FALSE";
         return false;
     }
 
+    // Qualifier NAME : TYPE[[]] [= VALUE], Scope(...) [, Flavor(...)];
+    TQualifierDeclaration QualifierDeclaration() {
+        Next();  // "Qualifier"
+        TQualifierDeclaration declaration;
+        const TToken nameToken = Peek();
+        declaration.name = Identifier("a qualifier name");
+        if (Declaration(declaration.name))
+            Fail(nameToken, "qualifier " + declaration.name + " is declared twice");
+        Expect(":");
+        const TToken typeToken = Peek();
+        const std::string typeName = Identifier("a qualifier type");
+        std::map<std::string, ECIMType>::const_iterator type = DataTypes().find(typeName);
+        if (type == DataTypes().end()) Fail(typeToken, "unknown type " + typeName);
+        declaration.type = type->second;
+        if (IsPunctuation("[")) {
+            Next();
+            Expect("]");
+            declaration.isArray = true;
+        }
+        declaration.isNull = true;
+        if (IsPunctuation("=")) {
+            Next();
+            bool isString = false;
+            if (IsPunctuation("{")) {
+                QualifierValue(declaration, isString);
+                declaration.isArray = true;
+                declaration.isNull = false;
+            } else {
+                const std::string value = Constant(isString);
+                if (isString || !SameName(value, "NULL")) {
+                    declaration.values.push_back(declaration.type == eCIMTypeBoolean
+                                                     ? (SameName(value, "TRUE") ? "TRUE" : "FALSE")
+                                                     : value);
+                    declaration.isNull = false;
+                }
+            }
+        }
+        bool scoped = false;
+        while (IsPunctuation(",")) {
+            Next();
+            const TToken part = Peek();
+            const std::string what = Identifier("Scope or Flavor");
+            Expect("(");
+            while (!IsPunctuation(")")) {
+                std::string word = Identifier(SameName(what, "Scope") ? "a scope" : "a flavor");
+                for (char& c : word)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                if (SameName(what, "Scope")) {
+                    declaration.scopes.push_back(word);
+                    scoped = true;
+                } else if (SameName(what, "Flavor")) {
+                    if (word == "enableoverride")
+                        declaration.overridable = true;
+                    else if (word == "disableoverride")
+                        declaration.overridable = false;
+                    else if (word == "tosubclass")
+                        declaration.toSubclass = true;
+                    else if (word == "restricted")
+                        declaration.toSubclass = false;
+                    else if (word == "translatable")
+                        declaration.translatable = true;
+                    else
+                        Fail(part, "unknown flavor " + word);
+                } else {
+                    Fail(part, "expected Scope or Flavor");
+                }
+                if (IsPunctuation(")")) break;
+                Expect(",");
+            }
+            Next();
+        }
+        if (!scoped) Fail(Peek(), "qualifier " + declaration.name + " without a Scope");
+        Expect(";");
+        return declaration;
+    }
+
     TSchemaClass ClassDeclaration() {
-        const std::vector<std::string> qualifiers = Qualifiers();
+        std::vector<TSchemaQualifier> qualifiers = Qualifiers();
         const TToken keyword = Peek();
         if (keyword.kind != TToken::eIdentifier || !SameName(View(keyword), "class"))
             Fail(keyword, "expected 'class'");
@@ -314,6 +456,7 @@ class TMOFParser {
             Fail(nameToken, "class " + schemaClass.name + " is declared twice");
         schemaClass.isAssociation = Has(qualifiers, "Association");
         schemaClass.isAbstract = Has(qualifiers, "Abstract");
+        schemaClass.qualifiers = std::move(qualifiers);
         if (IsPunctuation(":")) {
             Next();
             const TToken superToken = Peek();
@@ -343,7 +486,7 @@ class TMOFParser {
     };
 
     void PropertyDeclaration(TSchemaClass& schemaClass, TPositions& positions) {
-        const std::vector<std::string> qualifiers = Qualifiers();
+        std::vector<TSchemaQualifier> qualifiers = Qualifiers();
         TSchemaProperty property;
         property.isArray = false;
         property.isKey = Has(qualifiers, "Key");
@@ -369,6 +512,7 @@ class TMOFParser {
         }
         if (IsPunctuation("=")) Fail(Peek(), "default values are not supported");
         Expect(";");
+        property.qualifiers = std::move(qualifiers);
 
         std::vector<TSchemaProperty>& properties = schemaClass.properties;
         const size_t found = positions.index.Find(property.name, [&properties](size_t i) {
@@ -393,13 +537,18 @@ class TMOFParser {
     TToken fCurrent;
     std::vector<TSchemaClass> fClasses;
     TNameIndex fClassIndex;
+
+  public:
+    std::vector<TQualifierDeclaration> fQualifierDeclarations;
 };
 
 }  // namespace
 
 TCIMSchema TCIMSchema::ParseMOF(const std::string& text) {
     TCIMSchema schema;
-    schema.fClasses = TMOFParser(text).Classes();
+    TMOFParser parser(text);
+    schema.fClasses = parser.Classes();
+    schema.fQualifierDeclarations = std::move(parser.fQualifierDeclarations);
     return schema;
 }
 
@@ -438,5 +587,9 @@ const TSchemaClass* TCIMSchema::FindClassIgnoringCase(const std::string& name) c
 }
 
 const std::vector<TSchemaClass>& TCIMSchema::GetClasses() const { return fClasses; }
+
+const std::vector<TQualifierDeclaration>& TCIMSchema::GetQualifierDeclarations() const {
+    return fQualifierDeclarations;
+}
 
 }  // namespace NZORVYN20

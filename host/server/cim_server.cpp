@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "cim_operations.h"
+#include "interop_inventory.h"
 #include "plugin_collector.h"
 #include "vyn/core.h"
 
@@ -101,12 +102,12 @@ bool ResolveServeAddress(const TServeSettings& settings, tcp::endpoint& endpoint
 
 TCimHandler InventoryHandler(const NZORVYN20::TCIMSchema& schema, TInventorySource& source) {
     TInventorySource* from = &source;
-    const TOperationContext context{
-        &schema, [from](EInventoryGroup group) { return from->Get(group); }, std::string()};
-    return [context](const std::string& body, const std::string& host) {
-        TOperationContext withHost = context;
-        withHost.host = host;
-        return AnswerCimRequest(body, withHost);
+    std::shared_ptr<TEnumerationContexts> enumerations = std::make_shared<TEnumerationContexts>();
+    TOperationContext context{&schema, [from](EInventoryGroup group) { return from->Get(group); },
+                              std::string()};
+    context.enumerations = enumerations.get();
+    return [context, enumerations](const TCimHttpRequest& request) {
+        return AnswerCimHttpRequest(request, context);
     };
 }
 
@@ -140,16 +141,35 @@ int ServeInventory(const TServeSettings& settings, int readyFd) {
     TInventorySource* source =
         new TInventorySource(MakePluginCollector(settings.pluginPath, settings.schema),
                              std::chrono::seconds(settings.cacheSeconds));
+    // The interop namespace, when its classes are there.
+    NZORVYN20::TCIMSchema interopSchema;
+    bool interop = false;
+    if (!settings.interopSchemaPath.empty()) {
+        try {
+            interopSchema = NZORVYN20::TCIMSchema::LoadFile(settings.interopSchemaPath);
+            interop = true;
+        } catch (const std::exception& exception) {
+            Say(std::string("warning: no interop namespace: ") + exception.what());
+        }
+    }
+    TInteropIdentity identity;
+    identity.version = settings.version;
+    char hostName[256] = {};
+    if (gethostname(hostName, sizeof hostName - 1) == 0) identity.systemName = hostName;
+    identity.basicAuth = auth != nullptr;
+    TEnumerationContexts enumerations;
     {
         TOperationContext context{&settings.schema,
                                   [source](EInventoryGroup group) { return source->Get(group); },
                                   std::string()};
-        TCimHttpServer server(endpoint, tls, auth,
-                              [context](const std::string& body, const std::string& host) {
-                                  TOperationContext withHost = context;
-                                  withHost.host = host;
-                                  return AnswerCimRequest(body, withHost);
-                              });
+        if (interop) {
+            context.interopSchema = &interopSchema;
+            context.interop = MakeInteropInventory(identity);
+        }
+        context.enumerations = &enumerations;
+        TCimHttpServer server(endpoint, tls, auth, [context](const TCimHttpRequest& request) {
+            return AnswerCimHttpRequest(request, context);
+        });
         if (!server.Listen(error)) {
             Say(error);
             delete source;

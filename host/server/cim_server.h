@@ -15,6 +15,9 @@ struct TServeSettings {
     std::string authFile;                // empty: no credentials asked for
     std::string tlsCertificate, tlsKey;  // both empty: plain HTTP
     int cacheSeconds = 60;
+    // The classes of the interop namespace; not served when the file is missing.
+    std::string interopSchemaPath;
+    std::string version;  // the tool's, named by the interop namespace's object manager
 };
 
 // Reads [HOST:]PORT (an IPv6 HOST in brackets) into an endpoint. Listening on an address that is
@@ -22,7 +25,7 @@ struct TServeSettings {
 bool ResolveServeAddress(const TServeSettings& settings, boost::asio::ip::tcp::endpoint& endpoint,
                          std::string& error);
 
-// Answers CIM-XML bodies from the schema and the source's inventory.
+// Answers CIM-XML requests from the schema and the source's inventory (no interop namespace).
 TCimHandler InventoryHandler(const NZORVYN20::TCIMSchema& schema, TInventorySource& source);
 
 // Loads the plug-in, listens, writes one line "serving URL" to readyFd, and serves until SIGINT

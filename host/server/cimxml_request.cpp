@@ -165,18 +165,29 @@ TCimRequest ParseCimRequest(const std::string& body) {
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(body.data(), body.size());
     if (!parsed)
-        Fail(std::string("the body is not well-formed XML: ") + parsed.description() +
-             " at offset " + std::to_string(parsed.offset));
+        throw TCimRequestError(std::string("the body is not well-formed XML: ") +
+                                   parsed.description() + " at offset " +
+                                   std::to_string(parsed.offset),
+                               std::string(), std::string(), TCimRequestError::eNotWellFormed);
 
     TCimRequest request;
     try {
         const pugi::xml_node cim = document.child("CIM");
         if (!cim) Fail("the body has no CIM element");
+        // Checked by the caller, after the MESSAGE ID is known.
+        request.cimVersion = cim.attribute("CIMVERSION").value();
+        request.dtdVersion = cim.attribute("DTDVERSION").value();
         const pugi::xml_node message = cim.child("MESSAGE");
         if (!message) Fail("CIM without MESSAGE");
         request.messageId = RequiredAttribute(message, "ID");
         const pugi::xml_node simple = message.child("SIMPLEREQ");
-        if (!simple) Fail("MESSAGE without SIMPLEREQ (only single requests are served)");
+        if (!simple) {
+            if (message.child("MULTIREQ"))
+                throw TCimRequestError("multiple requests in one message are not served",
+                                       request.messageId, std::string(),
+                                       TCimRequestError::eMultiple);
+            Fail("MESSAGE without SIMPLEREQ");
+        }
         pugi::xml_node call = simple.child("IMETHODCALL");
         if (!call) {
             call = simple.child("METHODCALL");
@@ -184,7 +195,17 @@ TCimRequest ParseCimRequest(const std::string& body) {
             request.intrinsic = false;
         }
         request.method = RequiredAttribute(call, "NAME");
-        if (!request.intrinsic) return request;
+        if (!request.intrinsic) {
+            // The namespace of the object the method is called on.
+            const pugi::xml_node object = FirstElement(call);
+            const pugi::xml_node path =
+                Is(object, "LOCALINSTANCEPATH") || Is(object, "LOCALCLASSPATH")
+                    ? object.child("LOCALNAMESPACEPATH")
+                    : pugi::xml_node();
+            if (!path) Fail("METHODCALL without LOCALINSTANCEPATH or LOCALCLASSPATH");
+            request.nameSpace = NamespacePath(path);
+            return request;
+        }
 
         const pugi::xml_node localPath = call.child("LOCALNAMESPACEPATH");
         if (!localPath) Fail("IMETHODCALL without LOCALNAMESPACEPATH");
@@ -194,7 +215,161 @@ TCimRequest ParseCimRequest(const std::string& body) {
             request.parameters[UpperCase(RequiredAttribute(parameter, "NAME"))] =
                 ReadParameter(parameter);
     } catch (const TCimRequestError& error) {
-        throw TCimRequestError(error.what(), request.messageId, request.method);
+        throw TCimRequestError(error.what(), request.messageId, request.method, error.Kind());
     }
     return request;
+}
+
+// ---- HTTP headers ----
+
+namespace {
+
+bool SameText(const std::string& a, const std::string& b) { return UpperCase(a) == UpperCase(b); }
+
+std::string Trimmed(const std::string& text) {
+    const size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos) return std::string();
+    return text.substr(start, text.find_last_not_of(" \t") + 1 - start);
+}
+
+// %XX escapes resolved, as CIMObject carries the path.
+std::string PercentDecoded(const std::string& text) {
+    std::string decoded;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            decoded += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
+// "root/cimv2" whatever slashes lead or trail.
+std::string NamespaceOf(std::string path) {
+    while (!path.empty() && path.front() == '/') path.erase(0, 1);
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    return path;
+}
+
+const char kCimMapping[] = "http://www.dmtf.org/cim/mapping.http.v1.0";
+
+}  // namespace
+
+std::string TCimHttpRequest::Header(const std::string& name) const {
+    for (const std::pair<std::string, std::string>& header : headers)
+        if (SameText(header.first, name)) return header.second;
+    return std::string();
+}
+
+TCimHttpAnswer HttpRefusal(unsigned status, const std::string& cimError, const std::string& message,
+                           const TCimHeaders* headers) {
+    TCimHttpAnswer answer;
+    answer.status = status;
+    answer.body = message + "\n";
+    if (!cimError.empty()) {
+        const std::string prefix = headers ? headers->prefix : std::string();
+        if (!prefix.empty()) answer.headers.push_back({"Ext", ""});
+        answer.headers.push_back({prefix + "CIMError", cimError});
+    }
+    return answer;
+}
+
+bool ReadCimHeaders(const TCimHttpRequest& request, TCimHeaders& headers, TCimHttpAnswer& answer) {
+    headers = TCimHeaders();
+    if (request.verb == "M-POST") {
+        // Man: "http://www.dmtf.org/cim/mapping.http.v1.0" ; ns=73
+        const std::string man = request.Header("Man");
+        const size_t mapping = man.find(kCimMapping);
+        const size_t ns = man.find("ns=", mapping == std::string::npos ? 0 : mapping);
+        if (mapping == std::string::npos || ns == std::string::npos) {
+            answer = HttpRefusal(510, "",
+                                 "An M-POST must declare the CIM mapping " +
+                                     std::string(kCimMapping) + " in its Man header.");
+            return false;
+        }
+        size_t end = ns + 3;
+        while (end < man.size() && std::isdigit(static_cast<unsigned char>(man[end]))) ++end;
+        if (end == ns + 3) {
+            answer = HttpRefusal(510, "", "The Man header's ns= gives no number.");
+            return false;
+        }
+        headers.prefix = man.substr(ns + 3, end - ns - 3) + "-";
+    }
+    headers.operation = Trimmed(request.Header(headers.prefix + "CIMOperation"));
+    headers.method = Trimmed(request.Header(headers.prefix + "CIMMethod"));
+    headers.object = Trimmed(request.Header(headers.prefix + "CIMObject"));
+    headers.protocolVersion = Trimmed(request.Header(headers.prefix + "CIMProtocolVersion"));
+    for (const std::pair<std::string, std::string>& header : request.headers)
+        if (SameText(header.first, headers.prefix + "CIMBatch")) headers.batch = true;
+
+    if (!SameText(headers.operation, "MethodCall")) {
+        answer = HttpRefusal(400, "unsupported-operation",
+                             headers.operation.empty()
+                                 ? "The CIMOperation header is missing."
+                                 : "CIMOperation " + headers.operation + " is not served.",
+                             &headers);
+        return false;
+    }
+    if (!headers.protocolVersion.empty() && headers.protocolVersion.compare(0, 2, "1.") != 0) {
+        answer = HttpRefusal(
+            501, "unsupported-protocol-version",
+            "CIMProtocolVersion " + headers.protocolVersion + " is not served (only 1.x).",
+            &headers);
+        return false;
+    }
+    if (headers.batch) {
+        answer = HttpRefusal(501, "multiple-requests-unsupported",
+                             "Batched requests are not served.", &headers);
+        return false;
+    }
+    // application/xml or text/xml, in UTF-8.
+    const std::string type = UpperCase(request.Header("Content-Type"));
+    const std::string media = Trimmed(type.substr(0, type.find(';')));
+    const size_t charset = type.find("CHARSET=");
+    std::string encoding =
+        charset == std::string::npos ? "UTF-8" : Trimmed(type.substr(charset + 8));
+    encoding = encoding.substr(0, encoding.find(';'));
+    if (!encoding.empty() && encoding.front() == '"')
+        encoding = encoding.substr(1, encoding.find('"', 1) - 1);
+    if ((media != "APPLICATION/XML" && media != "TEXT/XML") ||
+        (encoding != "UTF-8" && encoding != "UTF8")) {
+        answer =
+            HttpRefusal(415, "",
+                        "The content type must be application/xml or text/xml in UTF-8, not '" +
+                            request.Header("Content-Type") + "'.");
+        return false;
+    }
+    return true;
+}
+
+bool CimHeadersMatch(const TCimHeaders& headers, const TCimRequest& request,
+                     TCimHttpAnswer& answer) {
+    std::string problem;
+    if (headers.method.empty()) {
+        problem = "The CIMMethod header is missing.";
+    } else if (!SameText(headers.method, request.method)) {
+        problem =
+            "CIMMethod " + headers.method + " is not the body's method " + request.method + ".";
+    } else if (headers.object.empty()) {
+        problem = "The CIMObject header is missing.";
+    } else {
+        // An intrinsic method names the namespace, an extrinsic one the object path in it.
+        std::string object = PercentDecoded(headers.object);
+        if (!request.intrinsic) object = object.substr(0, object.find(':'));
+        if (!SameText(NamespaceOf(object), NamespaceOf(request.nameSpace)))
+            problem = "CIMObject " + headers.object + " is not the body's namespace " +
+                      request.nameSpace + ".";
+    }
+    if (problem.empty()) return true;
+    answer = HttpRefusal(400, "header-mismatch", problem, &headers);
+    return false;
+}
+
+void AddCimAnswerHeaders(const TCimHeaders& headers, TCimHttpAnswer& answer) {
+    if (!headers.prefix.empty()) answer.headers.push_back({"Ext", ""});
+    answer.headers.push_back({headers.prefix + "CIMOperation", "MethodResponse"});
 }

@@ -34,9 +34,10 @@ struct TParameter {
 };
 
 struct TCimRequest {
+    std::string cimVersion, dtdVersion;  // of the CIM element
     std::string messageId;
     std::string method;     // intrinsic method name as sent
-    std::string nameSpace;  // "root/cimv2"
+    std::string nameSpace;  // "root/cimv2"; for a METHODCALL the namespace of its object path
     bool intrinsic = true;  // false for an extrinsic METHODCALL
     // Parameter names in upper case, as they compare case-insensitively.
     std::map<std::string, TParameter> parameters;
@@ -50,18 +51,64 @@ struct TCimRequest {
 // when it could be read, so that the error answer can carry it.
 class TCimRequestError : public std::runtime_error {
   public:
+    enum EKind {
+        eNotWellFormed,  // not XML
+        eNotValid,       // XML, but not the CIM-XML of a request
+        eMultiple,       // a MULTIREQ
+        eBadValue,       // a parameter value of the wrong form
+    };
     TCimRequestError(const std::string& message, const std::string& messageId,
-                     const std::string& method)
-        : std::runtime_error(message), fMessageId(messageId), fMethod(method) {}
+                     const std::string& method, EKind kind = eNotValid)
+        : std::runtime_error(message), fMessageId(messageId), fMethod(method), fKind(kind) {}
     const std::string& MessageId() const { return fMessageId; }
     const std::string& Method() const { return fMethod; }
+    EKind Kind() const { return fKind; }
 
   private:
     std::string fMessageId;
     std::string fMethod;
+    EKind fKind;
 };
 
 // Throws TCimRequestError for a malformed or incomplete body.
 TCimRequest ParseCimRequest(const std::string& body);
 
 std::string UpperCase(std::string text);
+
+// An HTTP request as the server received it, and the answer it gets.
+struct TCimHttpRequest {
+    std::string verb;                                           // "POST", "M-POST"
+    std::vector<std::pair<std::string, std::string> > headers;  // as received
+    std::string body;
+
+    // The first header of that name (compared without case); empty when absent.
+    std::string Header(const std::string& name) const;
+};
+
+struct TCimHttpAnswer {
+    unsigned status = 200;
+    std::vector<std::pair<std::string, std::string> > headers;  // besides the usual ones
+    std::string body;
+    bool cim = false;  // a CIM-XML document (else plain text)
+};
+
+// The CIM headers of a POST, or of an M-POST that declares the CIM mapping in Man (they then
+// carry its prefix, "73-CIMMethod").
+struct TCimHeaders {
+    std::string prefix;  // "NN-" of an M-POST, empty for a POST
+    std::string operation, method, object, protocolVersion;
+    bool batch = false;  // CIMBatch was sent
+};
+
+// Reads and checks what can be checked before the body: the verb and its Man declaration,
+// CIMOperation, CIMProtocolVersion, CIMBatch and the content type. False with the refusal in
+// answer (400, 415, 501 or 510, with a CIMError header where one applies).
+bool ReadCimHeaders(const TCimHttpRequest& request, TCimHeaders& headers, TCimHttpAnswer& answer);
+// Checks CIMMethod and CIMObject against the body's method and object (400 header-mismatch).
+bool CimHeadersMatch(const TCimHeaders& headers, const TCimRequest& request,
+                     TCimHttpAnswer& answer);
+// The answer's CIM headers for a request made with these headers.
+void AddCimAnswerHeaders(const TCimHeaders& headers, TCimHttpAnswer& answer);
+// A refusal at the HTTP level, with CIMError when cimError is not empty.
+TCimHttpAnswer HttpRefusal(unsigned status, const std::string& cimError, const std::string& message,
+                           const TCimHeaders* headers = nullptr);

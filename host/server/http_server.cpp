@@ -44,6 +44,7 @@ struct TAnswer {
     std::string body;
     bool cim = false;  // a CIM-XML answer
     bool unauthorised = false;
+    std::vector<std::pair<std::string, std::string> > headers;  // CIMOperation, CIMError, ...
 };
 
 // One connection; Stream is beast::tcp_stream or TTlsStream.
@@ -83,6 +84,28 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
         fParser.emplace();
         fParser->body_limit(fShared->limits.maxBodyBytes);
         beast::get_lowest_layer(fStream).expires_after(fShared->limits.idleTimeout);
+        http::async_read_header(fStream, fBuffer, *fParser,
+                                [self = this->shared_from_this()](beast::error_code error, size_t) {
+                                    if (error) return self->OnRead(error);
+                                    self->OnHeader();
+                                });
+    }
+
+    // A client that sent "Expect: 100-continue" waits for the interim answer before its body.
+    void OnHeader() {
+        const http::request<http::string_body>& request = fParser->get();
+        const bool expects = boost::beast::iequals(request[http::field::expect], "100-continue");
+        const boost::optional<std::uint64_t> length = fParser->content_length();
+        if (!expects || (length && *length > fShared->limits.maxBodyBytes)) return ReadBody();
+        fInterim.emplace(http::status::continue_, request.version());
+        http::async_write(fStream, *fInterim,
+                          [self = this->shared_from_this()](beast::error_code error, size_t) {
+                              if (error) return self->Close();
+                              self->ReadBody();
+                          });
+    }
+
+    void ReadBody() {
         http::async_read(fStream, fBuffer, *fParser,
                          [self = this->shared_from_this()](beast::error_code error, size_t) {
                              self->OnRead(error);
@@ -110,20 +133,23 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
         const http::request<http::string_body>& request = fParser->get();
         fVersion = request.version();
         const bool keepAlive = request.keep_alive();
-        if (request.method() != http::verb::post) {
+        if (request.method() != http::verb::post && request.method_string() != "M-POST") {
             TAnswer answer;
             answer.status = http::status::method_not_allowed;
-            answer.body = "Only POST of CIM-XML operation requests is served.\n";
+            answer.body = "Only POST and M-POST of CIM-XML operation requests are served.\n";
             return Respond(answer, keepAlive);
         }
         // Hashing the password and answering may take long: both happen on a worker.
         beast::get_lowest_layer(fStream).expires_never();
         std::shared_ptr<TSession> self = this->shared_from_this();
         std::string authorization(request[http::field::authorization]);
-        std::string host(request[http::field::host]);
-        std::string body = fParser->release().body();
+        TCimHttpRequest cim;
+        cim.verb = std::string(request.method_string());
+        for (const auto& field : request)
+            cim.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+        cim.body = fParser->release().body();
         asio::post(fShared->pool, [self, authorization = std::move(authorization),
-                                   host = std::move(host), body = std::move(body), keepAlive] {
+                                   cim = std::move(cim), keepAlive] {
             TAnswer answer;
             try {
                 if (self->fShared->auth && !self->fShared->auth->Accepts(authorization)) {
@@ -131,8 +157,11 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
                     answer.unauthorised = true;
                     answer.body = "Credentials are required.\n";
                 } else {
-                    answer.cim = true;
-                    answer.body = self->fShared->handler(body, host.empty() ? "localhost" : host);
+                    const TCimHttpAnswer made = self->fShared->handler(cim);
+                    answer.status = static_cast<http::status>(made.status);
+                    answer.cim = made.cim;
+                    answer.headers = made.headers;
+                    answer.body = made.body;
                 }
             } catch (const std::exception& exception) {
                 answer = TAnswer();
@@ -157,12 +186,12 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
     void Respond(const TAnswer& answer, bool keepAlive) {
         fResponse.emplace(answer.status, fVersion ? fVersion : 11);
         fResponse->set(http::field::server, "inventory-host");
-        if (answer.cim) {
+        if (answer.cim)
             fResponse->set(http::field::content_type, "application/xml; charset=\"utf-8\"");
-            fResponse->set("CIMOperation", "MethodResponse");
-        } else {
+        else
             fResponse->set(http::field::content_type, "text/plain; charset=utf-8");
-        }
+        for (const std::pair<std::string, std::string>& header : answer.headers)
+            fResponse->set(header.first, header.second);
         if (answer.unauthorised)
             fResponse->set(http::field::www_authenticate, "Basic realm=\"inventory-host\"");
         if (answer.status == http::status::method_not_allowed)
@@ -216,6 +245,7 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
     beast::flat_buffer fBuffer;
     boost::optional<http::request_parser<http::string_body> > fParser;
     boost::optional<http::response<http::string_body> > fResponse;
+    boost::optional<http::response<http::empty_body> > fInterim;
     unsigned fVersion = 11;
     char fScratch[16384];
     size_t fDrained = 0;

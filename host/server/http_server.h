@@ -16,6 +16,7 @@
 #include <string>
 
 #include "basic_auth.h"
+#include "cimxml_request.h"
 
 struct TServerLimits {
     size_t maxBodyBytes = 1024 * 1024;                 // larger bodies get 413
@@ -25,8 +26,8 @@ struct TServerLimits {
     unsigned workerThreads = 4;
 };
 
-// Makes the answer document for a POSTed CIM-XML body; host is the request's Host header.
-typedef std::function<std::string(const std::string& body, const std::string& host)> TCimHandler;
+// Makes the answer for a POST or M-POST that passed the credentials check.
+typedef std::function<TCimHttpAnswer(const TCimHttpRequest& request)> TCimHandler;
 
 class TCimHttpServer {
   public:

@@ -39,7 +39,9 @@ std::string EscapeXml(const std::string& text) {
     return escaped;
 }
 
-TXmlWriter::TXmlWriter() : fText("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n") {}
+TXmlWriter::TXmlWriter(EStart start)
+    : fText(start == eDocument ? "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n" : ""),
+      fDocument(start == eDocument) {}
 
 void TXmlWriter::StartTag(const std::string& name, const TXmlAttributes& attributes) {
     fText += '<';
@@ -87,8 +89,13 @@ TXmlWriter& TXmlWriter::Text(const std::string& text) {
     return *this;
 }
 
+TXmlWriter& TXmlWriter::Raw(const std::string& markup) {
+    fText += markup;
+    return *this;
+}
+
 const std::string& TXmlWriter::Finish() {
     while (!fOpen.empty()) Close();
-    fText += '\n';
+    if (fDocument) fText += '\n';
     return fText;
 }

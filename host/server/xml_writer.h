@@ -13,8 +13,9 @@ std::string EscapeXml(const std::string& text);
 
 class TXmlWriter {
   public:
-    // Starts the document with its <?xml ...?> declaration.
-    TXmlWriter();
+    // Starts the document with its <?xml ...?> declaration; a fragment starts empty.
+    enum EStart { eDocument, eFragment };
+    explicit TXmlWriter(EStart start = eDocument);
 
     // <name attr="...">; closed by Close(). An element closed without content is written as
     // <name></name>, never in the self-closing form.
@@ -26,6 +27,8 @@ class TXmlWriter {
     TXmlWriter& Leaf(const std::string& name, const std::string& text,
                      const TXmlAttributes& attributes = TXmlAttributes());
     TXmlWriter& Text(const std::string& text);
+    // Markup written before, by a fragment writer, as it stands.
+    TXmlWriter& Raw(const std::string& markup);
 
     // The document; every element still open is closed first.
     const std::string& Finish();
@@ -34,5 +37,6 @@ class TXmlWriter {
     void StartTag(const std::string& name, const TXmlAttributes& attributes);
 
     std::string fText;
+    bool fDocument;
     std::vector<std::string> fOpen;
 };

@@ -332,9 +332,11 @@ int Run(int argc, char** argv) {
         ~TEchoEnd() { TRecordingLogger::Instance().SetEchoHandler(nullptr); }
     } echoEnd;
     if (!options.serve.empty()) {
-        TServeSettings serve{options.serve,       pluginPath,    schema,
-                             serveFiles[0],       serveFiles[1], serveFiles[2],
-                             options.cacheSeconds};
+        TServeSettings serve{options.serve, pluginPath, schema, serveFiles[0], serveFiles[1],
+                             serveFiles[2], options.cacheSeconds,
+                             // The interop namespace's classes lie beside the schema.
+                             schemaPath.substr(0, schemaPath.rfind('/') + 1) + "interop.mof",
+                             LSI_TOOL_VERSION};
         return ServeInventory(serve, reportOutput);
     }
     boost::shared_ptr<TCIMRepository> repository = TCIMRepository::Create(schema);

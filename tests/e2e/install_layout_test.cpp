@@ -111,6 +111,7 @@ TEST(InstallLayout, InstalledToolRunsFromItsPrefixAndThroughALink) {
           std::string(LSI_INSTALL_LIBDIR) + "/libplugin.nsp.so",
           std::string(LSI_INSTALL_PLUGINDIR) + "/liblsicontroller.pi.so",
           std::string("share/inventory-host/zorsg.mof"),
+          std::string("share/inventory-host/interop.mof"),
           std::string("share/inventory-host/lsi-controller-alerts.yml"),
           std::string("share/man/man1/inventory-host.1.gz"),
           std::string("share/doc/lsicontroller-inventory/README.md.gz"),

@@ -349,6 +349,44 @@ TEST_F(ServerWbemcli, WalksAssociationsToTheSamePartnersAsTheJsonReport) {
     }
 }
 
+TEST_F(ServerWbemcli, NamesHandedOutAreFoundAgainAndResultClassFiltersReferences) {
+    // Association names carry local references, which wbemcli prints and takes back.
+    const TClientRun names = Wbemcli({"ein", fServer->Url("ZORSG_LSIDiskFirmware")});
+    ASSERT_EQ(names.exitCode, 0) << names.err;
+    const std::vector<TPrinted> printed = ParsePrinted(names.out, fServer->PathPrefix());
+    ASSERT_EQ(printed.size(), Expected("ZORSG_LSIDiskFirmware").size());
+    for (const TPrinted& name : printed) {
+        EXPECT_EQ(name.path.find("localhost:"), std::string::npos) << name.path;
+        const TClientRun found = Wbemcli({"gi", fServer->Url(name.path)});
+        EXPECT_EQ(found.exitCode, 0) << name.path << found.err;
+        EXPECT_EQ(ParsePrinted(found.out, fServer->PathPrefix()).size(), 1u) << found.out;
+    }
+    // ResultClass of ReferenceNames names the association class.
+    const std::string drive = Expected("ZORSG_LSIDiskDrive")[0]["path"];
+    const TClientRun references =
+        Wbemcli({"rin", "-arc", "ZORSG_LSIDiskFirmware", fServer->Url(drive)});
+    ASSERT_EQ(references.exitCode, 0) << references.err;
+    const std::vector<TPrinted> links = ParsePrinted(references.out, fServer->PathPrefix());
+    ASSERT_EQ(links.size(), 1u) << references.out;
+    EXPECT_EQ(links[0].path.compare(0, 22, "ZORSG_LSIDiskFirmware."), 0) << links[0].path;
+    const TClientRun unknown = Wbemcli({"rin", "-arc", "ZORSG_NoSuchClass", fServer->Url(drive)});
+    EXPECT_NE(unknown.err.find("CIM_ERR_INVALID_PARAMETER"), std::string::npos) << unknown.err;
+
+    // The interop namespace, under both its names.
+    const std::string interop = "http://localhost:" + std::to_string(fServer->Port());
+    for (const char* nameSpace : {"/interop", "/root/interop"}) {
+        const TClientRun namespaces =
+            Wbemcli({"ei", "-nl", interop + nameSpace + ":CIM_Namespace", "Name"});
+        ASSERT_EQ(namespaces.exitCode, 0) << namespaces.err;
+        EXPECT_NE(namespaces.out.find("-Name=\"root/cimv2\""), std::string::npos) << namespaces.out;
+        EXPECT_NE(namespaces.out.find("-Name=\"root/interop\""), std::string::npos);
+    }
+    const TClientRun profiles =
+        Wbemcli({"ei", "-nl", interop + "/root/interop:CIM_RegisteredProfile"});
+    EXPECT_NE(profiles.out.find("-RegisteredName=\"Profile Registration\""), std::string::npos)
+        << profiles.out << profiles.err;
+}
+
 TEST_F(ServerWbemcli, ServesTheSchemaAndRefusesWhatItDoesNotServe) {
     const NZORVYN20::TCIMSchema schema = NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH);
     const TClientRun names = Wbemcli({"ecn", fServer->Url()});
@@ -392,13 +430,13 @@ TEST_F(ServerWbemcli, BadBodiesAreAnsweredAndTheServerGoesOn) {
     asio::io_context context;
     const asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), fServer->Port());
     // Sends one request and reads the answer until the server closes the connection.
-    auto exchange = [&](const std::string& body) {
+    auto send = [&](const std::string& head, const std::string& body) {
         asio::ip::tcp::socket socket(context);
         socket.connect(endpoint);
-        const std::string request =
-            "POST /cimom HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n"
-            "Content-Type: application/xml\r\nContent-Length: " +
-            std::to_string(body.size()) + "\r\n\r\n" + body;
+        const std::string request = head +
+                                    "Host: localhost\r\nConnection: close\r\n"
+                                    "Content-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body;
         boost::system::error_code error;
         asio::write(socket, asio::buffer(request), error);
         std::string answer;
@@ -410,25 +448,57 @@ TEST_F(ServerWbemcli, BadBodiesAreAnsweredAndTheServerGoesOn) {
         }
         return answer;
     };
+    auto exchange = [&](const std::string& body, const std::string& method = "GetClass") {
+        return send(
+            "POST /cimom HTTP/1.1\r\nContent-Type: application/xml\r\n"
+            "CIMOperation: MethodCall\r\nCIMMethod: " +
+                method + "\r\nCIMObject: root%2Fcimv2\r\n",
+            body);
+    };
     const std::string malformed[] = {
         "<CIM><MESSAGE ID=\"1\"><SIMPLEREQ><IMETHODCALL NAME=\"GetClass\">",
         "garbage \x01\x02",
-        "<?xml version=\"1.0\"?><CIM><MESSAGE ID=\"2\" PROTOCOLVERSION=\"1.0\"><SIMPLEREQ>"
+        "<?xml version=\"1.0\"?><CIM CIMVERSION=\"2.0\" DTDVERSION=\"2.0\"><MESSAGE ID=\"2\" "
+        "PROTOCOLVERSION=\"1.0\"><SIMPLEREQ>"
         "<IMETHODCALL NAME=\"GetInstance\"><LOCALNAMESPACEPATH><NAMESPACE NAME=\"root\"/>"
         "<NAMESPACE NAME=\"cimv2\"/></LOCALNAMESPACEPATH><IPARAMVALUE NAME=\"InstanceName\">"
         "<INSTANCENAME CLASSNAME=\"ZORSG_lsiRawData\"/></IPARAMVALUE></IMETHODCALL></SIMPLEREQ>"
         "</MESSAGE></CIM>",
     };
-    EXPECT_NE(exchange(malformed[0]).find("<ERROR CODE=\"4\""), std::string::npos);
-    EXPECT_NE(exchange(malformed[1]).find("<ERROR CODE=\"4\""), std::string::npos);
-    const std::string keyless = exchange(malformed[2]);
+    // Bodies that are not XML are refused at the HTTP level, as DSP0200 has it.
+    for (const std::string& body : {malformed[0], malformed[1]}) {
+        const std::string refused = exchange(body);
+        EXPECT_EQ(refused.compare(0, 12, "HTTP/1.1 400"), 0) << refused;
+        EXPECT_NE(refused.find("CIMError: request-not-well-formed"), std::string::npos) << refused;
+    }
+    const std::string keyless = exchange(malformed[2], "GetInstance");
     EXPECT_NE(keyless.find("<ERROR CODE=\"6\""), std::string::npos) << keyless;
     EXPECT_NE(keyless.find("no key properties"), std::string::npos) << keyless;
+    // The CIM headers: missing, disagreeing with the body; M-POST; Expect: 100-continue.
+    const std::string missing =
+        send("POST /cimom HTTP/1.1\r\nContent-Type: application/xml\r\n", malformed[2]);
+    EXPECT_NE(missing.find("CIMError: unsupported-operation"), std::string::npos) << missing;
+    const std::string mismatch = exchange(malformed[2], "GetClass");
+    EXPECT_NE(mismatch.find("CIMError: header-mismatch"), std::string::npos) << mismatch;
+    const std::string extended = send(
+        "M-POST /cimom HTTP/1.1\r\nContent-Type: application/xml\r\n"
+        "Man: http://www.dmtf.org/cim/mapping.http.v1.0 ; ns=73\r\n73-CIMOperation: MethodCall\r\n"
+        "73-CIMMethod: GetInstance\r\n73-CIMObject: root/cimv2\r\n",
+        malformed[2]);
+    EXPECT_NE(extended.find("73-CIMOperation: MethodResponse"), std::string::npos) << extended;
+    EXPECT_NE(extended.find("<ERROR CODE=\"6\""), std::string::npos) << extended;
+    const std::string continued = send(
+        "POST /cimom HTTP/1.1\r\nContent-Type: application/xml\r\nExpect: 100-continue\r\n"
+        "CIMOperation: MethodCall\r\nCIMMethod: GetInstance\r\nCIMObject: root/cimv2\r\n",
+        malformed[2]);
+    EXPECT_EQ(continued.compare(0, 25, "HTTP/1.1 100 Continue\r\n\r\n"), 0) << continued;
+    EXPECT_NE(continued.find("<ERROR CODE=\"6\""), std::string::npos) << continued;
 
     const std::string oversized = exchange(std::string(1024 * 1024 + 1, 'x'));
     EXPECT_EQ(oversized.compare(0, 12, "HTTP/1.1 413"), 0) << oversized.substr(0, 200);
     const std::string fits = exchange(std::string(1024 * 1024, ' '));
-    EXPECT_NE(fits.find("<ERROR CODE=\"4\""), std::string::npos) << fits.substr(0, 400);
+    EXPECT_NE(fits.find("CIMError: request-not-well-formed"), std::string::npos)
+        << fits.substr(0, 400);
 
     const TClientRun after = Wbemcli({"ein", fServer->Url("ZORSG_LSIDiskDrive")});
     EXPECT_EQ(after.exitCode, 0) << after.err;

@@ -138,6 +138,51 @@ TEST(HostSchema, SyntaxErrorsNameTheirLine) {
     }
 }
 
+TEST(HostSchema, ReadsQualifierDeclarationsAndQualifierValues) {
+    const TCIMSchema schema = TCIMSchema::ParseMOF(
+        "Qualifier Key : boolean = false, Scope(property, reference), "
+        "Flavor(DisableOverride, ToSubclass);\n"
+        "Qualifier Override : string = null, Scope(property, reference, method), "
+        "Flavor(EnableOverride, Restricted);\n"
+        "Qualifier ValueMap : string[], Scope(property);\n"
+        "[Abstract, Description(\"a \" \"base\")] class A {\n"
+        "  [key, ValueMap{\"1\", \"2\"}] uint8 X;\n};\n"
+        "class B : A { [Override(\"X\"), Abstract(false)] uint8 X; };");
+    const std::vector<TQualifierDeclaration>& declarations = schema.GetQualifierDeclarations();
+    ASSERT_EQ(declarations.size(), 3u);
+    EXPECT_EQ(declarations[0].type, eCIMTypeBoolean);
+    EXPECT_EQ(declarations[0].values, std::vector<std::string>{"FALSE"});
+    EXPECT_FALSE(declarations[0].overridable);
+    EXPECT_TRUE(declarations[0].toSubclass);
+    EXPECT_EQ(declarations[0].scopes, (std::vector<std::string>{"property", "reference"}));
+    EXPECT_TRUE(declarations[1].isNull);
+    EXPECT_FALSE(declarations[1].toSubclass);
+    EXPECT_TRUE(declarations[2].isArray);
+
+    const TSchemaClass& base = *schema.FindClass("A");
+    EXPECT_TRUE(base.isAbstract);
+    ASSERT_EQ(base.qualifiers.size(), 2u);
+    EXPECT_EQ(base.qualifiers[1].type, eCIMTypeString);  // undeclared: typed by its value
+    EXPECT_EQ(base.qualifiers[1].values, std::vector<std::string>{"a base"});
+    const TSchemaProperty& x = base.properties[0];
+    EXPECT_TRUE(x.isKey);
+    ASSERT_EQ(x.qualifiers.size(), 2u);
+    EXPECT_EQ(x.qualifiers[0].name, "Key");  // spelled as declared
+    EXPECT_EQ(x.qualifiers[1].values, (std::vector<std::string>{"1", "2"}));
+    const TSchemaClass& derived = *schema.FindClass("B");
+    EXPECT_FALSE(derived.isAbstract);
+    EXPECT_TRUE(derived.properties[0].isKey);  // a key stays a key
+    EXPECT_EQ(derived.properties[0].qualifiers[0].values, std::vector<std::string>{"X"});
+
+    for (const char* bad :
+         {"Qualifier Q : boolean;", "Qualifier Q : nonsense, Scope(any);",
+          "Qualifier Q : boolean, Scope(any), Flavor(Sticky);",
+          "Qualifier Q : boolean, Scope(any);\nQualifier q : boolean, Scope(any);",
+          "[Description(\"x\"] class A {};"}) {
+        EXPECT_THROW(TCIMSchema::ParseMOF(bad), std::runtime_error) << bad;
+    }
+}
+
 TEST(HostSchema, ProductSchemaDeclaresEveryClassWithItsKeys) {
     TCIMSchema schema = TCIMSchema::LoadFile(LSI_SCHEMA_PATH);
     const std::vector<std::string> devices = {

@@ -41,9 +41,14 @@ class TRunningServer {
     TRunningServer(const TServerLimits& limits, std::shared_ptr<const TAuthFile> auth = nullptr)
         : fServer(
               tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0), nullptr, auth,
-              [this](const std::string& body, const std::string& host) {
+              [this](const TCimHttpRequest& request) {
                   ++fAnswered;
-                  return "<answer host=\"" + host + "\">" + body + "</answer>";
+                  TCimHttpAnswer answer;
+                  answer.cim = true;
+                  answer.headers.push_back({"CIMOperation", "MethodResponse"});
+                  answer.body = "<answer verb=\"" + request.verb + "\" host=\"" +
+                                request.Header("Host") + "\">" + request.body + "</answer>";
+                  return answer;
               },
               limits) {
         std::string error;
@@ -117,7 +122,8 @@ TEST(ServerHttp, AnswersPostsAndRefusesWhatItDoesNotServe) {
         request.body() = body;
         http::response<http::string_body> response = server.Exchange(*stream, request);
         EXPECT_EQ(response.result(), http::status::ok);
-        EXPECT_EQ(response.body(), std::string("<answer host=\"127.0.0.1\">") + body + "</answer>");
+        EXPECT_EQ(response.body(),
+                  std::string("<answer verb=\"POST\" host=\"127.0.0.1\">") + body + "</answer>");
         EXPECT_EQ(response["CIMOperation"], "MethodResponse");
         EXPECT_EQ(response[http::field::content_type], "application/xml; charset=\"utf-8\"");
     }

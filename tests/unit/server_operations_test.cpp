@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include "cim_operations.h"
+#include "interop_inventory.h"
 
 using namespace NZORVYN20;
 
@@ -49,7 +50,10 @@ TServedInstance Link(const TCIMReference& firmware, const TCIMReference& drive) 
 
 class ServerOperations : public ::testing::Test {
   protected:
-    ServerOperations() : fSchema(TCIMSchema::LoadFile(LSI_SCHEMA_PATH)) {
+    ServerOperations()
+        : fSchema(TCIMSchema::LoadFile(LSI_SCHEMA_PATH)),
+          fInteropSchema(TCIMSchema::LoadFile(LSI_INTEROP_SCHEMA_PATH)),
+          fEnumerations([this] { return fNow; }) {
         TGroupInventory scsi;
         scsi.instances = {
             Instance(Drive("D1"),
@@ -82,23 +86,33 @@ class ServerOperations : public ::testing::Test {
             if (slash == std::string::npos) break;
             start = slash + 1;
         }
-        fText = AnswerCimRequest(
-            "<?xml version=\"1.0\"?><CIM CIMVERSION=\"2.0\" DTDVERSION=\"2.0\"><MESSAGE ID=\"9\" "
-            "PROTOCOLVERSION=\"1.0\"><SIMPLEREQ><IMETHODCALL NAME=\"" +
-                method + "\"><LOCALNAMESPACEPATH>" + namespaces + "</LOCALNAMESPACEPATH>" +
-                parameters + "</IMETHODCALL></SIMPLEREQ></MESSAGE></CIM>",
-            TOperationContext{&fSchema,
-                              [this](EInventoryGroup group) {
-                                  fFetched.push_back(group);
-                                  return group == eGroupScsiSas ? fScsi : fIde;
-                              },
-                              "here:5988"});
+        fText = AnswerCimRequest(Body(method, namespaces, parameters), Context());
         EXPECT_EQ(fText.compare(0, 5, "<?xml"), 0);
         EXPECT_TRUE(fDocument.load_string(fText.c_str())) << fText;
         const pugi::xml_node response =
             fDocument.child("CIM").child("MESSAGE").child("SIMPLERSP").child("IMETHODRESPONSE");
         EXPECT_EQ(std::string(response.attribute("NAME").value()), method);
         return response.child("ERROR") ? response.child("ERROR") : response.child("IRETURNVALUE");
+    }
+    static std::string Body(const std::string& method, const std::string& namespaces,
+                            const std::string& parameters) {
+        return "<?xml version=\"1.0\"?><CIM CIMVERSION=\"2.0\" DTDVERSION=\"2.0\"><MESSAGE "
+               "ID=\"9\" PROTOCOLVERSION=\"1.0\"><SIMPLEREQ><IMETHODCALL NAME=\"" +
+               method + "\"><LOCALNAMESPACEPATH>" + namespaces + "</LOCALNAMESPACEPATH>" +
+               parameters + "</IMETHODCALL></SIMPLEREQ></MESSAGE></CIM>";
+    }
+    TOperationContext Context() {
+        TOperationContext context(
+            &fSchema,
+            [this](EInventoryGroup group) {
+                fFetched.push_back(group);
+                return group == eGroupScsiSas ? fScsi : fIde;
+            },
+            "here:5988");
+        context.interopSchema = &fInteropSchema;
+        context.interop = MakeInteropInventory(TInteropIdentity{"9.9", "box", false});
+        context.enumerations = &fEnumerations;
+        return context;
     }
     static int ErrorCode(const pugi::xml_node& node) {
         return std::string(node.name()) == "ERROR" ? node.attribute("CODE").as_int() : 0;
@@ -110,7 +124,9 @@ class ServerOperations : public ::testing::Test {
         return count;
     }
 
-    TCIMSchema fSchema;
+    TCIMSchema fSchema, fInteropSchema;
+    std::chrono::steady_clock::time_point fNow;
+    TEnumerationContexts fEnumerations;
     TGroupInventoryPtr fScsi, fIde;
     std::vector<EInventoryGroup> fFetched;
     std::string fText;
@@ -298,7 +314,7 @@ TEST_F(ServerOperations, AssociationWalksFollowTheirFilters) {
         link.find_child_by_attribute("PROPERTY.REFERENCE", "NAME", "Dependent");
     EXPECT_STREQ(dependent.attribute("REFERENCECLASS").value(), "ZORSG_LSIDiskDrive");
     EXPECT_STREQ(dependent.child("VALUE.REFERENCE")
-                     .child("INSTANCEPATH")
+                     .child("LOCALINSTANCEPATH")
                      .child("INSTANCENAME")
                      .attribute("CLASSNAME")
                      .value(),
@@ -348,7 +364,7 @@ TEST_F(ServerOperations, ErrorsAndEmptyResults) {
         {"EnumerateInstances", ClassName("ZORSG_LSIDiskDrive"), "root/other", 3},
         {"EnumerateInstances", ClassName("ZORSG_NoSuchClass"), "root/cimv2", 5},
         {"EnumerateInstances", "", "root/cimv2", 4},
-        {"GetClass", ClassName("Nope"), "root/cimv2", 5},
+        {"GetClass", ClassName("Nope"), "root/cimv2", 6},
         {"GetInstance", Parameter("InstanceName", "<INSTANCENAME CLASSNAME=\"Nope\"/>"),
          "root/cimv2", 5},
         {"Associators", ClassName("ZORSG_LSIDiskDrive"), "root/cimv2", 4},
@@ -373,8 +389,512 @@ TEST_F(ServerOperations, ErrorsAndEmptyResults) {
 
     // A malformed body is answered too; an empty result is not self-closed.
     const std::string malformed =
-        AnswerCimRequest("<CIM><MESSAGE", TOperationContext{&fSchema, {}, "h"});
+        AnswerCimRequest("<CIM><MESSAGE", TOperationContext(&fSchema, {}, "h"));
     EXPECT_NE(malformed.find("<ERROR CODE=\"4\""), std::string::npos) << malformed;
     Answer("EnumerateInstances", ClassName("ZORSG_LSILogicalDisk"));
     EXPECT_NE(fText.find("<IRETURNVALUE></IRETURNVALUE>"), std::string::npos) << fText;
+}
+
+namespace {
+
+std::string ClassParameter(const std::string& name, const std::string& className) {
+    return Parameter(name, "<CLASSNAME NAME=\"" + className + "\"/>");
+}
+
+std::string Value(const std::string& name, const std::string& value) {
+    return Parameter(name, "<VALUE>" + value + "</VALUE>");
+}
+
+// The names of a result's children, or of the class paths or instance paths they carry.
+std::multiset<std::string> ResultClasses(const pugi::xml_node& result) {
+    std::multiset<std::string> names;
+    for (pugi::xml_node child = result.first_child(); child; child = child.next_sibling()) {
+        const pugi::xml_node path = std::string(child.name()) == "INSTANCEPATH" ? child
+                                    : child.child("CLASSPATH") ? child.child("CLASSPATH")
+                                                               : child.child("INSTANCEPATH");
+        const pugi::xml_node name =
+            path.child("CLASSNAME") ? path.child("CLASSNAME") : path.child("INSTANCENAME");
+        names.insert(name.attribute("NAME") ? name.attribute("NAME").value()
+                                            : name.attribute("CLASSNAME").value());
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST_F(ServerOperations, ReferencesFilterTheAssociationByResultClassAndRefuseUnknownClasses) {
+    const std::string drive = Parameter("ObjectName", DriveName("ZORSG_LSIDiskDrive", "D1"));
+    const struct {
+        std::string method;
+        std::string filters;
+        int code;  // 0: answered
+        size_t results;
+    } cases[] = {
+        {"ReferenceNames", ClassParameter("ResultClass", "ZORSG_LSIDiskFirmware"), 0, 2},
+        {"ReferenceNames", ClassParameter("ResultClass", "CIM_Dependency"), 0, 2},
+        {"References", ClassParameter("ResultClass", "ZORSG_LSIProtocolControllerForUnit"), 0, 0},
+        // ResultClass names the association, not the far end.
+        {"ReferenceNames", ClassParameter("ResultClass", "ZORSG_LSIDiskFirmwareElement"), 0, 0},
+        {"ReferenceNames", ClassParameter("ResultClass", "Nope"), 4, 0},
+        {"References", ClassParameter("ResultClass", "Nope"), 4, 0},
+        {"AssociatorNames", ClassParameter("ResultClass", "Nope"), 4, 0},
+        {"AssociatorNames", ClassParameter("AssocClass", "Nope"), 4, 0},
+        {"ReferenceNames", ClassParameter("AssocClass", "ZORSG_LSIDiskFirmware"), 4, 0},
+        {"ReferenceNames", Value("ResultRole", "Antecedent"), 4, 0},
+    };
+    for (const auto& c : cases) {
+        const pugi::xml_node result = Answer(c.method, drive + c.filters);
+        EXPECT_EQ(ErrorCode(result), c.code) << c.method << c.filters << "\n" << fText;
+        if (c.code == 0) {
+            EXPECT_EQ(ResultClasses(result).size(), c.results) << fText;
+        }
+    }
+    const pugi::xml_node unknownSource =
+        Answer("ReferenceNames", Parameter("ObjectName", DriveName("ZORSG_NoSuchClass", "D1")));
+    EXPECT_EQ(ErrorCode(unknownSource), 4) << fText;
+}
+
+TEST_F(ServerOperations, ReferencesInsideAnswersCarryNoHost) {
+    // An association's name, as listed and as the far end of a walk: local paths inside.
+    Answer("EnumerateInstanceNames", ClassName("ZORSG_LSIDiskFirmware"));
+    EXPECT_EQ(fText.find("<HOST>"), std::string::npos) << fText;
+    EXPECT_NE(fText.find("<KEYBINDING NAME=\"Antecedent\"><VALUE.REFERENCE><LOCALINSTANCEPATH>"
+                         "<LOCALNAMESPACEPATH><NAMESPACE NAME=\"root\"></NAMESPACE><NAMESPACE "
+                         "NAME=\"cimv2\"></NAMESPACE></LOCALNAMESPACEPATH><INSTANCENAME "
+                         "CLASSNAME=\"ZORSG_LSIDiskFirmwareElement\">"),
+              std::string::npos)
+        << fText;
+    Answer("EnumerateInstances", ClassName("ZORSG_LSIDiskFirmware"));
+    EXPECT_EQ(fText.find("<HOST>"), std::string::npos) << fText;
+    // The paths DSP0201 asks to be whole keep the host; their reference keys do not.
+    const pugi::xml_node names =
+        Answer("ReferenceNames", Parameter("ObjectName", DriveName("ZORSG_LSIDiskDrive", "D1")));
+    const pugi::xml_node path = names.child("OBJECTPATH").child("INSTANCEPATH");
+    EXPECT_STREQ(path.child("NAMESPACEPATH").child_value("HOST"), "here:5988");
+    EXPECT_TRUE(path.child("INSTANCENAME")
+                    .child("KEYBINDING")
+                    .child("VALUE.REFERENCE")
+                    .child("LOCALINSTANCEPATH"))
+        << fText;
+    // A name handed out is found when sent back.
+    const pugi::xml_node association = path.child("INSTANCENAME");
+    std::ostringstream sent;
+    association.print(sent, "", pugi::format_raw);
+    EXPECT_EQ(Count(Answer("GetInstance", Parameter("InstanceName", sent.str())), "INSTANCE"), 1u)
+        << fText;
+}
+
+TEST_F(ServerOperations, QualifiersComeFromTheSchemaDeclarations) {
+    pugi::xml_node result = Answer("EnumerateQualifiers", "");
+    EXPECT_EQ(Count(result, "QUALIFIER.DECLARATION"), fSchema.GetQualifierDeclarations().size());
+    for (const char* name : {"Abstract", "Association", "Key", "Override", "Description"})
+        EXPECT_TRUE(result.find_child_by_attribute("QUALIFIER.DECLARATION", "NAME", name)) << name;
+
+    result = Answer("GetQualifier", Value("QualifierName", "key"));
+    const pugi::xml_node key = result.child("QUALIFIER.DECLARATION");
+    EXPECT_STREQ(key.attribute("NAME").value(), "Key");
+    EXPECT_STREQ(key.attribute("TYPE").value(), "boolean");
+    EXPECT_STREQ(key.attribute("OVERRIDABLE").value(), "false");
+    EXPECT_STREQ(key.child("SCOPE").attribute("PROPERTY").value(), "true");
+    EXPECT_STREQ(key.child("SCOPE").attribute("REFERENCE").value(), "true");
+    EXPECT_FALSE(key.child("SCOPE").attribute("CLASS"));
+    EXPECT_STREQ(key.child_value("VALUE"), "FALSE");
+    EXPECT_EQ(ErrorCode(Answer("GetQualifier", Value("QualifierName", "Nope"))), 6);
+    EXPECT_EQ(ErrorCode(Answer("GetQualifier", "")), 4);
+
+    // Abstract stays with the class that has it; Association and Key pass down.
+    auto qualifier = [](const pugi::xml_node& node, const char* name) {
+        return node.find_child_by_attribute("QUALIFIER", "NAME", name);
+    };
+    result = Answer("GetClass", ClassName("CIM_LogicalDevice"));
+    EXPECT_STREQ(qualifier(result.child("CLASS"), "Abstract").child_value("VALUE"), "TRUE");
+    result = Answer("GetClass", ClassName("ZORSG_LSIDiskDrive") + Value("LocalOnly", "FALSE"));
+    EXPECT_FALSE(qualifier(result.child("CLASS"), "Abstract")) << fText;
+    const pugi::xml_node deviceId =
+        result.child("CLASS").find_child_by_attribute("PROPERTY", "NAME", "DeviceID");
+    EXPECT_STREQ(qualifier(deviceId, "Key").attribute("PROPAGATED").value(), "true");
+    result = Answer("GetClass", ClassName("ZORSG_LSIDiskFirmware"));
+    EXPECT_TRUE(qualifier(result.child("CLASS"), "Association"));
+    const pugi::xml_node antecedent =
+        result.child("CLASS").find_child_by_attribute("PROPERTY.REFERENCE", "NAME", "Antecedent");
+    EXPECT_STREQ(qualifier(antecedent, "Override").child_value("VALUE"), "Antecedent");
+    EXPECT_STREQ(qualifier(antecedent, "Override").attribute("TOSUBCLASS").value(), "false");
+    EXPECT_TRUE(qualifier(antecedent, "Key"));
+    result = Answer("GetClass",
+                    ClassName("ZORSG_LSIDiskFirmware") + Value("IncludeQualifiers", "FALSE"));
+    EXPECT_EQ(fText.find("<QUALIFIER"), std::string::npos) << fText;
+}
+
+TEST_F(ServerOperations, WalksFromAClassReturnClasses) {
+    const std::string drive = Parameter("ObjectName", "<CLASSNAME NAME=\"ZORSG_LSIDiskDrive\"/>");
+    typedef std::multiset<std::string> TNames;
+    const struct {
+        std::string method;
+        std::string filters;
+        TNames classes;
+    } cases[] = {
+        {"AssociatorNames",
+         "",
+         {"CIM_ManagedElement", "ZORSG_LSIDiskFirmwareElement", "ZORSG_LSISCSIProtocolController"}},
+        {"Associators",
+         ClassParameter("AssocClass", "ZORSG_LSIDiskFirmware"),
+         {"ZORSG_LSIDiskFirmwareElement"}},
+        {"AssociatorNames",
+         ClassParameter("ResultClass", "CIM_LogicalDevice"),
+         {"ZORSG_LSISCSIProtocolController"}},
+        {"AssociatorNames", Value("Role", "Antecedent"), {"CIM_ManagedElement"}},
+        {"ReferenceNames",
+         "",
+         {"CIM_Dependency", "ZORSG_LSIDiskFirmware", "ZORSG_LSIProtocolControllerForPhysicalDisk"}},
+        {"References",
+         ClassParameter("ResultClass", "ZORSG_LSIDiskFirmware"),
+         {"ZORSG_LSIDiskFirmware"}},
+    };
+    for (const auto& c : cases) {
+        const pugi::xml_node result = Answer(c.method, drive + c.filters);
+        EXPECT_EQ(ResultClasses(result), c.classes) << c.method << c.filters << "\n" << fText;
+        const char* element = c.method == "Associators" || c.method == "References"
+                                  ? "VALUE.OBJECTWITHPATH"
+                                  : "OBJECTPATH";
+        for (pugi::xml_node child = result.first_child(); child; child = child.next_sibling()) {
+            EXPECT_STREQ(child.name(), element);
+            EXPECT_STREQ(child.child("CLASSPATH").child("NAMESPACEPATH").child_value("HOST"),
+                         "here:5988");
+            if (std::string(element) == "VALUE.OBJECTWITHPATH") {
+                EXPECT_TRUE(child.child("CLASS"));
+            }
+        }
+    }
+    EXPECT_TRUE(fFetched.empty());  // the schema alone answers
+}
+
+TEST_F(ServerOperations, PullOperationsHandOutWhatTheEnumerationsDo) {
+    // Open and pull one at a time: the same instances as EnumerateInstances, in order.
+    std::vector<std::string> whole;
+    pugi::xml_node result = Answer("EnumerateInstances", ClassName("CIM_Dependency"));
+    for (pugi::xml_node named = result.child("VALUE.NAMEDINSTANCE"); named;
+         named = named.next_sibling()) {
+        std::ostringstream text;
+        named.child("INSTANCE").print(text, "", pugi::format_raw);
+        whole.push_back(text.str());
+    }
+    ASSERT_EQ(whole.size(), 3u) << fText;
+    auto outputOf = [](const pugi::xml_node& answer, const char* name) {
+        return std::string(answer.parent()
+                               .find_child_by_attribute("PARAMVALUE", "NAME", name)
+                               .child_value("VALUE"));
+    };
+    std::vector<std::string> pulled;
+    result = Answer("OpenEnumerateInstances",
+                    ClassName("CIM_Dependency") + Value("MaxObjectCount", "2"));
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(ErrorCode(result), 0) << fText;
+        for (pugi::xml_node item = result.child("VALUE.INSTANCEWITHPATH"); item;
+             item = item.next_sibling()) {
+            EXPECT_TRUE(item.child("INSTANCEPATH").child("NAMESPACEPATH").child("HOST"));
+            std::ostringstream text;
+            item.child("INSTANCE").print(text, "", pugi::format_raw);
+            pulled.push_back(text.str());
+        }
+        if (outputOf(result, "EndOfSequence") == "TRUE") break;
+        result = Answer("PullInstancesWithPath",
+                        Value("EnumerationContext", outputOf(result, "EnumerationContext")) +
+                            Value("MaxObjectCount", "1"));
+    }
+    EXPECT_EQ(pulled, whole);
+    EXPECT_EQ(fEnumerations.OpenCount(), 0u);
+
+    // Paths of the associators and references of D1, all at once.
+    const std::string drive = Parameter("InstanceName", DriveName("ZORSG_LSIDiskDrive", "D1"));
+    result = Answer("OpenAssociatorInstancePaths", drive + Value("MaxObjectCount", "10"));
+    EXPECT_EQ(ResultClasses(result), (std::multiset<std::string>{"ZORSG_LSIDiskFirmwareElement",
+                                                                 "ZORSG_LSIDiskFirmwareElement"}));
+    EXPECT_EQ(outputOf(result, "EndOfSequence"), "TRUE");
+    result = Answer("OpenReferenceInstances",
+                    drive + ClassParameter("ResultClass", "ZORSG_LSIDiskFirmware") +
+                        Value("MaxObjectCount", "10"));
+    EXPECT_EQ(Count(result, "VALUE.INSTANCEWITHPATH"), 2u) << fText;
+
+    // A context left open expires; a closed one is gone; a mismatched pull is refused.
+    auto open = [&](const std::string& timeout) {
+        const pugi::xml_node opened =
+            Answer("OpenEnumerateInstancePaths",
+                   ClassName("ZORSG_LSIDiskDrive") + Value("MaxObjectCount", "0") + timeout);
+        EXPECT_EQ(Count(opened, "INSTANCEPATH"), 0u);
+        EXPECT_EQ(outputOf(opened, "EndOfSequence"), "FALSE");
+        return outputOf(opened, "EnumerationContext");
+    };
+    const std::string expiring = open(Value("OperationTimeout", "5"));
+    fNow += std::chrono::seconds(4);
+    result = Answer("PullInstancePaths",
+                    Value("EnumerationContext", expiring) + Value("MaxObjectCount", "1"));
+    EXPECT_EQ(Count(result, "INSTANCEPATH"), 1u) << fText;
+    fNow += std::chrono::seconds(6);  // the time-out counts from the last pull
+    EXPECT_EQ(ErrorCode(Answer("PullInstancePaths", Value("EnumerationContext", expiring) +
+                                                        Value("MaxObjectCount", "1"))),
+              21);
+    const std::string closed = open("");
+    EXPECT_EQ(ErrorCode(Answer("PullInstancesWithPath",
+                               Value("EnumerationContext", closed) + Value("MaxObjectCount", "1"))),
+              21);  // opened for paths
+    EXPECT_EQ(ErrorCode(Answer("CloseEnumeration", Value("EnumerationContext", closed))), 0);
+    EXPECT_EQ(ErrorCode(Answer("CloseEnumeration", Value("EnumerationContext", closed))), 21);
+    fNow += std::chrono::seconds(31);  // the default time-out
+    EXPECT_EQ(fEnumerations.OpenCount(), 0u);
+
+    const std::string paths = ClassName("ZORSG_LSIDiskDrive");
+    const struct {
+        std::string method;
+        std::string parameters;
+        int code;
+    } refusals[] = {
+        {"OpenEnumerateInstancePaths",
+         paths + Value("FilterQueryLanguage", "DMTF:FQL") + Value("FilterQuery", "Bus = 0"), 25},
+        {"OpenEnumerateInstances", paths + Value("ContinueOnError", "TRUE"), 26},
+        {"OpenEnumerateInstances", paths + Value("OperationTimeout", "0"), 22},
+        {"OpenEnumerateInstances", paths + Value("OperationTimeout", "301"), 22},
+        {"OpenEnumerateInstances", paths + Value("MaxObjectCount", "-1"), 4},
+        {"OpenEnumerateInstances", paths + Value("MaxObjectCount", "4294967296"), 4},
+        {"OpenAssociatorInstances", Parameter("InstanceName", "<CLASSNAME NAME=\"X\"/>"), 4},
+        {"OpenAssociatorInstances", Parameter("ObjectName", DriveName("ZORSG_LSIDiskDrive", "D1")),
+         4},
+        {"PullInstancePaths", Value("EnumerationContext", "nope") + Value("MaxObjectCount", "1"),
+         21},
+        {"PullInstancePaths", Value("EnumerationContext", "nope"), 4},
+        {"EnumerationCount", Value("EnumerationContext", "nope"), 7},
+    };
+    for (const auto& c : refusals)
+        EXPECT_EQ(ErrorCode(Answer(c.method, c.parameters)), c.code)
+            << c.method << c.parameters << "\n"
+            << fText;
+}
+
+TEST_F(ServerOperations, TheInteropNamespaceNamesTheServerItsNamespacesAndProfiles) {
+    for (const char* nameSpace : {"root/interop", "interop"}) {
+        const pugi::xml_node result =
+            Answer("EnumerateInstances", ClassName("CIM_Namespace"), nameSpace);
+        std::set<std::string> names;
+        for (pugi::xml_node named = result.child("VALUE.NAMEDINSTANCE"); named;
+             named = named.next_sibling())
+            names.insert(named.child("INSTANCE")
+                             .find_child_by_attribute("PROPERTY", "NAME", "Name")
+                             .child_value("VALUE"));
+        EXPECT_EQ(names, (std::set<std::string>{"root/cimv2", "root/interop"})) << fText;
+    }
+    pugi::xml_node result =
+        Answer("EnumerateInstances", ClassName("CIM_ObjectManager"), "root/interop");
+    const pugi::xml_node manager = result.child("VALUE.NAMEDINSTANCE").child("INSTANCE");
+    EXPECT_STREQ(
+        manager.find_child_by_attribute("PROPERTY", "NAME", "ElementName").child_value("VALUE"),
+        "inventory-host");
+    EXPECT_NE(
+        std::string(
+            manager.find_child_by_attribute("PROPERTY", "NAME", "Description").child_value("VALUE"))
+            .find("9.9"),
+        std::string::npos);
+
+    result = Answer("EnumerateInstances", ClassName("CIM_RegisteredProfile"), "root/interop");
+    ASSERT_EQ(Count(result, "VALUE.NAMEDINSTANCE"), 1u);
+    const pugi::xml_node profile = result.child("VALUE.NAMEDINSTANCE").child("INSTANCE");
+    auto value = [&profile](const char* name) {
+        return std::string(
+            profile.find_child_by_attribute("PROPERTY", "NAME", name).child_value("VALUE"));
+    };
+    EXPECT_EQ(value("RegisteredName"), "Profile Registration");
+    EXPECT_EQ(value("RegisteredVersion"), "1.0.0");
+    EXPECT_EQ(value("RegisteredOrganization"), "2");
+
+    // The object manager's partners over the three associations.
+    const pugi::xml_node name =
+        Answer("EnumerateInstanceNames", ClassName("CIM_ObjectManager"), "root/interop")
+            .child("INSTANCENAME");
+    std::ostringstream sent;
+    name.print(sent, "", pugi::format_raw);
+    result = Answer("AssociatorNames", Parameter("ObjectName", sent.str()), "root/interop");
+    EXPECT_EQ(ResultClasses(result),
+              (std::multiset<std::string>{"CIM_Namespace", "CIM_Namespace",
+                                          "CIM_ObjectManagerCommunicationMechanism",
+                                          "CIM_RegisteredProfile"}))
+        << fText;
+    EXPECT_NE(fText.find("<NAMESPACE NAME=\"interop\"></NAMESPACE>"), std::string::npos);
+    result = Answer("ReferenceNames",
+                    Parameter("ObjectName", sent.str()) +
+                        ClassParameter("ResultClass", "CIM_ElementConformsToProfile"),
+                    "root/interop");
+    EXPECT_EQ(Count(result, "OBJECTPATH"), 1u) << fText;
+    EXPECT_TRUE(fFetched.empty());  // no collection for the interop namespace
+    // The inventory's classes are not there, nor the interop classes in root/cimv2.
+    EXPECT_EQ(ErrorCode(Answer("GetClass", ClassName("ZORSG_LSIDiskDrive"), "root/interop")), 6);
+    EXPECT_EQ(ErrorCode(Answer("GetClass", ClassName("CIM_Namespace"))), 6);
+}
+
+TEST_F(ServerOperations, UnknownParametersAndIllFormedValuesAreInvalidParameters) {
+    const struct {
+        std::string method;
+        std::string parameters;
+    } cases[] = {
+        {"GetClass", ClassName("ZORSG_LSIDiskDrive") + Value("Bogus", "1")},
+        {"EnumerateClassNames", Value("PropertyList", "x")},
+        {"GetInstance", Parameter("InstanceName", DriveName("ZORSG_LSIDiskDrive", "D1")) +
+                            Value("DeepInheritance", "TRUE")},
+        {"GetInstance", Parameter("InstanceName", "<CLASSNAME NAME=\"ZORSG_LSIDiskDrive\"/>")},
+        {"GetInstance", Parameter("InstanceName", DriveName("ZORSG_LSIDiskDrive", "D1")) +
+                            Value("LocalOnly", "yes")},
+        {"GetClass", ClassName("ZORSG_LSIDiskDrive") +
+                         Parameter("LocalOnly", "<VALUE.ARRAY><VALUE>TRUE</VALUE></VALUE.ARRAY>")},
+        {"EnumerateInstances",
+         ClassName("ZORSG_LSIDiskDrive") + Parameter("PropertyList", "<VALUE>Bus</VALUE>")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorCode(Answer(c.method, c.parameters)), 4) << c.method << c.parameters << "\n"
+                                                                << fText;
+}
+
+TEST_F(ServerOperations, HttpHeadersAreCheckedAgainstTheBody) {
+    const std::string body =
+        Body("GetClass", "<NAMESPACE NAME=\"root\"/><NAMESPACE NAME=\"cimv2\"/>",
+             ClassName("ZORSG_LSIDiskDrive"));
+    typedef std::vector<std::pair<std::string, std::string> > THeaders;
+    const THeaders good = {{"Content-Type", "application/xml; charset=\"utf-8\""},
+                           {"CIMOperation", "MethodCall"},
+                           {"CIMMethod", "GetClass"},
+                           {"CIMObject", "root%2Fcimv2"}};
+    auto without = [&good](const std::string& name) {
+        THeaders headers;
+        for (const auto& header : good)
+            if (header.first != name) headers.push_back(header);
+        return headers;
+    };
+    auto with = [&without](const std::string& name, const std::string& value) {
+        THeaders headers = without(name);
+        headers.push_back({name, value});
+        return headers;
+    };
+    THeaders mpost = {{"Content-Type", "text/xml"},
+                      {"Man", "http://www.dmtf.org/cim/mapping.http.v1.0 ; ns=73"},
+                      {"73-CIMOperation", "MethodCall"},
+                      {"73-CIMMethod", "GetClass"},
+                      {"73-CIMObject", "root/cimv2"}};
+    const struct {
+        std::string verb;
+        THeaders headers;
+        std::string body;
+        unsigned status;
+        std::string cimError;
+    } cases[] = {
+        {"POST", good, body, 200, ""},
+        {"POST", with("CIMProtocolVersion", "1.1"), body, 200, ""},
+        {"POST", with("Content-Type", "application/xml"), body, 200, ""},
+        {"M-POST", mpost, body, 200, ""},
+        {"POST", without("CIMOperation"), body, 400, "unsupported-operation"},
+        {"POST", with("CIMOperation", "MethodResponse"), body, 400, "unsupported-operation"},
+        {"POST", without("CIMMethod"), body, 400, "header-mismatch"},
+        {"POST", with("CIMMethod", "GetInstance"), body, 400, "header-mismatch"},
+        {"POST", without("CIMObject"), body, 400, "header-mismatch"},
+        {"POST", with("CIMObject", "root%2Fother"), body, 400, "header-mismatch"},
+        {"POST", with("CIMProtocolVersion", "2.0"), body, 501, "unsupported-protocol-version"},
+        {"POST", with("CIMBatch", ""), body, 501, "multiple-requests-unsupported"},
+        {"POST", with("Content-Type", "text/plain"), body, 415, ""},
+        {"POST", with("Content-Type", "application/xml; charset=iso-8859-1"), body, 415, ""},
+        {"POST", without("Content-Type"), body, 415, ""},
+        {"M-POST", good, body, 510, ""},  // no Man declaration: the plain names do not count
+        {"POST", good, "<CIM", 400, "request-not-well-formed"},
+        {"POST", good, "<HTML/>", 400, "request-not-valid"},
+        {"POST", good,
+         "<CIM CIMVERSION=\"3.0\" DTDVERSION=\"2.0\"><MESSAGE ID=\"1\" PROTOCOLVERSION=\"1.0\">"
+         "<SIMPLEREQ><IMETHODCALL NAME=\"GetClass\"><LOCALNAMESPACEPATH><NAMESPACE NAME=\"root\"/>"
+         "</LOCALNAMESPACEPATH></IMETHODCALL></SIMPLEREQ></MESSAGE></CIM>",
+         501, "unsupported-cim-version"},
+        {"POST", good,
+         "<CIM CIMVERSION=\"2.0\" DTDVERSION=\"2.0\"><MESSAGE ID=\"1\" PROTOCOLVERSION=\"1.0\">"
+         "<MULTIREQ/></MESSAGE></CIM>",
+         501, "multiple-requests-unsupported"},
+    };
+    for (const auto& c : cases) {
+        TCimHttpRequest request;
+        request.verb = c.verb;
+        request.headers = c.headers;
+        request.headers.push_back({"Host", "there:1"});
+        request.body = c.body;
+        const TCimHttpAnswer answer = AnswerCimHttpRequest(request, Context());
+        SCOPED_TRACE(c.verb + " " + std::to_string(&c - cases) + "\n" + answer.body);
+        EXPECT_EQ(answer.status, c.status);
+        std::string cimError, operation;
+        for (const auto& header : answer.headers) {
+            if (header.first.find("CIMError") != std::string::npos) cimError = header.second;
+            if (header.first.find("CIMOperation") != std::string::npos) operation = header.first;
+        }
+        EXPECT_EQ(cimError, c.cimError);
+        if (c.status == 200) {
+            EXPECT_TRUE(answer.cim);
+            EXPECT_EQ(operation, c.verb == "M-POST" ? "73-CIMOperation" : "CIMOperation");
+            EXPECT_NE(answer.body.find("<CLASS NAME=\"ZORSG_LSIDiskDrive\""), std::string::npos);
+        }
+    }
+}
+
+TEST_F(ServerOperations, RepliesAreValidAgainstTheCimXmlDtd) {
+    const std::string drive = DriveName("ZORSG_LSIDiskDrive", "D1");
+    const std::string driveClass = "<CLASSNAME NAME=\"ZORSG_LSIDiskDrive\"/>";
+    const struct {
+        std::string method;
+        std::string parameters;
+        std::string nameSpace;
+    } requests[] = {
+        {"EnumerateClassNames", Value("DeepInheritance", "TRUE"), "root/cimv2"},
+        {"EnumerateClasses",
+         Value("DeepInheritance", "TRUE") + Value("LocalOnly", "FALSE") +
+             Value("IncludeClassOrigin", "TRUE"),
+         "root/cimv2"},
+        {"GetClass", ClassName("ZORSG_LSIDiskFirmware"), "root/cimv2"},
+        {"EnumerateQualifiers", "", "root/cimv2"},
+        {"GetQualifier", Value("QualifierName", "Override"), "root/cimv2"},
+        {"EnumerateQualifiers", "", "interop"},
+        {"GetClass", ClassName("CIM_RegisteredProfile") + Value("LocalOnly", "FALSE"),
+         "root/interop"},
+        {"EnumerateInstanceNames", ClassName("CIM_ManagedElement"), "root/interop"},
+        {"EnumerateInstances", ClassName("CIM_Dependency"), "root/cimv2"},
+        {"EnumerateInstances", ClassName("CIM_ManagedElement"), "root/interop"},
+        {"EnumerateInstances", ClassName("ZORSG_LSIDiskDrive"), "root/cimv2"},
+        {"EnumerateInstanceNames", ClassName("ZORSG_lsiRawData"), "root/cimv2"},
+        {"GetInstance", Parameter("InstanceName", drive), "root/cimv2"},
+        {"Associators", Parameter("ObjectName", drive), "root/cimv2"},
+        {"AssociatorNames", Parameter("ObjectName", drive), "root/cimv2"},
+        {"References", Parameter("ObjectName", drive), "root/cimv2"},
+        {"ReferenceNames", Parameter("ObjectName", drive), "root/cimv2"},
+        {"Associators", Parameter("ObjectName", driveClass) + Value("IncludeQualifiers", "TRUE"),
+         "root/cimv2"},
+        {"ReferenceNames", Parameter("ObjectName", driveClass), "root/cimv2"},
+        {"OpenEnumerateInstances", ClassName("CIM_Dependency") + Value("MaxObjectCount", "1"),
+         "root/cimv2"},
+        {"OpenReferenceInstancePaths",
+         Parameter("InstanceName", drive) + Value("MaxObjectCount", "5"), "root/cimv2"},
+        {"GetClass", ClassName("Nope"), "root/cimv2"},
+        {"DeleteInstance", "", "root/cimv2"},
+    };
+    const char* tmp = getenv("TMPDIR");
+    std::string directory = std::string(tmp && *tmp ? tmp : "/tmp") + "/cimxml-dtd-XXXXXX";
+    ASSERT_TRUE(mkdtemp(&directory[0]));
+    std::string command =
+        "xmllint --noout --dtdvalid '" LSI_SOURCE_DIR "/tests/support/cimxml_replies.dtd'";
+    for (size_t i = 0; i < sizeof requests / sizeof requests[0]; ++i) {
+        Answer(requests[i].method, requests[i].parameters, requests[i].nameSpace);
+        const std::string file = directory + "/reply" + std::to_string(i) + ".xml";
+        FILE* out = fopen(file.c_str(), "w");
+        ASSERT_TRUE(out);
+        fputs(fText.c_str(), out);
+        fclose(out);
+        command += " '" + file + "'";
+    }
+    // xmllint names every element or attribute the DTD does not allow.
+    command += " 2>&1";
+    std::string report;
+    FILE* lint = popen(command.c_str(), "r");
+    ASSERT_TRUE(lint);
+    char buffer[4096];
+    for (size_t count; (count = fread(buffer, 1, sizeof buffer, lint)) > 0;)
+        report.append(buffer, count);
+    EXPECT_EQ(pclose(lint), 0) << report;
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(std::system(("rm -rf '" + directory + "'").c_str()), 0);
 }
