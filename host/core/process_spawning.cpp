@@ -1,11 +1,13 @@
 // Child processes: run a program without a shell, collect everything it prints within the host's
 // bounds, and record the runs that fail.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <set>
 
 #include "child_start.h"
 #include "vyn/core.h"
@@ -106,9 +109,12 @@ int MillisecondsUntil(TClock::time_point until, int cap) {
     return static_cast<int>(std::min<long long>(ms, cap));
 }
 
-void KillGroup(pid_t pid) {
-    kill(-pid, SIGKILL);
-    kill(pid, SIGKILL);  // in case the group is gone but the child is not
+// False when neither the group nor the child could be signalled: a utility that made itself
+// another user's (a setuid program) cannot be stopped by a plain user.
+bool KillGroup(pid_t pid) {
+    const bool group = kill(-pid, SIGKILL) == 0;
+    const bool child = kill(pid, SIGKILL) == 0;  // in case the group is gone but the child is not
+    return group || child || errno != EPERM;
 }
 
 // True once the child has ended; it stays a zombie, so its pid and group id stay reserved.
@@ -141,6 +147,92 @@ int Reap(pid_t pid) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return status;
+}
+
+// How long a killed process is waited for; one stuck in the kernel is left after it.
+const std::chrono::milliseconds kKilledWait(2000);
+
+// The pids of the process's children, from /proc (whichever of its threads started them).
+std::set<pid_t> ChildrenOfThisProcess() {
+    std::set<pid_t> children;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return children;
+    while (const dirent* task = readdir(tasks)) {
+        if (task->d_name[0] < '0' || task->d_name[0] > '9') continue;
+        const std::string path = std::string("/proc/self/task/") + task->d_name + "/children";
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        std::string text;
+        char buffer[4096];
+        ssize_t count;
+        while ((count = read(fd, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<size_t>(count));
+        close(fd);
+        pid_t child = 0;
+        for (char c : text) {
+            if (c >= '0' && c <= '9') {
+                child = child * 10 + (c - '0');
+            } else if (child != 0) {
+                children.insert(child);
+                child = 0;
+            }
+        }
+        if (child != 0) children.insert(child);
+    }
+    closedir(tasks);
+    return children;
+}
+
+// Children that the host has given up on (they could not be stopped), reaped once they end.
+std::set<pid_t>& Abandoned() {
+    static std::set<pid_t> abandoned;
+    return abandoned;
+}
+
+// The host adopts the processes its runs leave behind, so that none outlives the run even when
+// it left the run's process group or session.
+void AdoptOrphansOfRuns() {
+    static const bool adopted = prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0;
+    (void)adopted;
+}
+
+// Waits a bounded time for a killed process and reaps it; true when it was reaped.
+bool ReapKilled(pid_t pid) {
+#ifdef SYS_pidfd_open
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    const int pidfd = -1;
+#endif
+    const bool ended = AwaitEnd(pid, pidfd, TClock::now() + kKilledWait);
+    if (pidfd >= 0) close(pidfd);
+    if (ended) Reap(pid);
+    return ended;
+}
+
+// Stops and reaps every child that came during a run besides the run's own (what its process
+// left behind, adopted by the host), and their children in turn; those that cannot be stopped
+// are left, and reaped once they have ended.
+void StopWhatTheRunLeft(const std::set<pid_t>& before) {
+    std::set<pid_t>& abandoned = Abandoned();
+    for (std::set<pid_t>::iterator it = abandoned.begin(); it != abandoned.end();) {
+        int status;
+        if (waitpid(*it, &status, WNOHANG) != 0)
+            it = abandoned.erase(it);
+        else
+            ++it;
+    }
+    // Killing one may hand its own children to the host: a few rounds take them too.
+    for (int round = 0; round < 8; ++round) {
+        bool found = false;
+        for (pid_t child : ChildrenOfThisProcess()) {
+            if (before.count(child) != 0 || abandoned.count(child) != 0) continue;
+            found = true;
+            if ((kill(-child, SIGKILL) != 0 && kill(child, SIGKILL) != 0 && errno == EPERM) ||
+                !ReapKilled(child))
+                abandoned.insert(child);
+        }
+        if (!found) break;
+    }
 }
 
 constexpr size_t kChunkSize = 1u << 20;
@@ -268,6 +360,8 @@ std::string RunChild(const std::string& program, const std::vector<std::string>&
     for (std::string& word : words) argv.push_back(&word[0]);
     argv.push_back(nullptr);
 
+    AdoptOrphansOfRuns();
+    const std::set<pid_t> childrenBefore = ChildrenOfThisProcess();
     int output[2];
     if (pipe2(output, O_CLOEXEC) != 0) {
         TOSSpecific::RecordRunFailure(JoinedCommand(words),
@@ -337,44 +431,63 @@ std::string RunChild(const std::string& program, const std::vector<std::string>&
         }
     }
 
+    bool stoppable = true;
     if (stop != eEndOfOutput) {
-        KillGroup(pid);
-        if (stop != eOutputBound && stop != eNoMemory) KeepWhatIsBuffered(output[0], printed);
+        stoppable = KillGroup(pid);
+        if (stop != eOutputBound && stop != eNoMemory && stoppable)
+            KeepWhatIsBuffered(output[0], printed);
     }
     close(output[0]);
     // A child that closed its output but keeps running is stopped at the deadline.
     if (stop == eEndOfOutput && !ended && !AwaitEnd(pid, pidfd, deadline)) {
-        KillGroup(pid);
+        stoppable = KillGroup(pid);
         stop = eTimedOut;
     }
     gRunningGroup = 0;
-    const int status = Reap(pid);
+    // A child that cannot be stopped, or does not end once killed, is left and never waited for.
+    int status = 0;
+    bool reaped = false;
+    if (stop == eEndOfOutput || (stop == eLeftBehind && ended)) {
+        status = Reap(pid);
+        reaped = true;
+    } else if (stoppable && AwaitEnd(pid, pidfd, TClock::now() + kKilledWait)) {
+        status = Reap(pid);
+        reaped = true;
+    }
+    if (!reaped) Abandoned().insert(pid);
     if (pidfd >= 0) close(pidfd);
+    StopWhatTheRunLeft(childrenBefore);
     // A child that could not run the program has ended at once, having printed nothing.
-    startError = start.StartError();
+    startError = reaped ? start.StartError() : 0;
     if (startError != 0) {
         StartFailed(words, startError);
         return std::string();
     }
 
     const std::string command = JoinedCommand(words);
+    const std::string unstoppable =
+        stoppable ? "" : "; the process could not be stopped: permission denied";
     if (stop == eTimedOut) {
-        TOSSpecific::RecordRunFailure(command, "timed out after " + std::to_string(boundSeconds) +
-                                                   " s; its process group was stopped");
-    } else if (stop == eOutputBound) {
         TOSSpecific::RecordRunFailure(
-            command, "printed more than " + SizeText(settings.maxOutputBytes) + "; stopped there");
+            command, "timed out after " + std::to_string(boundSeconds) + " s" +
+                         (stoppable ? "; its process group was stopped" : unstoppable));
+    } else if (stop == eOutputBound) {
+        TOSSpecific::RecordRunFailure(command, "printed more than " +
+                                                   SizeText(settings.maxOutputBytes) +
+                                                   "; stopped there" + unstoppable);
     } else if (stop == eNoMemory) {
-        TOSSpecific::RecordRunFailure(command, "no memory left for its output; stopped there");
+        TOSSpecific::RecordRunFailure(command,
+                                      "no memory left for its output; stopped there" + unstoppable);
     } else if (WIFSIGNALED(status)) {
         TOSSpecific::RecordRunFailure(command, "killed by signal " +
                                                    std::to_string(WTERMSIG(status)) + " (" +
                                                    strsignal(WTERMSIG(status)) + ")");
     }
     if (stop == eLeftBehind)
-        TRootObject::GetCoreLogger()->Log(3, command +
-                                                 ": a process it started still held its output "
-                                                 "after it ended; stopped its process group");
+        TRootObject::GetCoreLogger()->Log(
+            3, command + ": a process it started still held its output after it ended; " +
+                   (stoppable ? "stopped its process group"
+                              : "it could not be stopped: permission denied"));
     return printed.Join();
 }
 
