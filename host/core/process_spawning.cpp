@@ -434,8 +434,7 @@ std::string RunChild(const std::string& program, const std::vector<std::string>&
     bool stoppable = true;
     if (stop != eEndOfOutput) {
         stoppable = KillGroup(pid);
-        if (stop != eOutputBound && stop != eNoMemory && stoppable)
-            KeepWhatIsBuffered(output[0], printed);
+        if (stop != eOutputBound && stop != eNoMemory) KeepWhatIsBuffered(output[0], printed);
     }
     close(output[0]);
     // A child that closed its output but keeps running is stopped at the deadline.

@@ -118,9 +118,14 @@ extern "C" void StopOnSignal(int signalNumber) {
     _exit(128 + signalNumber);
 }
 
-// A write to a closed pipe fails with EPIPE instead: a broken standard output stops the tool
-// where it writes the report. A handler, unlike SIG_IGN, is not passed on to the utilities.
-extern "C" void IgnoreBrokenPipe(int) {}
+// The tool's own write to a closed pipe fails with EPIPE instead (a broken standard output stops
+// the tool where it writes the report; a broken standard error is passed over); SIGPIPE sent by
+// another process stops the tool as SIGTERM does. A handler, unlike SIG_IGN, is not passed on to
+// the utilities.
+extern "C" void OnBrokenPipe(int signalNumber, siginfo_t* info, void*) {
+    if (info && info->si_code == SI_USER && info->si_pid == getpid()) return;
+    StopOnSignal(signalNumber);
+}
 
 // A report that cannot reach the reader of standard output ends the tool as SIGPIPE would, once
 // the rest is cleaned up.
@@ -140,12 +145,16 @@ void InstallStopHandlers() {
         if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
             continue;
         struct sigaction action;
-        action.sa_handler = signalNumber == SIGPIPE ? IgnoreBrokenPipe : StopOnSignal;
-        sigemptyset(&action.sa_mask);
-        // One stop at a time: a second signal waits for the first one's clean-up.
-        for (int other : handled)
-            if (other != SIGPIPE) sigaddset(&action.sa_mask, other);
         action.sa_flags = 0;
+        if (signalNumber == SIGPIPE) {
+            action.sa_sigaction = OnBrokenPipe;
+            action.sa_flags = SA_SIGINFO;
+        } else {
+            action.sa_handler = StopOnSignal;
+        }
+        // One stop at a time: a second signal waits for the first one's clean-up.
+        sigemptyset(&action.sa_mask);
+        for (int other : handled) sigaddset(&action.sa_mask, other);
         sigaction(signalNumber, &action, nullptr);
     }
 }
@@ -159,6 +168,7 @@ class TStopsHeld {
         sigemptyset(&stops);
         for (int signalNumber : kStopSignals) sigaddset(&stops, signalNumber);
         for (int signalNumber : kDefaultEndSignals) sigaddset(&stops, signalNumber);
+        sigaddset(&stops, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &stops, &fSaved);
     }
     ~TStopsHeld() { pthread_sigmask(SIG_SETMASK, &fSaved, nullptr); }
