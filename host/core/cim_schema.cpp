@@ -274,12 +274,12 @@ class TMOFParser {
             fClassIndex.Insert(schemaClass.name, fClasses.size());
             fClasses.push_back(std::move(schemaClass));
         }
-        for (const TSchemaClass& schemaClass : fClasses)
-            for (const TSchemaProperty& property : schemaClass.properties)
-                if (property.type == eCIMTypeReference && !Find(property.refClass))
-                    throw std::runtime_error("class " + schemaClass.name + ": property " +
-                                             property.name + " refers to the undeclared class " +
-                                             property.refClass);
+        // A reference may name a class declared after it; each is checked once, where declared.
+        for (const TDeclaredReference& reference : fReferences)
+            if (!Find(reference.refClass))
+                throw std::runtime_error("class " + reference.className + ": property " +
+                                         reference.property + " refers to the undeclared class " +
+                                         reference.refClass);
         return std::move(fClasses);
     }
 
@@ -415,6 +415,8 @@ class TMOFParser {
         if (IsPunctuation("=")) Fail(Peek(), "default values are not supported");
         Expect(";");
 
+        if (property.type == eCIMTypeReference)
+            fReferences.push_back({schemaClass.name, property.name, property.refClass});
         TSchemaPropertyList& properties = schemaClass.properties;
         const size_t found = properties.Find(property.name);
         if (found != TSchemaPropertyList::npos) {
@@ -435,6 +437,10 @@ class TMOFParser {
     std::vector<TSchemaClass> fClasses;
     TNameIndex fClassIndex;
     size_t fCopied = 0;  // properties copied by classes that could not share their list
+    struct TDeclaredReference {
+        std::string className, property, refClass;
+    };
+    std::vector<TDeclaredReference> fReferences;
 };
 
 }  // namespace
