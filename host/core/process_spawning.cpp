@@ -1,6 +1,5 @@
 // Child processes: run a program without a shell, collect everything it prints within the host's
 // bounds, and record the runs that fail.
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -152,34 +151,36 @@ int Reap(pid_t pid) {
 // How long a killed process is waited for; one stuck in the kernel is left after it.
 const std::chrono::milliseconds kKilledWait(2000);
 
-// The pids of the process's children, from /proc (whichever of its threads started them).
+// Adds the pids of one thread's children, from /proc, to children.
+void AddChildrenOfThread(pid_t thread, std::set<pid_t>& children) {
+    const std::string path = "/proc/self/task/" + std::to_string(thread) + "/children";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    std::string text;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(count));
+    close(fd);
+    pid_t child = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            child = child * 10 + (c - '0');
+        } else if (child != 0) {
+            children.insert(child);
+            child = 0;
+        }
+    }
+    if (child != 0) children.insert(child);
+}
+
+// The children a run may leave: those of the calling thread, which starts the runs, and of the
+// main thread, to which the kernel hands the processes the host adopts.
 std::set<pid_t> ChildrenOfThisProcess() {
     std::set<pid_t> children;
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks) return children;
-    while (const dirent* task = readdir(tasks)) {
-        if (task->d_name[0] < '0' || task->d_name[0] > '9') continue;
-        const std::string path = std::string("/proc/self/task/") + task->d_name + "/children";
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        std::string text;
-        char buffer[4096];
-        ssize_t count;
-        while ((count = read(fd, buffer, sizeof buffer)) > 0)
-            text.append(buffer, static_cast<size_t>(count));
-        close(fd);
-        pid_t child = 0;
-        for (char c : text) {
-            if (c >= '0' && c <= '9') {
-                child = child * 10 + (c - '0');
-            } else if (child != 0) {
-                children.insert(child);
-                child = 0;
-            }
-        }
-        if (child != 0) children.insert(child);
-    }
-    closedir(tasks);
+    const pid_t thread = static_cast<pid_t>(syscall(SYS_gettid));
+    AddChildrenOfThread(thread, children);
+    if (thread != getpid()) AddChildrenOfThread(getpid(), children);
     return children;
 }
 
@@ -535,7 +536,19 @@ std::vector<TRunFailure> TOSSpecific::GetRunFailures() { return Failures(); }
 
 void TOSSpecific::ClearRunFailures() { Failures().clear(); }
 
-void TOSSpecific::SetRunningProcessGroup(pid_t group) { gRunningGroup = group > 0 ? group : 0; }
+void TOSSpecific::SetRunningProcessGroup(pid_t group) {
+    // A runner of a plug-in's own gets the same care as the host's runs: what its child leaves
+    // behind is adopted and stopped once the run is over.
+    static std::set<pid_t> childrenBefore;
+    if (group > 0) {
+        AdoptOrphansOfRuns();
+        childrenBefore = ChildrenOfThisProcess();
+    } else if (gRunningGroup > 0) {
+        gRunningGroup = 0;
+        StopWhatTheRunLeft(childrenBefore);
+    }
+    gRunningGroup = group > 0 ? group : 0;
+}
 
 void TOSSpecific::StopRunningProcessGroup() {
     const pid_t group = gRunningGroup;
