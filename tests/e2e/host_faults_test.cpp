@@ -104,18 +104,6 @@ TInventoryRun RunOn(const TFaultMachine& machine, const THostCase& c) {
     return run;
 }
 
-// True once the process whose pid the machine's file holds has ended (waits up to 10 s for it).
-bool StrayHasEnded(const TFaultMachine& machine, const std::string& file) {
-    const std::string pid = machine.Read(file);
-    if (pid.empty()) return false;
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, std::atoi(pid.c_str()), 0));
-    if (pidfd < 0) return errno == ESRCH;
-    pollfd ended = {pidfd, POLLIN, 0};
-    const bool done = poll(&ended, 1, 10 * 1000) == 1;
-    close(pidfd);
-    return done;
-}
-
 // Marks every run of cfggen's main report in the machine's file "ran", answering as before.
 void NoteRuns(const TFaultMachine& m) {
     m.Misbehave("cfggen", "0 DISPLAY zorfru", "echo ran >> \"$machine/ran\"");
@@ -164,6 +152,23 @@ THostCase StoppedBySignal(const char* name, const std::string& signal, int exitC
                     EXPECT_NE(entry.path().filename().string().rfind(".report.json.", 0), 0u)
                         << entry.path();
             }};
+}
+
+// SIGTERM comes while the second request (MegaIDE) runs its first utility: the report ends after
+// the first request (SCSI and SAS), whole.
+THostCase StoppedDuringTheSecondRequest(
+    const char* name, const std::string& format,
+    std::function<void(const TInventoryRun&, const TFaultMachine&)> check) {
+    return {name,
+            "sas1064",
+            [](const TFaultMachine& m) {
+                m.Add("megaide");
+                m.Misbehave("hyperlin", "/L", "kill -TERM $PPID; exec sleep 60");
+            },
+            {"--format", format, "ZORSG_LSIDiskDrive", "ZORSG_LSIIDEDiskDrive"},
+            143,
+            "",
+            check};
 }
 
 // A FIFO, opened for reading and writing, then written to through a second descriptor after the
@@ -446,36 +451,22 @@ std::vector<THostCase> HostFaultCases() {
          BrokenPipeOn("2")},
         // A stop during the second request: the report ends after the first, whole, and JSON is
         // closed into a valid document.
-        {"StopDuringASecondRequestEndsJsonOnAWholeRequest",
-         "sas1064",
-         [](const TFaultMachine& m) {
-             m.Add("megaide");
-             m.Misbehave("hyperlin", "/L", "kill -TERM $PPID; exec sleep 60");
-         },
-         {"ZORSG_LSIDiskDrive", "ZORSG_LSIIDEDiskDrive"},
-         143,
-         "",
-         [](const TInventoryRun& run, const TFaultMachine&) {
-             ASSERT_TRUE(run.output.is_object()) << run.stdoutText;
-             ASSERT_EQ(run.output["requests"].size(), 1u);
-             EXPECT_EQ(run.output["requests"][0]["instances"].size(), 6u);
-             EXPECT_FALSE(run.output.contains("utilityFailures"));
-         }},
-        {"StopDuringASecondRequestEndsMofOnAWholeRequest",
-         "sas1064",
-         [](const TFaultMachine& m) {
-             m.Add("megaide");
-             m.Misbehave("hyperlin", "/L", "kill -TERM $PPID; exec sleep 60");
-         },
-         {"--format", "mof", "ZORSG_LSIDiskDrive", "ZORSG_LSIIDEDiskDrive"},
-         143,
-         "",
-         [](const TInventoryRun& run, const TFaultMachine&) {
-             const std::string& text = run.stdoutText;
-             ASSERT_GE(text.size(), 3u);
-             EXPECT_EQ(text.substr(text.size() - 3), "};\n");
-             EXPECT_EQ(text.find("// Request 2"), std::string::npos) << text;
-         }},
+        StoppedDuringTheSecondRequest("StopDuringASecondRequestEndsJsonOnAWholeRequest", "json",
+                                      [](const TInventoryRun& run, const TFaultMachine&) {
+                                          ASSERT_TRUE(run.output.is_object()) << run.stdoutText;
+                                          ASSERT_EQ(run.output["requests"].size(), 1u);
+                                          EXPECT_EQ(run.output["requests"][0]["instances"].size(),
+                                                    6u);
+                                          EXPECT_FALSE(run.output.contains("utilityFailures"));
+                                      }),
+        StoppedDuringTheSecondRequest("StopDuringASecondRequestEndsMofOnAWholeRequest", "mof",
+                                      [](const TInventoryRun& run, const TFaultMachine&) {
+                                          const std::string& text = run.stdoutText;
+                                          ASSERT_GE(text.size(), 3u);
+                                          EXPECT_EQ(text.substr(text.size() - 3), "};\n");
+                                          EXPECT_EQ(text.find("// Request 2"), std::string::npos)
+                                              << text;
+                                      }),
         // Utilities that are there but cannot run are named with the reason.
         {"UtilitiesThatCannotRunAreNamed",
          "sas1064",
