@@ -7,10 +7,10 @@
 // arguments, the exit status, a text of standard error, and any further check.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -203,6 +203,23 @@ std::vector<THostCase> HostFaultCases() {
          1,
          "/fifo is a FIFO, not a regular file",
          ExpectNoUtilityRan},
+        {"OutputOntoASocket",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             NoteRuns(m);
+             sockaddr_un address = {};
+             address.sun_family = AF_UNIX;
+             const std::string path = m.Path() + "/socket";
+             ASSERT_LT(path.size(), sizeof address.sun_path);
+             path.copy(address.sun_path, path.size());
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             close(fd);
+         },
+         {"--output", "@/socket", "ZORSG_LSIDiskDrive"},
+         1,
+         "/socket is a socket, not a regular file",
+         ExpectNoUtilityRan},
         {"OutputOntoADirectory",
          "sas1064",
          NoteRuns,
@@ -250,6 +267,10 @@ std::vector<THostCase> HostFaultCases() {
          "sas1064",
          [](const TFaultMachine& m) {
              m.Write("kept.json", "old\n", 0640);
+             // Root replaces another user's file as that user's.
+             if (geteuid() == 0) {
+                 ASSERT_EQ(chown((m.Path() + "/kept.json").c_str(), 65534, 65534), 0);
+             }
              Link(m, "kept.json", "report.json");
          },
          {"--output", "@/report.json", "ZORSG_LSIDiskDrive"},
@@ -261,6 +282,7 @@ std::vector<THostCase> HostFaultCases() {
              EXPECT_TRUE(S_ISLNK(status.st_mode));
              ASSERT_EQ(stat((m.Path() + "/kept.json").c_str(), &status), 0);
              EXPECT_EQ(status.st_mode & 07777, 0640u);
+             EXPECT_EQ(status.st_uid, geteuid() == 0 ? 65534u : geteuid());
              const json report = json::parse(m.Read("kept.json"), nullptr, false);
              EXPECT_EQ(InstancesOf(report, "ZORSG_LSIDiskDrive").size(), 6u);
          }},
