@@ -299,7 +299,9 @@ std::vector<THostCase> HostFaultCases() {
          {"--workdir", "@/lsicontroller", "ZORSG_LSIDiskDrive"},
          1,
          "/lsicontroller: Permission denied",
-         nullptr,
+         [](const TInventoryRun&, const TFaultMachine& m) {
+             chmod((m.Path() + "/lsicontroller").c_str(), 0755);  // so that it can be removed
+         },
          "",
          {},
          ePlainUser},
