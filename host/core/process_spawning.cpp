@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -553,6 +554,64 @@ void TOSSpecific::SetRunningProcessGroup(pid_t group) {
 void TOSSpecific::StopRunningProcessGroup() {
     const pid_t group = gRunningGroup;
     if (group > 0) kill(-group, SIGKILL);
+}
+
+namespace {
+
+// Kills every child of the given thread and its process group, with system calls only.
+void KillChildrenOfThread(pid_t thread) {
+    char path[64] = "/proc/self/task/";
+    size_t length = strlen(path);
+    char digits[16];
+    size_t count = 0;
+    for (pid_t rest = thread; rest > 0 && count < sizeof digits; rest /= 10)
+        digits[count++] = static_cast<char>('0' + rest % 10);
+    while (count > 0) path[length++] = digits[--count];
+    memcpy(path + length, "/children", sizeof "/children");
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char buffer[4096];
+    ssize_t read;
+    pid_t child = 0;
+    while ((read = ::read(fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t i = 0; i < read; ++i) {
+            if (buffer[i] >= '0' && buffer[i] <= '9') {
+                child = child * 10 + (buffer[i] - '0');
+            } else if (child != 0) {
+                kill(-child, SIGKILL);
+                kill(child, SIGKILL);
+                child = 0;
+            }
+        }
+    }
+    if (child != 0) {
+        kill(-child, SIGKILL);
+        kill(child, SIGKILL);
+    }
+    close(fd);
+}
+
+}  // namespace
+
+void TOSSpecific::StopEverythingStarted() {
+    const pid_t group = gRunningGroup;
+    if (group > 0) {
+        kill(-group, SIGKILL);
+        // Once the run's own process has ended, what it started outside its group has been
+        // handed to the host; a process that cannot be stopped is waited for 200 ms at most.
+        for (int wait = 0; wait < 200; ++wait) {
+            siginfo_t info;
+            info.si_pid = 0;
+            if (waitid(P_PID, static_cast<id_t>(group), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+                info.si_pid == group)
+                break;
+            const timespec millisecond = {0, 1000 * 1000};
+            nanosleep(&millisecond, nullptr);
+        }
+    }
+    const pid_t thread = static_cast<pid_t>(syscall(SYS_gettid));
+    KillChildrenOfThread(thread);
+    if (thread != getpid()) KillChildrenOfThread(getpid());
 }
 
 void TOSSpecific::UsePosixSpawnOnly(bool only) { TChildStart::UsePosixSpawnOnly(only); }

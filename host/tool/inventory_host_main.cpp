@@ -87,10 +87,11 @@ volatile sig_atomic_t gStopTailFd = -1;
 const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 const int kDefaultEndSignals[] = {SIGUSR1, SIGALRM};
 
-// Stops the running utility's process group, removes the temporary file of --output, erases the
-// status line and closes the report on standard output. Async-signal-safe.
+// Stops the running utility's process group and whatever else the tool started, removes the
+// temporary file of --output, erases the status line and closes the report on standard output.
+// Async-signal-safe.
 void CleanUpForStop() {
-    TOSSpecific::StopRunningProcessGroup();
+    TOSSpecific::StopEverythingStarted();
     const char* temporary = gTemporaryReport.load();
     if (temporary) unlink(temporary);
     if (gStatusLineOnTerminal) {

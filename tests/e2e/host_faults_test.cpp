@@ -171,6 +171,13 @@ THostCase StoppedDuringTheSecondRequest(
             check};
 }
 
+// Shell text that starts a process in a session of its own (with the given redirections), which
+// writes its pid into the machine's file "stray" once it is there, and waits for that.
+std::string Daemon(const std::string& redirections) {
+    return "setsid sh -c \"echo \\$\\$ > '$machine/stray'; exec sleep 60\" " + redirections +
+           " & while [ ! -s \"$machine/stray\" ]; do :; done";
+}
+
 // A FIFO, opened for reading and writing, then written to through a second descriptor after the
 // first is closed: a pipe without a reader, so the first write fails.
 std::string BrokenPipeOn(const std::string& descriptor) {
@@ -414,8 +421,7 @@ std::vector<THostCase> HostFaultCases() {
         {"DaemonInASessionOfItsOwnIsStopped",
          "sas1064",
          [](const TFaultMachine& m) {
-             m.Misbehave("cfggen", "0 STATUS",
-                         "cat \"$report\"; setsid sleep 60 & echo $! > \"$machine/stray\"; exit 0");
+             m.Misbehave("cfggen", "0 STATUS", "cat \"$report\"; " + Daemon("") + "; exit 0");
          },
          {"ZORSG_lsiRawData"},
          0,
@@ -429,8 +435,7 @@ std::vector<THostCase> HostFaultCases() {
          "sas1064",
          [](const TFaultMachine& m) {
              m.Misbehave("cfggen", "0 STATUS",
-                         "cat \"$report\"; setsid sleep 60 </dev/null >/dev/null 2>&1 & "
-                         "echo $! > \"$machine/stray\"; exit 0");
+                         "cat \"$report\"; " + Daemon("</dev/null >/dev/null 2>&1") + "; exit 0");
          },
          {"ZORSG_lsiRawData"},
          0,
@@ -439,6 +444,18 @@ std::vector<THostCase> HostFaultCases() {
              EXPECT_TRUE(StrayHasEnded(m, "stray"));
          }},
         // Stop signals.
+        {"StopEndsADaemonOfTheRunningUtilityToo",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             m.Misbehave("cfggen", "0 STATUS",
+                         Daemon("</dev/null >/dev/null 2>&1") + "; kill -TERM $PPID; sleep 60");
+         },
+         {"ZORSG_LSIDiskDrive"},
+         143,
+         "",
+         [](const TInventoryRun&, const TFaultMachine& m) {
+             EXPECT_TRUE(StrayHasEnded(m, "stray"));
+         }},
         StoppedBySignal("HangupStopsAsTermDoes", "HUP", 129),
         StoppedBySignal("QuitStopsAsTermDoes", "QUIT", 131),
         StoppedBySignal("PipeSentByAnotherProcessStops", "PIPE", 141),

@@ -99,6 +99,10 @@ class TOSSpecific {
     static void SetRunningProcessGroup(pid_t group);
     // Kills the running process group, if any. Safe to call from a signal handler.
     static void StopRunningProcessGroup();
+    // For a stop of the whole host: kills the running process group and, once its process has
+    // ended (200 ms at most), every child of the host with its group, the processes a run left
+    // outside its group included. Safe to call from a signal handler.
+    static void StopEverythingStarted();
 
     // Test seam: start every child with posix_spawnp, as the host does where it cannot start one
     // sharing its memory (under valgrind, or where clone is refused).
