@@ -1,9 +1,8 @@
 // The host's reading of a utility's output through its pipe: whatever a utility prints, the run
 // returns exactly what it printed up to the output bound, and records a failed run exactly when
 // it printed more. The first two bytes choose the bound (1 to 65536 bytes); the rest is what the
-// utility prints, through cat from a file.
-#include <fcntl.h>
-#include <stdlib.h>
+// utility prints, through cat from a file in memory.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -19,17 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const size_t bound = (static_cast<size_t>(data[0]) << 8 | data[1]) + 1;
     const std::string printed(reinterpret_cast<const char*>(data) + 2, size - 2);
-    static const std::string path = [] {
-        char name[] = "/tmp/pipe-reader-fuzz-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0) std::abort();
-        close(fd);
-        return std::string(name);
-    }();
-    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0 || write(fd, printed.data(), printed.size()) != static_cast<ssize_t>(printed.size()))
-        std::abort();
-    close(fd);
+    // A file in memory that cat inherits (it is not closed on exec) and opens by its /proc path.
+    static const int fd = memfd_create("printed", 0);
+    if (fd < 0) std::abort();
+    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    if (ftruncate(fd, 0) != 0) std::abort();
+    for (size_t written = 0; written < printed.size();) {
+        const ssize_t count = pwrite(fd, printed.data() + written, printed.size() - written,
+                                     static_cast<off_t>(written));
+        if (count <= 0) std::abort();
+        written += static_cast<size_t>(count);
+    }
 
     TOSSpecific::ClearRunFailures();
     TOSSpecific::SetMaxOutputBytes(bound);
