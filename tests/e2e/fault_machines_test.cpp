@@ -68,18 +68,6 @@ TInventoryRun RunOn(const TFaultMachine& machine, const TFaultCase& c) {
     return run;
 }
 
-// True once the process whose pid the machine's file holds has ended (waits up to 10 s for it).
-bool StrayHasEnded(const TFaultMachine& machine, const std::string& file) {
-    const std::string pid = machine.Read(file);
-    if (pid.empty()) return false;
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, std::atoi(pid.c_str()), 0));
-    if (pidfd < 0) return errno == ESRCH;
-    pollfd ended = {pidfd, POLLIN, 0};
-    const bool done = poll(&ended, 1, 10 * 1000) == 1;
-    close(pidfd);
-    return done;
-}
-
 size_t CountOf(const TInventoryRun& run, const std::string& className) {
     return InstancesOf(run.output, className).size();
 }
