@@ -169,12 +169,23 @@ bool EndsWith(const std::string& text, const std::string& end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The published family of a SCSI or SAS controller, by its LSIType.
+bool IsSas(const TPropertyMap& controller) {
+    double type = 0;
+    return NumberOf(controller, "LSIType", type) && type == 3;
+}
+
+// The published family of a SCSI or SAS controller, by its LSIType; a SAS controller whose
+// ControllerType names a SAS2 or SAS3 chip (SAS2308_2, SAS3008) is of that generation.
 std::string ScsiFamily(const TPropertyMap& controller) {
     double type = 0;
     if (!NumberOf(controller, "LSIType", type)) return "";
     if (type == 0) return "LSI53C1020/1030";
-    if (type == 3) return "SAS1064";
+    if (type == 3) {
+        const std::string chip = Trimmed(TextOf(controller, "ControllerType"));
+        if (chip.compare(0, 4, "SAS2") == 0) return "SAS2";
+        if (chip.compare(0, 4, "SAS3") == 0) return "SAS3";
+        return "SAS1064";
+    }
     return FormatNumber(type);
 }
 
@@ -203,8 +214,8 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
         "Progress of the background operation (CurrentOperation: rebuild, synchronisation) on "
         "a volume, PercentComplete / 100; only while one runs.");
     TFamily logicalInfo("lsi_logical_disk_info",
-                        "RAID volume, always 1; raid_level is the RAIDLevel code: 0 RAID 0 (or a "
-                        "level written with a 0), 1 RAID 1, 2 RAID 1E.");
+                        "RAID volume, always 1; raid_level is the RAIDLevel code: 0 RAID 0, 1 "
+                        "RAID 1, 2 RAID 1E, 3 RAID 10.");
     TFamily logicalStatus(
         "lsi_logical_disk_status",
         "VolumeStatus code of the RAID volume: 0 okay, 1 degraded, 2 failed, 3 other.");
@@ -214,8 +225,9 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
                          "Device behind a SCSI or SAS controller, always 1: ModelNumber, SerialNo, "
                          "FirmwareRevision.");
     TFamily physicalState("lsi_physical_disk_state",
-                          "State code of the device: 0 unknown, 1 online, 2 hot spare, 3 ready, 4 "
-                          "available, 5 failed, 6 standby, 7 missing.");
+                          "State code of the device: 0 unknown, 1 online or optimal, 2 hot spare, 3 "
+                          "ready, 4 available, 5 failed, 6 standby, 7 missing, 8 degraded, 9 "
+                          "rebuilding, 10 out of sync.");
     TFamily physicalType(
         "lsi_physical_disk_device_type",
         "DeviceType code of the device: 14 hard disk, 1 simplified hard disk, 2 enclosure "
@@ -275,7 +287,7 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
 
     // The volume a background operation runs on: by VolumeID for SAS, by number otherwise.
     auto volumeOf = [&volumes](const std::string& controller, const TPropertyMap& p) {
-        const bool sas = ScsiFamily(p) == "SAS1064";
+        const bool sas = IsSas(p);
         double wanted = 0;
         if (!NumberOf(p, sas ? "VolumeID" : "LogicalDriveInProgress", wanted)) return std::string();
         std::string found;
@@ -283,8 +295,12 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
             double number = 0;
             const std::string deviceID = TextOf(*volume, "DeviceID");
             if (ControllerOf(deviceID) == controller &&
-                NumberOf(*volume, sas ? "VolumeID" : "VolumeNumber", number) && number == wanted)
+                NumberOf(*volume, sas ? "VolumeID" : "VolumeNumber", number) && number == wanted) {
+                // Two volumes of the same number (IDs past the uint8 range all read as 0)
+                // cannot tell which one runs the operation.
+                if (!found.empty() && found != deviceID) return std::string();
                 found = deviceID;
+            }
         }
         return found;
     };

@@ -53,6 +53,13 @@ void TLSIOutputParser::TLSIControllerParser::addRawRecord(const std::vector<std:
     const std::string* section = sectionAt(list, index);
     TLSIInformation* store = TLSIInformation::GetInstance();
     if (section == nullptr || store == nullptr) return;
+    // A SAS controller's record names the utility that reported it, with its index there.
+    if (program == cfg1064Linux) {
+        const TLSIOutputParser::TControllerOrigin origin = sectionOwner.sasOrigin(index);
+        store->addRawData(origin.program, argument1, argument2, static_cast<int>(origin.number),
+                          *section);
+        return;
+    }
     store->addRawData(program, argument1, argument2, static_cast<int>(index), *section);
 }
 

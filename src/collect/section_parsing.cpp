@@ -6,6 +6,7 @@
 #include "parse/cfg1030_reports.h"
 #include "parse/cfggen_reports.h"
 #include "parse/hyperlin_reports.h"
+#include "parse/ircu_reports.h"
 
 namespace {
 
@@ -26,12 +27,14 @@ void TLSIOutputParser::TLSIControllerParser::TLSIGetControllerDevice(unsigned in
 
     const std::string* section = sectionAt(sectionOwner.controllerSections, index);
     if (section == nullptr) return;
-    const std::string* row = sectionAt(sectionOwner.listRows, index);
-    const TListField list = {row != nullptr ? *row : std::string(), sectionOwner.listDevIdColumn,
-                             sectionOwner.listDevIdWidth};
-    store(controller, type == eLsi1064
-                          ? lsiparse::readCfggenController(*section, list, index)
-                          : lsiparse::readCfg1030Controller(*section, list, index + 1));
+    // The controller's own row of its utility's LIST table, taken by its index there.
+    const TListField list = index < sectionOwner.listFields.size()
+                                ? sectionOwner.listFields[index]
+                                : TListField();
+    store(controller,
+          type == eLsi1064
+              ? lsiparse::readCfggenController(*section, list, sectionOwner.sasOrigin(index).number)
+              : lsiparse::readCfg1030Controller(*section, list, index + 1));
 }
 
 void TLSIOutputParser::TLSIControllerParser::TLSIGetControllerStatus(unsigned int index,
@@ -52,7 +55,8 @@ void TLSIOutputParser::TLSIControllerParser::TLSIGetLogicalDevice(unsigned int i
     } else {
         const std::string* section = sectionAt(sectionOwner.logicalSections, index);
         if (section == nullptr) return;
-        volumes = type == eLsi1064 ? lsiparse::readCfggenVolumes(*section)
+        // SAS sections are read in the layout they are written in, cfggen's or the later one.
+        volumes = type == eLsi1064 ? lsiparse::readSasVolumes(*section)
                                    : lsiparse::readCfg1030Volumes(*section);
     }
     volumeCount = static_cast<unsigned int>(volumes.size());
@@ -85,7 +89,7 @@ void TLSIOutputParser::TLSIControllerParser::TLSIGetPhysicalDevice(unsigned int 
     } else {
         const std::string* section = sectionAt(sectionOwner.physicalSections, index);
         if (section == nullptr) return;
-        TDeviceSection read = type == eLsi1064 ? lsiparse::readCfggenDevices(*section)
+        TDeviceSection read = type == eLsi1064 ? lsiparse::readSasDevices(*section)
                                                : lsiparse::readCfg1030Devices(*section);
         if (type == eLsi1030)
             channelText = read.channel;
