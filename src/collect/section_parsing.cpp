@@ -28,9 +28,8 @@ void TLSIOutputParser::TLSIControllerParser::TLSIGetControllerDevice(unsigned in
     const std::string* section = sectionAt(sectionOwner.controllerSections, index);
     if (section == nullptr) return;
     // The controller's own row of its utility's LIST table, taken by its index there.
-    const TListField list = index < sectionOwner.listFields.size()
-                                ? sectionOwner.listFields[index]
-                                : TListField();
+    const TListField list =
+        index < sectionOwner.listFields.size() ? sectionOwner.listFields[index] : TListField();
     store(controller,
           type == eLsi1064
               ? lsiparse::readCfggenController(*section, list, sectionOwner.sasOrigin(index).number)

@@ -33,7 +33,8 @@ TListTable readListTable(std::string& list, const std::string& utility) {
         // the start of the heading's line, as the data rows' do.
         tableStart = list.find(ircuListIndex);
         if (tableStart == std::string::npos) return table;
-        const size_t lineEnd = tableStart == 0 ? std::string::npos : list.rfind('\n', tableStart - 1);
+        const size_t lineEnd =
+            tableStart == 0 ? std::string::npos : list.rfind('\n', tableStart - 1);
         tableStart = lineEnd == std::string::npos ? 0 : lineEnd + 1;
     }
     list.erase(0, tableStart);

@@ -31,17 +31,20 @@ std::string readMembers(TLSIWorkingText& text) {
     return members;
 }
 
-// One device block. Its lines are looked up wherever they stand in the block, since the later
-// layout prints them in another order than cfggen (the protocol before the drive type).
+// One device block, read in the order the later layout prints its lines (the protocol before the
+// drive type). A line that stands elsewhere in the block is still found, from the block's start;
+// one the block lacks takes the default of a missing value.
 TPhysicalItem readDeviceBlock(const std::string& block) {
-    auto value = [&block](const std::string& marker) {
-        TLSIWorkingText text(block);
-        return parseColonValue(text, marker);
+    TLSIWorkingText text(block);
+    auto value = [&block, &text](const std::string& marker) {
+        if (text.find(marker) != TLSIWorkingText::npos || block.find(marker) == std::string::npos)
+            return parseColonValue(text, marker);
+        TLSIWorkingText fromStart(block);
+        return parseColonValue(fromStart, marker);
     };
     TPhysicalItem device;
     device[ePhysBus] = "0";
-    TLSIWorkingText typeLine(block);
-    const std::string kind = physicalDeviceType(parseValue(typeLine, physDeviceIsAInfo));
+    const std::string kind = physicalDeviceType(parseValue(text, physDeviceIsAInfo));
     device[ePhysDeviceType] = kind;
     const bool enclosureServices = kind == kEnclosureServicesCode;
 
@@ -65,8 +68,8 @@ TPhysicalItem readDeviceBlock(const std::string& block) {
         device[ePhysPartNumber] = value(phys1064ZORPartNum);
         device[ePhysSerialNo] = value(phys1064Serial);
     }
-    device[ePhysDriveType] = value(phys1064DriveType);
     device[ePhysProtocol] = value(phys1064Protocol);
+    device[ePhysDriveType] = value(phys1064DriveType);
     return device;
 }
 
@@ -100,6 +103,7 @@ TDeviceSection readIrcuDevices(const std::string& section) {
 
     const std::string_view rest = text.view();
     const size_t markerSize = physDeviceIsAInfo.size();
+    result.devices.reserve(countPhrase(rest, physDeviceIsAInfo));
     size_t start = rest.find(physDeviceIsAInfo);
     while (start != std::string_view::npos) {
         const size_t next = rest.find(physDeviceIsAInfo, start + markerSize);

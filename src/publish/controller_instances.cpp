@@ -46,8 +46,9 @@ void buildProtocolControllers(TBuildContext& context) {
                 ? number
                 : std::to_string(context.family == eLsi1030 ? i + 1 : i);
         setProperty(out, "LSIType", TCIMValue(static_cast<unsigned char>(context.family)));
-        setProperty(out, "OtherIdentifyingInfo", textArrayValue(controller.controllerText(eCtrlType),
-                                                                " Controller:" + utilityNumber));
+        setProperty(
+            out, "OtherIdentifyingInfo",
+            textArrayValue(controller.controllerText(eCtrlType), " Controller:" + utilityNumber));
         setProperty(out, "ControllerNum", uint32Value(controller.controllerText(eCtrlNum)));
         setProperty(out, "ControllerType", textValue(controller.controllerText(eCtrlType)));
         const std::string& subSysDevID = controller.controllerText(eCtrlSubSysDevID);

@@ -108,7 +108,8 @@ TEST_F(ReportSplittingTest, IndexTableAndRowsByIndex) {
     std::string list =
         "XYZ Corporation SAS2 IR Configuration Utility.\n"
         "             Adapter      Vendor  Device                       SubSys  SubSys\n" +
-        heading + "     -----  ------------  ------  ------  -----------------    ------  ------\n" +
+        heading +
+        "     -----  ------------  ------  ------  -----------------    ------  ------\n" +
         row("       1     SAS2008     1000h    72h   00h:01h:00h:00h      1028h", "1f1dh") + "\n" +
         row("       0     SAS2308_2   1000h    87h   00h:02h:00h:00h      1028h", "1f38h") +
         "SAS2IRCU: Utility Completed Successfully.\n";

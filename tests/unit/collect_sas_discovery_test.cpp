@@ -108,7 +108,7 @@ TEST_F(SasDiscoveryTest, TwoControllersMakeThreeDisplayRunsWithListAndStatusTwic
     EXPECT_EQ(parser.lsiType, eLsi1064);
     EXPECT_TRUE(parser.sasScanDone);
     EXPECT_THAT(ScanCommands(spawn), ElementsAre(Display(0), kLspci, kList, Status(0), Display(1),
-                                              kLspci, kList, Status(1), Display(2), kLspci));
+                                                 kLspci, kList, Status(1), Display(2), kLspci));
 
     ASSERT_EQ(parser.controllerSections.size(), 2u);
     EXPECT_NE(parser.controllerSections[0].find("zero"), std::string::npos);
@@ -140,7 +140,7 @@ TEST_F(SasDiscoveryTest, IndexZeroWithoutControllerInformationKeepsAnEmptyPositi
 
     EXPECT_EQ(Discover(), 2u);
     EXPECT_THAT(ScanCommands(spawn), ElementsAre(Display(0), kLspci, Display(1), kLspci, kList,
-                                              Status(1), Display(2), kLspci));
+                                                 Status(1), Display(2), kLspci));
     // Controller 1's report stays at position 1; position 0 has no report.
     for (const std::vector<std::string>* list :
          {&parser.controllerSections, &parser.logicalSections, &parser.physicalSections,
@@ -178,9 +178,10 @@ TEST_F(SasDiscoveryTest, EmptyDisplayOutputFallsBackToCfg1030AtIndexZero) {
     EXPECT_TRUE(found1030);
     EXPECT_EQ(parser.lsiType, eLsi1030);
     // The scan returns at once: no further cfggen display run.
-    EXPECT_THAT(ScanCommands(spawn), ElementsAre(Display(0), kLspci, Cfg1030("GETCONFIG 1 AD"),
-                                              Cfg1030("GETCONFIG 2 AD"), Cfg1030("GETCONFIG 1 LD"),
-                                              Cfg1030("GETCONFIG 1 PD"), Cfg1030("GETSTATUS 1")));
+    EXPECT_THAT(
+        ScanCommands(spawn),
+        ElementsAre(Display(0), kLspci, Cfg1030("GETCONFIG 1 AD"), Cfg1030("GETCONFIG 2 AD"),
+                    Cfg1030("GETCONFIG 1 LD"), Cfg1030("GETCONFIG 1 PD"), Cfg1030("GETSTATUS 1")));
 }
 
 TEST_F(SasDiscoveryTest, MissingManagementDriverEndsTheScanAndLogsOnlyWithAnLsiDevice) {
