@@ -224,10 +224,10 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
     TFamily physicalInfo("lsi_physical_disk_info",
                          "Device behind a SCSI or SAS controller, always 1: ModelNumber, SerialNo, "
                          "FirmwareRevision.");
-    TFamily physicalState("lsi_physical_disk_state",
-                          "State code of the device: 0 unknown, 1 online or optimal, 2 hot spare, 3 "
-                          "ready, 4 available, 5 failed, 6 standby, 7 missing, 8 degraded, 9 "
-                          "rebuilding, 10 out of sync.");
+    TFamily physicalState(
+        "lsi_physical_disk_state",
+        "State code of the device: 0 unknown, 1 online or optimal, 2 hot spare, 3 ready, 4 "
+        "available, 5 failed, 6 standby, 7 missing, 8 degraded, 9 rebuilding, 10 out of sync.");
     TFamily physicalType(
         "lsi_physical_disk_device_type",
         "DeviceType code of the device: 14 hard disk, 1 simplified hard disk, 2 enclosure "
