@@ -32,13 +32,15 @@ void TToolMessages::Write(const std::string& line) {
         WriteAll(STDERR_FILENO, line);
 }
 
+const char* const kLsiUtilities[5] = {"cfggen", "sas2ircu", "sas3ircu", "cfg1030", "hyperlin"};
+const char* const kLsiUtilityList = "cfggen, sas2ircu, sas3ircu, cfg1030 and hyperlin";
+
 std::string MissingUtilitiesWarning(const std::string& directory) {
-    const char* const utilities[] = {"cfggen", "sas2ircu", "sas3ircu", "cfg1030", "hyperlin"};
     std::string base = directory.empty() || directory.back() != '/' ? directory + "/" : directory;
     base += "lsicontroller/";
     // Each utility that is there but cannot be run, with the reason.
     std::vector<std::string> unusable;
-    for (const char* utility : utilities) {
+    for (const char* utility : kLsiUtilities) {
         const std::string path = base + utility;
         struct stat status;
         if (stat(path.c_str(), &status) != 0) {
@@ -56,8 +58,8 @@ std::string MissingUtilitiesWarning(const std::string& directory) {
         "so no controller can be inventoried; use --workdir DIR to run in a directory whose "
         "lsicontroller/ holds them";
     if (unusable.empty())
-        return "no LSI utility in " + base +
-               " (looked for cfggen, sas2ircu, sas3ircu, cfg1030 and hyperlin), " + consequence;
+        return "no LSI utility in " + base + " (looked for " + kLsiUtilityList + "), " +
+               consequence;
     std::string found;
     for (size_t i = 0; i < unusable.size(); ++i)
         found += (i == 0 ? "" : i + 1 == unusable.size() ? " and " : ", ") + unusable[i];

@@ -249,6 +249,25 @@ std::vector<TFaultCase> FaultCases() {
                                       "uint8; the default is used"),
                        1);
          }},
+        {"ShortListGivesNoControllerAnothersRow",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             m.Edit("cfggen_LIST",
+                    "    0   SAS1064   1000h     50h      2    1.18.00.00     1014h   0396h\n", "");
+         },
+         {"ZORSG_LSISCSIProtocolController"},
+         0,
+         {},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             // Before, rows were taken by position: the first controller got the second's.
+             EXPECT_EQ(json({nullptr, "0397h"}),
+                       ColumnOf(run.output, "ZORSG_LSISCSIProtocolController", "SubSysDevID"));
+             EXPECT_EQ(LoggedAtLevel3(run,
+                                      "LSIController: the cfggen LIST table has no row for "
+                                      "controller index 0; its SubSys Dev ID is left out"),
+                       1);
+         }},
         // Read through as far as the controller's own maximum of 62 devices; the rest is left out.
         {"TwelveThousandBareTargetLinesAreReadThrough",
          "sas1064",
