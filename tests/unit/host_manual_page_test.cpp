@@ -105,6 +105,39 @@ TEST(HostManualPage, DescribesEveryMetricFamily) {
         EXPECT_TRUE(PageNames(page, name)) << name << " is not in the manual page";
 }
 
+// What the server serves and refuses, and the alert rules shipped, read from their sources: every
+// operation of the server's method table, every CIMError value it answers with, every alert.
+TEST(HostManualPage, DescribesEveryServedOperationHttpRefusalAndAlertRule) {
+    const std::string page = PageSource();
+    const std::string source = std::string(LSI_SOURCE_DIR);
+
+    const std::set<std::string> operations =
+        Matches(e2e_detail::ReadWhole(source + "/host/server/cim_operations.cpp"),
+                std::regex(R"x(\{"([A-Z][A-Za-z]+)",\s*&TOperation::)x"), 1);
+    ASSERT_GT(operations.size(), 15u);
+    for (const std::string& name : operations)
+        EXPECT_TRUE(PageNames(page, name)) << "operation " << name << " is not in the manual page";
+
+    std::set<std::string> refusals;
+    for (const char* file :
+         {"/host/server/cimxml_request.cpp", "/host/server/cim_operations.cpp"}) {
+        const std::set<std::string> found =
+            Matches(e2e_detail::ReadWhole(source + file),
+                    std::regex(R"x(HttpRefusal\(\s*[0-9]+,\s*"([a-z-]+)")x"), 1);
+        refusals.insert(found.begin(), found.end());
+    }
+    ASSERT_GT(refusals.size(), 5u);
+    for (const std::string& value : refusals)
+        EXPECT_TRUE(PageNames(page, value)) << "CIMError " << value << " is not in the manual page";
+
+    const std::set<std::string> alerts =
+        Matches(e2e_detail::ReadWhole(source + "/contrib/prometheus/lsi-controller-alerts.yml"),
+                std::regex(R"(- alert: ([A-Za-z]+))"), 1);
+    ASSERT_GT(alerts.size(), 3u);
+    for (const std::string& name : alerts)
+        EXPECT_TRUE(PageNames(page, name)) << "alert " << name << " is not in the manual page";
+}
+
 // The rendered page is what a reader copies: its command lines are plain ASCII (no typographic
 // hyphens or quotes), and the lines that build D give the object path of a real drive.
 TEST(HostManualPage, ExamplesWorkWhenPastedFromTheRenderedPage) {
