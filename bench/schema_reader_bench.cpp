@@ -1,7 +1,11 @@
 // Cost of reading a MOF schema as it grows: many classes (each derived from one base and referring
-// to the class before it) and one class with many properties. Names are looked up through indexes,
-// so ten times the text should cost about ten times the time; bytes_per_second stays level.
+// to the class before it), one class with many properties, and a line of inheritance in which
+// each class adds one property to its superclass's. Names are looked up through indexes and a
+// line of inheritance shares its properties, so ten times the text should cost about ten times
+// the time (bytes_per_second stays level) and heap_bytes, the memory the schema holds, grows as
+// the text does.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <string>
 
@@ -31,13 +35,25 @@ std::string ManyProperties(int count) {
     return text + "};\n";
 }
 
+std::string InheritanceChain(int depth) {
+    std::string text = "class Bench_Class0 {\n    [Key] string DeviceID;\n};\n";
+    for (int c = 1; c < depth; ++c)
+        text += "class Bench_Class" + std::to_string(c) + " : Bench_Class" + std::to_string(c - 1) +
+                " {\n    uint32 Property" + std::to_string(c) + ";\n};\n";
+    return text;
+}
+
 void ReadSchema(benchmark::State& state, const std::string& text) {
+    size_t held = 0;
     for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
         NZORVYN20::TCIMSchema schema = NZORVYN20::TCIMSchema::ParseMOF(text);
+        held = mallinfo2().uordblks - before;
         benchmark::DoNotOptimize(schema.GetClasses().size());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(text.size()));
+    state.counters["heap_bytes"] = static_cast<double>(held);
 }
 
 void BM_ManyClasses(benchmark::State& state) {
@@ -49,6 +65,11 @@ void BM_ManyProperties(benchmark::State& state) {
     ReadSchema(state, ManyProperties(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_ManyProperties)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_InheritanceChain(benchmark::State& state) {
+    ReadSchema(state, InheritanceChain(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_InheritanceChain)->Arg(4000)->Arg(16000)->Arg(160000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

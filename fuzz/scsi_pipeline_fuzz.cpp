@@ -1,8 +1,8 @@
 // The whole SCSI and SAS pipeline, from the utilities' command lines to the printed report: the
-// system files, the cfggen DISPLAY, LIST and STATUS reports of controllers 0 to 2 and the cfg1030
-// reports of controller 1 come from the input; the session makes the full inventory of the SCSI
-// and SAS classes, and both printers must produce their format: the JSON must parse, and the MOF
-// must consist of whole instance blocks.
+// system files, the cfggen DISPLAY, LIST and STATUS reports of controllers 0 to 2, the cfg1030
+// reports of controller 1 and the reports of the later SAS IR utilities come from the input; the
+// session makes the full inventory of the SCSI and SAS classes, and both printers must produce
+// their format: the JSON must parse, and the MOF must consist of whole instance blocks.
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -20,6 +20,8 @@ namespace {
 std::vector<std::string> Lines() {
     const std::string cfggen = "./lsicontroller/cfggen ";
     const std::string cfg1030 = "./lsicontroller/cfg1030 ";
+    const std::string sas2ircu = "./lsicontroller/sas2ircu ";
+    const std::string sas3ircu = "./lsicontroller/sas3ircu ";
     return {"cat /proc/scsi/scsi",
             "lspci -b",
             cfggen + "0 DISPLAY zorfru",
@@ -32,7 +34,17 @@ std::vector<std::string> Lines() {
             cfg1030 + "GETCONFIG 1 LD",
             cfg1030 + "GETCONFIG 1 PD",
             cfg1030 + "GETSTATUS 1",
-            "lsmod"};
+            "lsmod",
+            sas3ircu + "0 DISPLAY",
+            sas3ircu + "LIST",
+            sas3ircu + "0 STATUS",
+            sas3ircu + "1 DISPLAY",
+            sas3ircu + "1 STATUS",
+            sas3ircu + "2 DISPLAY",
+            sas2ircu + "0 DISPLAY",
+            sas2ircu + "LIST",
+            sas2ircu + "0 STATUS",
+            sas2ircu + "1 DISPLAY"};
 }
 
 // Every "instance of" opens a block that closes with "};" before the next one opens.

@@ -1,7 +1,7 @@
 // libFuzzer target over the report readers: the first input byte picks the family (cfg1030,
-// cfggen or hyperlin), the rest is split at NUL bytes into the reports the family's readers take.
-// Every reader must end without a crash and without reading outside its text, whatever the report
-// holds.
+// cfggen and the later SAS IR utilities, or hyperlin), the rest is split at NUL bytes into the
+// reports the family's readers take. Every reader must end without a crash and without reading
+// outside its text, whatever the report holds.
 //
 // The readers are pure, so the target needs nothing but them; scripts/fuzz builds and runs it
 // with the other targets.
@@ -14,6 +14,7 @@
 #include "parse/cfg1030_reports.h"
 #include "parse/cfggen_reports.h"
 #include "parse/hyperlin_reports.h"
+#include "parse/ircu_reports.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
@@ -42,8 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             lsiparse::readCfggenVolumes(parts[2]);
             lsiparse::readCfggenDevices(parts[3]);
             lsiparse::readCfggenEnclosures(parts[4]);
+            // Both SAS layouts, whichever the text is written in, and the later one forced.
+            lsiparse::readSasVolumes(parts[2]);
+            lsiparse::readSasDevices(parts[3]);
+            lsiparse::readIrcuVolumes(parts[2]);
+            lsiparse::readIrcuDevices(parts[3]);
             std::string table = parts[5];
-            lsiparse::readListTable(table);
+            const TListTable read = lsiparse::readListTable(table);
+            lsiparse::listRowOfIndex(read.rows, data[0] >> 6);
             break;
         }
         default: {

@@ -4,17 +4,19 @@
 #include "vyn/cim_schema.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
+#include <memory>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -22,9 +24,8 @@
 namespace NZORVYN20 {
 
 const TSchemaProperty* TSchemaClass::FindProperty(const std::string& propertyName) const {
-    for (const TSchemaProperty& property : properties)
-        if (property.name == propertyName) return &property;
-    return nullptr;
+    const size_t found = properties.Find(propertyName);
+    return found == TSchemaPropertyList::npos ? nullptr : &properties[found];
 }
 
 namespace {
@@ -201,6 +202,59 @@ class TNameIndex {
     size_t fCount = 0;
 };
 
+}  // namespace
+
+// A store holds each name once: a list that changes a property, or adds one where the store
+// holds more than the list, first takes a store of its own.
+struct TSchemaPropertyList::TStore {
+    std::vector<TSchemaProperty> properties;
+    TNameIndex index;
+};
+
+const TSchemaProperty* TSchemaPropertyList::data() const {
+    return fStore ? fStore->properties.data() : nullptr;
+}
+
+size_t TSchemaPropertyList::Find(const std::string& name) const {
+    if (!fStore) return npos;
+    const std::vector<TSchemaProperty>& properties = fStore->properties;
+    const size_t found = fStore->index.Find(
+        name, [&properties](size_t i) { return std::string_view(properties[i].name); });
+    return found < fSize ? found : npos;
+}
+
+size_t TSchemaPropertyList::Detach() {
+    std::shared_ptr<TStore> own = std::make_shared<TStore>();
+    if (fStore) {
+        own->properties.assign(fStore->properties.begin(),
+                               fStore->properties.begin() + static_cast<std::ptrdiff_t>(fSize));
+        own->index.Reserve(fSize);
+        for (size_t i = 0; i < fSize; ++i) own->index.Insert(own->properties[i].name, i);
+    }
+    fStore = own;
+    return fSize;
+}
+
+size_t TSchemaPropertyList::Append(TSchemaProperty property) {
+    const size_t copied = !fStore || fStore->properties.size() != fSize ? Detach() : 0;
+    fStore->index.Insert(property.name, fSize);
+    fStore->properties.push_back(std::move(property));
+    ++fSize;
+    return copied;
+}
+
+size_t TSchemaPropertyList::Replace(size_t index, TSchemaProperty property) {
+    const size_t copied = fStore.use_count() > 1 ? Detach() : 0;
+    fStore->properties[index] = std::move(property);
+    return copied;
+}
+
+namespace {
+
+// Properties that classes overriding inherited ones, or extending a class another class extends
+// already, may copy in all: past it a schema is refused rather than grow without bound.
+const size_t kMostCopiedProperties = 1u << 20;
+
 class TMOFParser {
   public:
     explicit TMOFParser(const std::string& text) : fText(text), fLexer(text) {
@@ -224,12 +278,12 @@ class TMOFParser {
             fClassIndex.Insert(schemaClass.name, fClasses.size());
             fClasses.push_back(std::move(schemaClass));
         }
-        for (const TSchemaClass& schemaClass : fClasses)
-            for (const TSchemaProperty& property : schemaClass.properties)
-                if (property.type == eCIMTypeReference && !Find(property.refClass))
-                    throw std::runtime_error("class " + schemaClass.name + ": property " +
-                                             property.name + " refers to the undeclared class " +
-                                             property.refClass);
+        // A reference may name a class declared after it; each is checked once, where declared.
+        for (const TDeclaredReference& reference : fReferences)
+            if (!Find(reference.refClass))
+                throw std::runtime_error("class " + reference.className + ": property " +
+                                         reference.property + " refers to the undeclared class " +
+                                         reference.refClass);
         return std::move(fClasses);
     }
 
@@ -245,13 +299,6 @@ class TMOFParser {
         const TToken token = fCurrent;
         if (token.kind != TToken::eEnd) fCurrent = fLexer.Next();
         return token;
-    }
-    // The semicolons before the next closing brace: at least the properties of a class body.
-    size_t DeclarationsAhead() const {
-        const size_t end = fText.find('}', fCurrent.offset);
-        return static_cast<size_t>(std::count(
-            fText.begin() + static_cast<long>(fCurrent.offset),
-            end == std::string::npos ? fText.end() : fText.begin() + static_cast<long>(end), ';'));
     }
     std::string_view View(const TToken& token) const {
         return std::string_view(fText).substr(token.offset, token.length);
@@ -468,24 +515,22 @@ class TMOFParser {
             schemaClass.isAssociation = schemaClass.isAssociation || super->isAssociation;
         }
         Expect("{");
-        // Position of every property by name, the inherited ones included.
-        TPositions positions;
-        positions.index.Reserve(schemaClass.properties.size() + DeclarationsAhead());
-        for (size_t i = 0; i < schemaClass.properties.size(); ++i)
-            positions.index.Insert(schemaClass.properties[i].name, i);
-        positions.declaredHere.assign(schemaClass.properties.size(), false);
-        while (!IsPunctuation("}")) PropertyDeclaration(schemaClass, positions);
+        // The positions of the properties declared in this class, not inherited.
+        std::set<size_t> declaredHere;
+        while (!IsPunctuation("}")) PropertyDeclaration(schemaClass, declaredHere);
         Next();
         Expect(";");
         return schemaClass;
     }
 
-    struct TPositions {
-        TNameIndex index;
-        std::vector<bool> declaredHere;  // by position: declared in this class, not inherited
-    };
+    void Copied(const TToken& at, size_t count) {
+        fCopied += count;
+        if (fCopied > kMostCopiedProperties)
+            Fail(at, "the class hierarchy copies more than " +
+                         std::to_string(kMostCopiedProperties) + " inherited properties");
+    }
 
-    void PropertyDeclaration(TSchemaClass& schemaClass, TPositions& positions) {
+    void PropertyDeclaration(TSchemaClass& schemaClass, std::set<size_t>& declaredHere) {
         std::vector<TSchemaQualifier> qualifiers = Qualifiers();
         TSchemaProperty property;
         property.isArray = false;
@@ -514,22 +559,20 @@ class TMOFParser {
         Expect(";");
         property.qualifiers = std::move(qualifiers);
 
-        std::vector<TSchemaProperty>& properties = schemaClass.properties;
-        const size_t found = positions.index.Find(property.name, [&properties](size_t i) {
-            return std::string_view(properties[i].name);
-        });
-        if (found != TNameIndex::npos) {
-            if (positions.declaredHere[found])
+        if (property.type == eCIMTypeReference)
+            fReferences.push_back({schemaClass.name, property.name, property.refClass});
+        TSchemaPropertyList& properties = schemaClass.properties;
+        const size_t found = properties.Find(property.name);
+        if (found != TSchemaPropertyList::npos) {
+            if (!declaredHere.insert(found).second)
                 Fail(nameToken, "property " + property.name + " is declared twice");
             // A subclass narrows an inherited property; a key stays a key.
-            positions.declaredHere[found] = true;
             property.isKey = property.isKey || properties[found].isKey;
-            properties[found] = std::move(property);
+            Copied(nameToken, properties.Replace(found, std::move(property)));
             return;
         }
-        positions.index.Insert(property.name, properties.size());
-        positions.declaredHere.push_back(true);
-        properties.push_back(std::move(property));
+        declaredHere.insert(properties.size());
+        Copied(nameToken, properties.Append(std::move(property)));
     }
 
     const std::string& fText;
@@ -537,6 +580,11 @@ class TMOFParser {
     TToken fCurrent;
     std::vector<TSchemaClass> fClasses;
     TNameIndex fClassIndex;
+    size_t fCopied = 0;  // properties copied by classes that could not share their list
+    struct TDeclaredReference {
+        std::string className, property, refClass;
+    };
+    std::vector<TDeclaredReference> fReferences;
 
   public:
     std::vector<TQualifierDeclaration> fQualifierDeclarations;
@@ -553,19 +601,47 @@ TCIMSchema TCIMSchema::ParseMOF(const std::string& text) {
 }
 
 TCIMSchema TCIMSchema::LoadFile(const std::string& path) {
+    const std::string cannot = "cannot read the schema file " + path;
+    // Opened without waiting (a FIFO would wait for a writer) and checked on the descriptor
+    // itself: only a regular file of a bounded size is read.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat info;
-    if (stat(path.c_str(), &info) != 0)
-        throw std::runtime_error("cannot read the schema file " + path + ": " + strerror(errno));
-    if (S_ISDIR(info.st_mode))
-        throw std::runtime_error("cannot read the schema file " + path + ": it is a directory");
-    std::ifstream file(path.c_str(), std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read the schema file " + path);
-    std::ostringstream text;
-    text << file.rdbuf();  // fails on an empty file too; only the file's own state tells
-    if (file.bad()) throw std::runtime_error("cannot read the schema file " + path);
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        const int error = errno;
+        if (fd >= 0) close(fd);
+        throw std::runtime_error(cannot + ": " + strerror(error));
+    }
+    std::string text;
+    std::string problem;
+    if (S_ISDIR(info.st_mode)) {
+        problem = "it is a directory";
+    } else if (!S_ISREG(info.st_mode)) {
+        problem = "it is not a regular file";
+    } else if (static_cast<uint64_t>(info.st_size) > kMaxFileBytes) {
+        problem = "it is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+    } else {
+        // Reading goes one byte past the size, and past the bound for a file that grew.
+        text.resize(static_cast<size_t>(info.st_size) + 1);
+        size_t length = 0;
+        for (;;) {
+            if (length == text.size()) text.resize(std::min(2 * length, kMaxFileBytes + 1));
+            const ssize_t count = read(fd, &text[length], text.size() - length);
+            if (count < 0 && errno == EINTR) continue;
+            if (count < 0) problem = strerror(errno);
+            if (count <= 0) break;
+            length += static_cast<size_t>(count);
+            if (length > kMaxFileBytes) break;
+        }
+        if (length > kMaxFileBytes)
+            problem = "it is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+        text.resize(length);
+        text.shrink_to_fit();
+    }
+    close(fd);
+    if (!problem.empty()) throw std::runtime_error(cannot + ": " + problem);
     TCIMSchema schema;
     try {
-        schema = ParseMOF(text.str());
+        schema = ParseMOF(text);
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(path + ": " + error.what());
     }

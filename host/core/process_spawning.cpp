@@ -6,14 +6,17 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <set>
 
 #include "child_start.h"
 #include "vyn/core.h"
@@ -106,9 +109,12 @@ int MillisecondsUntil(TClock::time_point until, int cap) {
     return static_cast<int>(std::min<long long>(ms, cap));
 }
 
-void KillGroup(pid_t pid) {
-    kill(-pid, SIGKILL);
-    kill(pid, SIGKILL);  // in case the group is gone but the child is not
+// False when neither the group nor the child could be signalled: a utility that made itself
+// another user's (a setuid program) cannot be stopped by a plain user.
+bool KillGroup(pid_t pid) {
+    const bool group = kill(-pid, SIGKILL) == 0;
+    const bool child = kill(pid, SIGKILL) == 0;  // in case the group is gone but the child is not
+    return group || child || errno != EPERM;
 }
 
 // True once the child has ended; it stays a zombie, so its pid and group id stay reserved.
@@ -141,6 +147,94 @@ int Reap(pid_t pid) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return status;
+}
+
+// How long a killed process is waited for; one stuck in the kernel is left after it.
+const std::chrono::milliseconds kKilledWait(2000);
+
+// Adds the pids of one thread's children, from /proc, to children.
+void AddChildrenOfThread(pid_t thread, std::set<pid_t>& children) {
+    const std::string path = "/proc/self/task/" + std::to_string(thread) + "/children";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    std::string text;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(count));
+    close(fd);
+    pid_t child = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            child = child * 10 + (c - '0');
+        } else if (child != 0) {
+            children.insert(child);
+            child = 0;
+        }
+    }
+    if (child != 0) children.insert(child);
+}
+
+// The children a run may leave: those of the calling thread, which starts the runs, and of the
+// main thread, to which the kernel hands the processes the host adopts.
+std::set<pid_t> ChildrenOfThisProcess() {
+    std::set<pid_t> children;
+    const pid_t thread = static_cast<pid_t>(syscall(SYS_gettid));
+    AddChildrenOfThread(thread, children);
+    if (thread != getpid()) AddChildrenOfThread(getpid(), children);
+    return children;
+}
+
+// Children that the host has given up on (they could not be stopped), reaped once they end.
+std::set<pid_t>& Abandoned() {
+    static std::set<pid_t> abandoned;
+    return abandoned;
+}
+
+// The host adopts the processes its runs leave behind, so that none outlives the run even when
+// it left the run's process group or session.
+void AdoptOrphansOfRuns() {
+    static const bool adopted = prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0;
+    (void)adopted;
+}
+
+// Waits a bounded time for a killed process and reaps it; true when it was reaped.
+bool ReapKilled(pid_t pid) {
+#ifdef SYS_pidfd_open
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    const int pidfd = -1;
+#endif
+    const bool ended = AwaitEnd(pid, pidfd, TClock::now() + kKilledWait);
+    if (pidfd >= 0) close(pidfd);
+    if (ended) Reap(pid);
+    return ended;
+}
+
+// Stops and reaps every child that came during a run besides the run's own (what its process
+// left behind, adopted by the host), and their children in turn; those that cannot be stopped
+// are left, and reaped once they have ended.
+void StopWhatTheRunLeft(const std::set<pid_t>& before) {
+    std::set<pid_t>& abandoned = Abandoned();
+    for (std::set<pid_t>::iterator it = abandoned.begin(); it != abandoned.end();) {
+        int status;
+        if (waitpid(*it, &status, WNOHANG) != 0)
+            it = abandoned.erase(it);
+        else
+            ++it;
+    }
+    // Killing one may hand its own children to the host: a few rounds take them too.
+    for (int round = 0; round < 8; ++round) {
+        bool found = false;
+        for (pid_t child : ChildrenOfThisProcess()) {
+            if (before.count(child) != 0 || abandoned.count(child) != 0) continue;
+            found = true;
+            if ((kill(-child, SIGKILL) != 0 && kill(child, SIGKILL) != 0 && errno == EPERM) ||
+                !ReapKilled(child))
+                abandoned.insert(child);
+        }
+        if (!found) break;
+    }
 }
 
 constexpr size_t kChunkSize = 1u << 20;
@@ -268,6 +362,8 @@ std::string RunChild(const std::string& program, const std::vector<std::string>&
     for (std::string& word : words) argv.push_back(&word[0]);
     argv.push_back(nullptr);
 
+    AdoptOrphansOfRuns();
+    const std::set<pid_t> childrenBefore = ChildrenOfThisProcess();
     int output[2];
     if (pipe2(output, O_CLOEXEC) != 0) {
         TOSSpecific::RecordRunFailure(JoinedCommand(words),
@@ -337,44 +433,62 @@ std::string RunChild(const std::string& program, const std::vector<std::string>&
         }
     }
 
+    bool stoppable = true;
     if (stop != eEndOfOutput) {
-        KillGroup(pid);
+        stoppable = KillGroup(pid);
         if (stop != eOutputBound && stop != eNoMemory) KeepWhatIsBuffered(output[0], printed);
     }
     close(output[0]);
     // A child that closed its output but keeps running is stopped at the deadline.
     if (stop == eEndOfOutput && !ended && !AwaitEnd(pid, pidfd, deadline)) {
-        KillGroup(pid);
+        stoppable = KillGroup(pid);
         stop = eTimedOut;
     }
     gRunningGroup = 0;
-    const int status = Reap(pid);
+    // A child that cannot be stopped, or does not end once killed, is left and never waited for.
+    int status = 0;
+    bool reaped = false;
+    if (stop == eEndOfOutput || (stop == eLeftBehind && ended)) {
+        status = Reap(pid);
+        reaped = true;
+    } else if (stoppable && AwaitEnd(pid, pidfd, TClock::now() + kKilledWait)) {
+        status = Reap(pid);
+        reaped = true;
+    }
+    if (!reaped) Abandoned().insert(pid);
     if (pidfd >= 0) close(pidfd);
+    StopWhatTheRunLeft(childrenBefore);
     // A child that could not run the program has ended at once, having printed nothing.
-    startError = start.StartError();
+    startError = reaped ? start.StartError() : 0;
     if (startError != 0) {
         StartFailed(words, startError);
         return std::string();
     }
 
     const std::string command = JoinedCommand(words);
+    const std::string unstoppable =
+        stoppable ? "" : "; the process could not be stopped: permission denied";
     if (stop == eTimedOut) {
-        TOSSpecific::RecordRunFailure(command, "timed out after " + std::to_string(boundSeconds) +
-                                                   " s; its process group was stopped");
-    } else if (stop == eOutputBound) {
         TOSSpecific::RecordRunFailure(
-            command, "printed more than " + SizeText(settings.maxOutputBytes) + "; stopped there");
+            command, "timed out after " + std::to_string(boundSeconds) + " s" +
+                         (stoppable ? "; its process group was stopped" : unstoppable));
+    } else if (stop == eOutputBound) {
+        TOSSpecific::RecordRunFailure(command, "printed more than " +
+                                                   SizeText(settings.maxOutputBytes) +
+                                                   "; stopped there" + unstoppable);
     } else if (stop == eNoMemory) {
-        TOSSpecific::RecordRunFailure(command, "no memory left for its output; stopped there");
+        TOSSpecific::RecordRunFailure(command,
+                                      "no memory left for its output; stopped there" + unstoppable);
     } else if (WIFSIGNALED(status)) {
         TOSSpecific::RecordRunFailure(command, "killed by signal " +
                                                    std::to_string(WTERMSIG(status)) + " (" +
                                                    strsignal(WTERMSIG(status)) + ")");
     }
     if (stop == eLeftBehind)
-        TRootObject::GetCoreLogger()->Log(3, command +
-                                                 ": a process it started still held its output "
-                                                 "after it ended; stopped its process group");
+        TRootObject::GetCoreLogger()->Log(
+            3, command + ": a process it started still held its output after it ended; " +
+                   (stoppable ? "stopped its process group"
+                              : "it could not be stopped: permission denied"));
     return printed.Join();
 }
 
@@ -423,11 +537,81 @@ std::vector<TRunFailure> TOSSpecific::GetRunFailures() { return Failures(); }
 
 void TOSSpecific::ClearRunFailures() { Failures().clear(); }
 
-void TOSSpecific::SetRunningProcessGroup(pid_t group) { gRunningGroup = group > 0 ? group : 0; }
+void TOSSpecific::SetRunningProcessGroup(pid_t group) {
+    // A runner of a plug-in's own gets the same care as the host's runs: what its child leaves
+    // behind is adopted and stopped once the run is over.
+    static std::set<pid_t> childrenBefore;
+    if (group > 0) {
+        AdoptOrphansOfRuns();
+        childrenBefore = ChildrenOfThisProcess();
+    } else if (gRunningGroup > 0) {
+        gRunningGroup = 0;
+        StopWhatTheRunLeft(childrenBefore);
+    }
+    gRunningGroup = group > 0 ? group : 0;
+}
 
 void TOSSpecific::StopRunningProcessGroup() {
     const pid_t group = gRunningGroup;
     if (group > 0) kill(-group, SIGKILL);
+}
+
+namespace {
+
+// Kills every child of the given thread and its process group, with system calls only.
+void KillChildrenOfThread(pid_t thread) {
+    char path[64] = "/proc/self/task/";
+    size_t length = strlen(path);
+    char digits[16];
+    size_t count = 0;
+    for (pid_t rest = thread; rest > 0 && count < sizeof digits; rest /= 10)
+        digits[count++] = static_cast<char>('0' + rest % 10);
+    while (count > 0) path[length++] = digits[--count];
+    memcpy(path + length, "/children", sizeof "/children");
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char buffer[4096];
+    ssize_t read;
+    pid_t child = 0;
+    while ((read = ::read(fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t i = 0; i < read; ++i) {
+            if (buffer[i] >= '0' && buffer[i] <= '9') {
+                child = child * 10 + (buffer[i] - '0');
+            } else if (child != 0) {
+                kill(-child, SIGKILL);
+                kill(child, SIGKILL);
+                child = 0;
+            }
+        }
+    }
+    if (child != 0) {
+        kill(-child, SIGKILL);
+        kill(child, SIGKILL);
+    }
+    close(fd);
+}
+
+}  // namespace
+
+void TOSSpecific::StopEverythingStarted() {
+    const pid_t group = gRunningGroup;
+    if (group > 0) {
+        kill(-group, SIGKILL);
+        // Once the run's own process has ended, what it started outside its group has been
+        // handed to the host; a process that cannot be stopped is waited for 200 ms at most.
+        for (int wait = 0; wait < 200; ++wait) {
+            siginfo_t info;
+            info.si_pid = 0;
+            if (waitid(P_PID, static_cast<id_t>(group), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+                info.si_pid == group)
+                break;
+            const timespec millisecond = {0, 1000 * 1000};
+            nanosleep(&millisecond, nullptr);
+        }
+    }
+    const pid_t thread = static_cast<pid_t>(syscall(SYS_gettid));
+    KillChildrenOfThread(thread);
+    if (thread != getpid()) KillChildrenOfThread(getpid());
 }
 
 void TOSSpecific::UsePosixSpawnOnly(bool only) { TChildStart::UsePosixSpawnOnly(only); }

@@ -84,8 +84,15 @@ std::string CheckElfLayout(int fd, uint64_t fileSize) {
 
 // Empty when the file looks like a whole shared object, else what is wrong with it.
 std::string CheckElfFile(const std::string& path, uint64_t fileSize) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting for a writer, should the path have become a FIFO since it was looked at.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::string("cannot be read: ") + strerror(errno);
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        close(fd);
+        return "is not a regular file";
+    }
+    fileSize = static_cast<uint64_t>(opened.st_size);
     unsigned char ident[EI_NIDENT];
     std::string problem;
     if (!ReadAt(fd, 0, ident, SELFMAG) || memcmp(ident, ELFMAG, SELFMAG) != 0) {
@@ -105,18 +112,16 @@ std::string CheckElfFile(const std::string& path, uint64_t fileSize) {
 
 }  // namespace
 
+std::string TPluginLoader::CheckFile(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return std::string("cannot be found: ") + strerror(errno);
+    if (!S_ISREG(info.st_mode)) return "is not a regular file";
+    return CheckElfFile(path, static_cast<uint64_t>(info.st_size));
+}
+
 IPluginCallbacks* TPluginLoader::Load(const std::string& path, std::string& error) {
     error.clear();
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        error = "The plug-in " + path + " cannot be found: " + strerror(errno);
-        return nullptr;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = "The plug-in " + path + " is not a regular file";
-        return nullptr;
-    }
-    const std::string problem = CheckElfFile(path, static_cast<uint64_t>(info.st_size));
+    const std::string problem = CheckFile(path);
     if (!problem.empty()) {
         error = "The plug-in " + path + " " + problem;
         return nullptr;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <set>
 
+#include "tool_messages.h"
+
 using namespace NZORVYN20;
 
 namespace {
@@ -104,7 +106,7 @@ std::string UtilityDirectory(const std::string& directory) {
 
 unsigned UtilitiesFound(const std::string& directory) {
     unsigned found = 0;
-    for (const char* utility : {"cfggen", "cfg1030", "hyperlin"}) {
+    for (const char* utility : kLsiUtilities) {
         struct stat status;
         if (stat((UtilityDirectory(directory) + utility).c_str(), &status) == 0) ++found;
     }
@@ -165,7 +167,7 @@ THealthVerdict JudgeHealth(const TStorageModel& model, const THealthFacts& facts
     // What keeps the check from seeing the storage whole.
     if (facts.utilitiesFound == 0)
         problems.push_back({eHealthUnknown, "no LSI utility in " + facts.utilityDirectory +
-                                                " (looked for cfggen, cfg1030 and hyperlin)"});
+                                                " (looked for " + kLsiUtilityList + ")"});
     for (const std::string& message : facts.driverMessages)
         problems.push_back({eHealthUnknown, "the management driver is missing: " + message});
     for (const std::string& error : facts.lifecycleErrors)

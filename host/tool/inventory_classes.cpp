@@ -7,12 +7,16 @@ namespace {
 
 enum TGroup { kScsiSas, kMegaIde };
 
+enum TCollection { kRefresh, kReuse };
+
 struct TRow {
     const char* name;
     TGroup group;
+    TCollection collection;
 };
 
-#define INVENTORY_CLASS_ROW(name, group, kind, collection, builder, keys) {name, k##group},
+#define INVENTORY_CLASS_ROW(name, group, kind, collection, builder, keys) \
+    {name, k##group, k##collection},
 
 const TRow kRows[] = {LSI_PUBLISHED_CLASSES(INVENTORY_CLASS_ROW)};
 
@@ -42,4 +46,14 @@ const std::vector<std::string>& FullInventoryClasses() {
         return all;
     }();
     return classes;
+}
+
+bool InventoryClassCollection(const std::string& name, int& group, bool& collectsAfresh) {
+    for (const TRow& row : kRows) {
+        if (name != row.name) continue;
+        group = row.group;
+        collectsAfresh = row.collection == kRefresh;
+        return true;
+    }
+    return false;
 }

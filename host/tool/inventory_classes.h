@@ -12,3 +12,7 @@ const std::vector<std::string>& ScsiSasInventoryClasses();
 const std::vector<std::string>& MegaIdeInventoryClasses();
 // Both groups, SCSI and SAS first; each class is a request of its own.
 const std::vector<std::string>& FullInventoryClasses();
+
+// For a class of the plug-in's groups: its group (0 SCSI and SAS, 1 MegaIDE) and whether a
+// request for it makes the group collect afresh; false for any other class.
+bool InventoryClassCollection(const std::string& name, int& group, bool& collectsAfresh);

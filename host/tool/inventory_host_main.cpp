@@ -1,6 +1,7 @@
 // inventory-host: loads an inventory plug-in, makes its data requests and prints the instances.
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,6 +18,7 @@
 #include <set>
 #include <stdexcept>
 #include <streambuf>
+#include <vector>
 
 #include "cim_server.h"
 #include "command_line.h"
@@ -76,9 +78,22 @@ void OpenClosedStandardDescriptors() {
 // Set once the status line may stand on the terminal: a stop by a signal erases it.
 volatile sig_atomic_t gStatusLineOnTerminal = 0;
 
-// SIGINT and SIGTERM stop the running utility's process group along with the tool.
-extern "C" void StopOnSignal(int signalNumber) {
-    TOSSpecific::StopRunningProcessGroup();
+// What a stop writes to the report on standard output so that it ends as a whole document (the
+// close of a JSON report), and where; set between requests, read by the signal handler.
+char gStopTail[32];
+volatile sig_atomic_t gStopTailLength = 0;
+volatile sig_atomic_t gStopTailFd = -1;
+
+// SIGHUP and SIGQUIT stop the tool as SIGINT and SIGTERM do; SIGUSR1 and SIGALRM end it as by
+// default, once nothing is left behind.
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+const int kDefaultEndSignals[] = {SIGUSR1, SIGALRM};
+
+// Stops the running utility's process group and whatever else the tool started, removes the
+// temporary file of --output, erases the status line and closes the report on standard output.
+// Async-signal-safe.
+void CleanUpForStop() {
+    TOSSpecific::StopEverythingStarted();
     const char* temporary = gTemporaryReport.load();
     if (temporary) unlink(temporary);
     if (gStatusLineOnTerminal) {
@@ -86,22 +101,128 @@ extern "C" void StopOnSignal(int signalNumber) {
         ssize_t ignored = write(STDERR_FILENO, kErase, sizeof kErase - 1);
         (void)ignored;
     }
+    if (gStopTailFd >= 0 && gStopTailLength > 0) {
+        ssize_t ignored = write(gStopTailFd, gStopTail, static_cast<size_t>(gStopTailLength));
+        (void)ignored;
+    }
+}
+
+extern "C" void StopOnSignal(int signalNumber) {
+    CleanUpForStop();
+    for (int ending : kDefaultEndSignals) {
+        if (signalNumber != ending) continue;
+        signal(signalNumber, SIG_DFL);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, signalNumber);
+        raise(signalNumber);
+        sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    }
     _exit(128 + signalNumber);
 }
 
+// The tool's own write to a closed pipe fails with EPIPE instead (a broken standard output stops
+// the tool where it writes the report; a broken standard error is passed over); SIGPIPE sent by
+// another process stops the tool as SIGTERM does. A handler, unlike SIG_IGN, is not passed on to
+// the utilities.
+extern "C" void OnBrokenPipe(int signalNumber, siginfo_t* info, void*) {
+    if (info && info->si_code == SI_USER && info->si_pid == getpid()) return;
+    StopOnSignal(signalNumber);
+}
+
+// A report that cannot reach the reader of standard output ends the tool as SIGPIPE would, once
+// the rest is cleaned up.
+[[noreturn]] void StopOnBrokenOutput() {
+    gStopTailLength = 0;
+    CleanUpForStop();
+    _exit(128 + SIGPIPE);
+}
+
 void InstallStopHandlers() {
-    for (int signalNumber : {SIGINT, SIGTERM}) {
+    std::vector<int> handled(std::begin(kStopSignals), std::end(kStopSignals));
+    handled.insert(handled.end(), std::begin(kDefaultEndSignals), std::end(kDefaultEndSignals));
+    handled.push_back(SIGPIPE);
+    for (int signalNumber : handled) {
         struct sigaction current;
         // A signal ignored from the start (a job started in the background) stays ignored.
         if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
             continue;
         struct sigaction action;
-        action.sa_handler = StopOnSignal;
-        sigemptyset(&action.sa_mask);
         action.sa_flags = 0;
+        if (signalNumber == SIGPIPE) {
+            action.sa_sigaction = OnBrokenPipe;
+            action.sa_flags = SA_SIGINFO;
+        } else {
+            action.sa_handler = StopOnSignal;
+        }
+        // One stop at a time: a second signal waits for the first one's clean-up.
+        sigemptyset(&action.sa_mask);
+        for (int other : handled) sigaddset(&action.sa_mask, other);
         sigaction(signalNumber, &action, nullptr);
     }
 }
+
+// Holds the stop signals for its lifetime: a stop comes once it ends. Threads started meanwhile
+// keep them held for good, so that only the main thread ever handles a stop.
+class TStopsHeld {
+  public:
+    TStopsHeld() {
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (int signalNumber : kStopSignals) sigaddset(&stops, signalNumber);
+        for (int signalNumber : kDefaultEndSignals) sigaddset(&stops, signalNumber);
+        sigaddset(&stops, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &stops, &fSaved);
+    }
+    ~TStopsHeld() { pthread_sigmask(SIG_SETMASK, &fSaved, nullptr); }
+    TStopsHeld(const TStopsHeld&) = delete;
+    TStopsHeld& operator=(const TStopsHeld&) = delete;
+
+  private:
+    sigset_t fSaved;
+};
+
+// Passes the report on with the stop signals held while one request is written, so that a stop
+// ends the report after a whole request; a JSON report on standard output is then closed.
+class TWholeRequestsOnStop : public TReportWriter {
+  public:
+    // json: the JSON writer when it is the one wrapped; tailFd: where its close goes on a stop.
+    TWholeRequestsOnStop(TReportWriter& wrapped, const TJSONWriter* json, int tailFd)
+        : fWrapped(wrapped), fJSON(json) {
+        gStopTailFd = json ? tailFd : -1;
+    }
+    ~TWholeRequestsOnStop() override { gStopTailFd = -1; }
+    void Begin(const TPluginIdentity& plugin) override { fWrapped.Begin(plugin); }
+    void BeginRequest(const TRequestOutcome& request) override {
+        fHeld.reset(new TStopsHeld);
+        fWrapped.BeginRequest(request);
+    }
+    void Instance(const NZORVYN20::TCIMRepositoryInstance& instance) override {
+        fWrapped.Instance(instance);
+    }
+    void EndRequest() override {
+        fWrapped.EndRequest();
+        if (fJSON) SetTail(fJSON->CloseAfterStop());
+        fHeld.reset();
+    }
+    void End(const TReportEnd& end) override {
+        fHeld.reset(new TStopsHeld);
+        fWrapped.End(end);
+        SetTail("");
+        fHeld.reset();
+    }
+
+  private:
+    // Called with the stops held.
+    static void SetTail(const std::string& tail) {
+        const size_t length = std::min(tail.size(), sizeof gStopTail);
+        memcpy(gStopTail, tail.data(), length);
+        gStopTailLength = static_cast<sig_atomic_t>(length);
+    }
+    TReportWriter& fWrapped;
+    const TJSONWriter* fJSON;
+    std::unique_ptr<TStopsHeld> fHeld;
+};
 
 // Test seam: INVENTORY_HOST_EXIT_LINGER_MS shortens how long a run goes on reading after its
 // utility has ended.
@@ -158,6 +279,7 @@ class TDescriptorOutput : public std::streambuf {
             writeBlock();
         if (!written) {
             fError = errno != 0 ? errno : EIO;
+            if (fError == EPIPE) StopOnBrokenOutput();
             return 0;
         }
         return size;
@@ -366,10 +488,11 @@ int Run(int argc, char** argv) {
     std::ostream report(&reportBuffer);
     std::unique_ptr<TReportWriter> writer;
     THealthCheckWriter* check = nullptr;
+    TJSONWriter* json = nullptr;
     if (options.check) {
         writer.reset(check = new THealthCheckWriter(report, CurrentDirectory()));
     } else if (options.format == eFormatJSON) {
-        writer.reset(new TJSONWriter(report));
+        writer.reset(json = new TJSONWriter(report));
     } else if (options.format == eFormatPrometheus) {
         TPrometheusReportWriter* metrics = new TPrometheusReportWriter(report, start);
         writer.reset(metrics);
@@ -382,10 +505,15 @@ int Run(int argc, char** argv) {
     } else {
         writer.reset(new TMOFWriter(report));
     }
+    TWholeRequestsOnStop stopSafe(*writer, json, outputPath.empty() ? reportOutput : -1);
     TSessionOutcome outcome;
     {
-        std::unique_ptr<TStatusTicker> ticker(status ? new TStatusTicker(*status) : nullptr);
-        RunInventorySession(plugin, repository, requests, *writer, outcome,
+        std::unique_ptr<TStatusTicker> ticker;
+        if (status) {
+            const TStopsHeld heldByTheTicker;
+            ticker.reset(new TStatusTicker(*status));
+        }
+        RunInventorySession(plugin, repository, requests, stopSafe, outcome,
                             [&](size_t index, const std::vector<std::string>& classes) {
                                 if (status) status->Begin(index + 1, requests.size(), classes);
                             });
@@ -417,6 +545,7 @@ int FinishStandardOutput(int status) {
     if (!gStdoutIsOurs) return status;
     const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     if (!written || close(STDOUT_FILENO) != 0) {
+        if (errno == EPIPE) return 128 + SIGPIPE;  // the reader went away, as SIGPIPE would end it
         Fail(0, std::string("cannot write to standard output: ") + strerror(errno));
         return status != kExitOK ? status : kExitSetup;
     }

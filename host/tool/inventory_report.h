@@ -24,7 +24,15 @@ struct TRequestOutcome {
     bool failed = false;
     int statusCode = 0;
     std::string message;
+    // The failed utility runs of the collection the answer comes from: the answer may lack what
+    // they would have told.
+    std::vector<NZORVYN20::TRunFailure> failedRuns;
 };
+
+// "utility run failed: COMMAND: REASON", as a request's report and standard error name a run.
+inline std::string FailedRunText(const NZORVYN20::TRunFailure& run) {
+    return "utility run failed: " + run.command + ": " + run.reason;
+}
 
 // What the report closes with.
 struct TReportEnd {

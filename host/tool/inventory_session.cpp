@@ -1,10 +1,13 @@
 // Driving the plug-in through its lifecycle and data requests.
 #include "inventory_session.h"
 
+#include <algorithm>
 #include <exception>
+#include <map>
 #include <new>
 #include <set>
 
+#include "inventory_classes.h"
 #include "vyn/core.h"
 #include "vyn/core_logger.h"
 
@@ -78,6 +81,32 @@ void RunRequest(IPluginBasicQueryCallbacks* query,
     }
 }
 
+// The failed runs of each group's last collection: a request answered from a collection with a
+// failed run says so, also when it reuses a collection an earlier request made.
+class TCollectionFailures {
+  public:
+    // Called after each request with the runs that failed during it.
+    std::vector<TRunFailure> Of(const std::vector<std::string>& classes,
+                                const std::vector<TRunFailure>& failedDuring) {
+        std::vector<TRunFailure> failed = failedDuring;
+        std::set<int> groups;
+        for (const std::string& name : classes) {
+            int group;
+            bool collectsAfresh;
+            if (!InventoryClassCollection(name, group, collectsAfresh)) continue;
+            if (groups.insert(group).second && (collectsAfresh || !failedDuring.empty()))
+                fLast[group] = failedDuring;
+        }
+        if (failedDuring.empty())
+            for (int group : groups)
+                failed.insert(failed.end(), fLast[group].begin(), fLast[group].end());
+        return failed;
+    }
+
+  private:
+    std::map<int, std::vector<TRunFailure> > fLast;
+};
+
 }  // namespace
 
 void RunInventorySession(IPluginCallbacks* plugin,
@@ -103,6 +132,7 @@ void RunInventorySession(IPluginCallbacks* plugin,
         IPluginBasicQueryCallbacks* query = dynamic_cast<IPluginBasicQueryCallbacks*>(plugin);
         if (!query && !requests.empty())
             lifecycleErrors.push_back("the plug-in does not answer data requests");
+        TCollectionFailures collectionFailures;
         for (size_t index = 0; index < requests.size(); ++index) {
             const std::vector<std::string>& classes = requests[index];
             TRequestOutcome request;
@@ -111,7 +141,14 @@ void RunInventorySession(IPluginCallbacks* plugin,
             // not grow with the number of requests.
             repository->ForgetCommitted();
             if (onRequest) onRequest(index, classes);
+            const size_t failedBefore = TOSSpecific::GetRunFailures().size();
             if (query) RunRequest(query, repository, request);
+            const std::vector<TRunFailure> failed = TOSSpecific::GetRunFailures();
+            request.failedRuns = collectionFailures.Of(
+                request.classes,
+                std::vector<TRunFailure>(failed.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                              failedBefore, failed.size())),
+                                         failed.end()));
             writer.BeginRequest(request);
             for (const TCIMRepository::TCommitted& committed : repository->Committed())
                 writer.Instance(*committed.instance);

@@ -218,8 +218,15 @@ void TJSONWriter::BeginRequest(const TRequestOutcome& request) {
     Member(fText, "classes", 3, true);
     WriteStrings(fText, request.classes, 3);
     Member(fText, "error", 3);
-    if (request.failed) {
-        NumberAndText(fText, 3, "statusCode", request.statusCode, "message", request.message);
+    if (request.failed || !request.failedRuns.empty()) {
+        // A request answered from a collection with failed runs is incomplete: status 1 (Failed)
+        // naming the runs, after the request's own failure if it has one.
+        std::string message = request.failed ? request.message : std::string();
+        for (const TRunFailure& run : request.failedRuns)
+            message += (message.empty() ? "" : "; ") + FailedRunText(run);
+        NumberAndText(fText, 3, "statusCode",
+                      request.failed ? request.statusCode : TVYNStatusCode::kFailed, "message",
+                      message);
     } else {
         fText += "null";
     }
@@ -269,6 +276,13 @@ void TJSONWriter::EndRequest() {
     CloseArray(fText, fInstances, 3);
     CloseObject(fText, 2);
     Flush();
+}
+
+std::string TJSONWriter::CloseAfterStop() const {
+    std::string close;
+    CloseArray(close, fRequests, 1);
+    close += "\n}\n";
+    return close;
 }
 
 void TJSONWriter::End(const TReportEnd& end) {

@@ -21,6 +21,9 @@ class TJSONWriter : public TTextReportWriter {
     void Instance(const NZORVYN20::TCIMRepositoryInstance& instance) override;
     void EndRequest() override;
     void End(const TReportEnd& end) override;
+    // The text that closes the report as written so far (after a whole request) into a valid
+    // document, for a stop that ends it there; the closing members are then left out.
+    std::string CloseAfterStop() const;
 
   private:
     size_t fRequests = 0;

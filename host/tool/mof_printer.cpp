@@ -60,6 +60,11 @@ void TMOFWriter::BeginRequest(const TRequestOutcome& request) {
         WriteComment(fText, request.message);
         fText += '\n';
     }
+    for (const TRunFailure& run : request.failedRuns) {
+        fText += "// Request incomplete: ";
+        WriteComment(fText, FailedRunText(run));
+        fText += '\n';
+    }
 }
 
 void TMOFWriter::Instance(const TCIMRepositoryInstance& instance) {

@@ -87,12 +87,18 @@ class TFamily {
     std::map<TLabels, size_t> fIndex;
 };
 
-// The published family of a SCSI or SAS controller, by its LSIType.
+// The published family of a SCSI or SAS controller, by its LSIType; a SAS controller whose
+// ControllerType names a SAS2 or SAS3 chip (SAS2308_2, SAS3008) is of that generation.
 std::string ScsiFamily(const TPropertyMap& controller) {
     double type = 0;
     if (!NumberOf(controller, "LSIType", type)) return "";
     if (type == 0) return "LSI53C1020/1030";
-    if (type == 3) return "SAS1064";
+    if (type == 3) {
+        const std::string chip = Trimmed(TextOf(controller, "ControllerType"));
+        if (chip.compare(0, 4, "SAS2") == 0) return "SAS2";
+        if (chip.compare(0, 4, "SAS3") == 0) return "SAS3";
+        return "SAS1064";
+    }
     return FormatNumber(type);
 }
 
@@ -130,8 +136,8 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
         "Progress of the background operation (CurrentOperation: rebuild, synchronisation) on "
         "a volume, PercentComplete / 100; only while one runs.");
     TFamily logicalInfo("lsi_logical_disk_info",
-                        "RAID volume, always 1; raid_level is the RAIDLevel code: 0 RAID 0 (or a "
-                        "level written with a 0), 1 RAID 1, 2 RAID 1E.");
+                        "RAID volume, always 1; raid_level is the RAIDLevel code: 0 RAID 0, 1 "
+                        "RAID 1, 2 RAID 1E, 3 RAID 10.");
     TFamily logicalStatus(
         "lsi_logical_disk_status",
         "VolumeStatus code of the RAID volume: 0 okay, 1 degraded, 2 failed, 3 other.");
@@ -140,9 +146,10 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
     TFamily physicalInfo("lsi_physical_disk_info",
                          "Device behind a SCSI or SAS controller, always 1: ModelNumber, SerialNo, "
                          "FirmwareRevision.");
-    TFamily physicalState("lsi_physical_disk_state",
-                          "State code of the device: 0 unknown, 1 online, 2 hot spare, 3 ready, 4 "
-                          "available, 5 failed, 6 standby, 7 missing.");
+    TFamily physicalState(
+        "lsi_physical_disk_state",
+        "State code of the device: 0 unknown, 1 online or optimal, 2 hot spare, 3 ready, 4 "
+        "available, 5 failed, 6 standby, 7 missing, 8 degraded, 9 rebuilding, 10 out of sync.");
     TFamily physicalType(
         "lsi_physical_disk_device_type",
         "DeviceType code of the device: 14 hard disk, 1 simplified hard disk, 2 enclosure "
@@ -186,9 +193,10 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
                "1 when the inventory ran; 0 when it could not: a work directory that cannot be "
                "entered, a plug-in or schema that cannot be loaded.");
     TFamily controllers("lsi_inventory_controllers", "Number of controllers published.");
-    TFamily utilitiesFound("lsi_inventory_utilities_found",
-                           "Number of the utilities cfggen, cfg1030 and hyperlin found in the "
-                           "work directory's lsicontroller/.");
+    TFamily utilitiesFound(
+        "lsi_inventory_utilities_found",
+        "Number of the utilities cfggen, sas2ircu, sas3ircu, cfg1030 and hyperlin found in the "
+        "work directory's lsicontroller/.");
     TFamily driverMissing("lsi_inventory_driver_missing",
                           "1 when the plug-in logged that the management driver is missing.");
 

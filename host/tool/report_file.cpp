@@ -2,6 +2,7 @@
 #include "report_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -14,6 +15,17 @@ namespace {
 bool Failed(std::string& error, const std::string& what) {
     error = what + ": " + strerror(errno);
     return false;
+}
+
+// "a character device", "a directory", ... for the message that refuses such a path.
+std::string KindOfFile(mode_t mode) {
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "not a regular file";
 }
 
 }  // namespace
@@ -36,23 +48,54 @@ TReplacingFile::~TReplacingFile() {
 
 bool TReplacingFile::Open(const std::string& path, std::string& error) {
     const size_t slash = path.rfind('/');
-    fDirectory = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) {
         error = path + " names a directory, not a file";
         return false;
     }
+    // Only a regular file is replaced, or a path where nothing is yet; a symbolic link is
+    // followed to the regular file it names, which is replaced in its own directory. A device,
+    // FIFO, socket or directory is never replaced by the report.
     fPath = path;
+    struct stat existing;
+    bool exists = lstat(path.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) return Failed(error, "cannot look at " + path);
+    if (exists && S_ISLNK(existing.st_mode)) {
+        char resolved[PATH_MAX];
+        if (!realpath(path.c_str(), resolved) || stat(resolved, &existing) != 0) {
+            error = path + " is a symbolic link to nothing that exists";
+            return false;
+        }
+        fPath = resolved;
+    }
+    if (exists && !S_ISREG(existing.st_mode)) {
+        error = path + " is " + KindOfFile(existing.st_mode) + ", not a regular file";
+        return false;
+    }
+    const size_t pathSlash = fPath.rfind('/');
+    fDirectory =
+        pathSlash == std::string::npos ? "." : (pathSlash == 0 ? "/" : fPath.substr(0, pathSlash));
+    const std::string fileName =
+        pathSlash == std::string::npos ? fPath : fPath.substr(pathSlash + 1);
     // A hidden name without the file's extension, so that a collector reading *.prom never
     // picks up the file while it is written.
-    std::string temporary = fDirectory + "/." + name + ".XXXXXX";
+    std::string temporary = fDirectory + "/." + fileName + ".XXXXXX";
     fFd = mkostemp(&temporary[0], O_CLOEXEC);
     if (fFd < 0) return Failed(error, "cannot create a file in " + fDirectory);
     fTemporary = temporary;
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fFd, 0666 & ~mask) != 0)
-        return Failed(error, "cannot set the mode of " + fTemporary);
+    // A file that is replaced keeps its mode and owner; a new one gets the mode a new file gets.
+    mode_t mode;
+    if (exists) {
+        mode = existing.st_mode & 07777;
+        if ((existing.st_uid != geteuid() || existing.st_gid != getegid()) &&
+            fchown(fFd, existing.st_uid, existing.st_gid) != 0)
+            return Failed(error, "cannot give the new " + fPath + " the owner of the old one");
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (fchmod(fFd, mode) != 0) return Failed(error, "cannot set the mode of " + fTemporary);
     return true;
 }
 
@@ -65,6 +108,12 @@ bool TReplacingFile::Commit(std::string& error) {
     const bool closed = close(fFd) == 0;
     fFd = -1;
     if (!synced || !closed) return Failed(error, "cannot write " + fTemporary);
+    // What was there when the run began may have been replaced by something else since.
+    struct stat existing;
+    if (lstat(fPath.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        error = fPath + " is now " + KindOfFile(existing.st_mode) + ", not a regular file";
+        return false;
+    }
     if (rename(fTemporary.c_str(), fPath.c_str()) != 0)
         return Failed(error, "cannot replace " + fPath);
     fTemporary.clear();

@@ -8,8 +8,9 @@
 bool WriteAll(int fd, const char* data, size_t size);
 
 // A file written under a hidden temporary name in the directory of its path, and renamed over
-// the path once complete, so that the path holds either its old content or all of the new. The
-// file gets the mode a new file would get (0666 less the umask).
+// the path once complete, so that the path holds either its old content or all of the new. Only
+// a regular file is replaced (keeping its mode and owner), or a path where nothing is yet (the
+// new file gets 0666 less the umask); a symbolic link is followed to the regular file it names.
 class TReplacingFile {
   public:
     TReplacingFile() {}
@@ -18,7 +19,8 @@ class TReplacingFile {
     TReplacingFile(const TReplacingFile&) = delete;
     TReplacingFile& operator=(const TReplacingFile&) = delete;
 
-    // Creates the temporary file for path; false, with error saying why, when it cannot.
+    // Creates the temporary file for path; false, with error saying why, when it cannot or when
+    // path is anything but a regular file or nothing (a device, FIFO, socket or directory).
     bool Open(const std::string& path, std::string& error);
     // Where to write the content.
     int Descriptor() const { return fFd; }

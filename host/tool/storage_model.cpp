@@ -314,12 +314,19 @@ TStorageModel::TStorageModel(const std::vector<TPublishedInstance>& instances) {
         const TMaybe<long long>& wanted =
             parallel ? controller.operationLogicalDrive : controller.operationVolumeID;
         if (!wanted.known) continue;
+        std::string found;
+        bool ambiguous = false;
         for (const TStorageVolume& volume : volumes) {
             const TMaybe<long long>& number = parallel ? volume.number : volume.volumeID;
             if (volume.controller == controller.deviceID && number.known &&
-                number.value == wanted.value)
-                controller.operation.volume = volume.deviceID;
+                number.value == wanted.value) {
+                // Two volumes of the same number (IDs past the uint8 range all read as 0)
+                // cannot tell which one runs the operation.
+                if (!found.empty() && found != volume.deviceID) ambiguous = true;
+                found = volume.deviceID;
+            }
         }
+        controller.operation.volume = ambiguous ? std::string() : found;
     }
 
     // A MegaIDE array misses a member whose drive id is 255 or whose drive is not present.

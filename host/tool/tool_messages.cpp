@@ -1,8 +1,12 @@
 // Warnings and log echo of inventory-host.
 #include "tool_messages.h"
 
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 
 #include "status_line.h"
 
@@ -28,15 +32,36 @@ void TToolMessages::Write(const std::string& line) {
         WriteAll(STDERR_FILENO, line);
 }
 
+const char* const kLsiUtilities[5] = {"cfggen", "sas2ircu", "sas3ircu", "cfg1030", "hyperlin"};
+const char* const kLsiUtilityList = "cfggen, sas2ircu, sas3ircu, cfg1030 and hyperlin";
+
 std::string MissingUtilitiesWarning(const std::string& directory) {
-    const char* const utilities[] = {"cfggen", "cfg1030", "hyperlin"};
     std::string base = directory.empty() || directory.back() != '/' ? directory + "/" : directory;
     base += "lsicontroller/";
-    for (const char* utility : utilities) {
+    // Each utility that is there but cannot be run, with the reason.
+    std::vector<std::string> unusable;
+    for (const char* utility : kLsiUtilities) {
+        const std::string path = base + utility;
         struct stat status;
-        if (stat((base + utility).c_str(), &status) == 0) return "";
+        if (stat(path.c_str(), &status) != 0) {
+            if (errno == ENOENT) continue;
+            unusable.push_back(std::string(utility) + " (" + strerror(errno) + ")");
+        } else if (!S_ISREG(status.st_mode)) {
+            unusable.push_back(std::string(utility) + " (not a regular file)");
+        } else if (access(path.c_str(), X_OK) != 0) {
+            unusable.push_back(std::string(utility) + " (cannot be run: " + strerror(errno) + ")");
+        } else {
+            return "";
+        }
     }
-    return "no LSI utility in " + base +
-           " (looked for cfggen, cfg1030 and hyperlin), so no controller can be inventoried; "
-           "use --workdir DIR to run in a directory whose lsicontroller/ holds them";
+    const std::string consequence =
+        "so no controller can be inventoried; use --workdir DIR to run in a directory whose "
+        "lsicontroller/ holds them";
+    if (unusable.empty())
+        return "no LSI utility in " + base + " (looked for " + kLsiUtilityList + "), " +
+               consequence;
+    std::string found;
+    for (size_t i = 0; i < unusable.size(); ++i)
+        found += (i == 0 ? "" : i + 1 == unusable.size() ? " and " : ", ") + unusable[i];
+    return "no LSI utility in " + base + " can be run: " + found + "; " + consequence;
 }

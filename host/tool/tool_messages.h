@@ -35,6 +35,12 @@ class TToolMessages {
     std::set<std::string> fWarned;
 };
 
-// The warning for a work directory without any of the LSI utilities in its lsicontroller/, or ""
-// when at least one is there. directory is the work directory as the user should see it.
+// The utilities the plug-in runs from the work directory's lsicontroller/, in the order it looks
+// for them, and the same as one text ("cfggen, sas2ircu, sas3ircu, cfg1030 and hyperlin").
+extern const char* const kLsiUtilities[5];
+extern const char* const kLsiUtilityList;
+
+// The warning for a work directory whose lsicontroller/ holds no LSI utility that can be run,
+// naming those that are there and why they cannot run; "" when at least one can run. directory
+// is the work directory as the user should see it.
 std::string MissingUtilitiesWarning(const std::string& directory);

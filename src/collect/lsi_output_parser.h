@@ -11,6 +11,7 @@
 
 #include "inventory/lsi_enumerations.h"
 #include "inventory/lsi_information.h"
+#include "parse/report_items.h"
 #include "parse/text_scanning.h"
 #include "parse/value_classifiers.h"
 #include "parse/working_text.h"
@@ -35,8 +36,9 @@ class TLSIOutputParser {
     unsigned int recover1030(unsigned int first);
     // Cuts one cfggen DISPLAY report into its four sections.
     void TLSISort1064(std::string report);
-    // Keeps the data rows of the cfggen LIST table and the "Dev ID" column; consumes list.
-    void TLSISort1064ListOpt(std::string& list);
+    // Keeps the data rows of the LIST table of one run and its "Dev ID" column, in place of an
+    // earlier run's; consumes list. utility names the utility in the log.
+    void TLSISort1064ListOpt(std::string& list, const std::string& utility = "cfggen");
     void TLSIFillRawData();
     void TLSIParseMeSomeData();
     // Boot-sector read check of one MegaIDE drive through ideHelper.
@@ -156,9 +158,27 @@ class TLSIOutputParser {
     std::string ideIdentifyReport;
     std::string ideBiosReport;
     std::string ideBootReport;
+    // SAS controllers found by a later utility than cfggen: the utility and its own index for
+    // the controller at that position. A position without a program is cfggen's, at its index.
+    struct TControllerOrigin {
+        std::string program;
+        unsigned int number = 0;
+    };
+    std::vector<TControllerOrigin> controllerOrigins;
+    // Per controller index: its row of its utility's last LIST table; no row, no field.
+    std::vector<TListField> listFields;
+
+    // The SAS controller at index k: the utility that reported it and its number there.
+    TControllerOrigin sasOrigin(unsigned int index) const;
 
   private:
     unsigned int TLSIDiscover1064();
+    // The scan of one of the later SAS IR utilities, after cfggen's; utility is its name in the
+    // log, family the family it serves.
+    void TLSIDiscoverIrcu(const std::string& program, const std::string& utility,
+                          const std::string& family);
+    // Gives the controllers from index first on their rows of the last LIST table.
+    void assignListRows(unsigned int first, const std::string& utility);
     unsigned int TLSIDiscoverIDE();
     void run(eLsiType type);
 };

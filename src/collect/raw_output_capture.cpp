@@ -32,22 +32,27 @@ namespace {
 
 // The command line of the run whose report lists a controller's items of one kind: the
 // MegaIDE array list (which counts both arrays and drives), the cfg1030 LD or PD report, or the
-// controller's DISPLAY report.
-std::string listingCommand(eLsiType type, unsigned int index, bool volumes) {
+// controller's DISPLAY report, as its utility was run (cfggen's with zorfru, the later SAS
+// utilities' without).
+std::string listingCommand(eLsiType type, unsigned int index, bool volumes,
+                           const TLSIOutputParser::TControllerOrigin& sas) {
     if (type == eLsiIDE) return hyperwinLinux + " " + ideArrayData;
     if (type == eLsi1030)
         return cfg1030Linux + " " + getConfig + " " + std::to_string(index + 1) + " " +
                (volumes ? getLogicalOnly : getPhysicalOnly);
-    return cfg1064Linux + " " + std::to_string(index) + " " + get1064Display + " " + opt1064Fru;
+    const std::string display =
+        sas.program + " " + std::to_string(sas.number) + " " + get1064Display;
+    return sas.program == cfg1064Linux ? display + " " + opt1064Fru : display;
 }
 
 // A report that lists more items of a kind than a controller holds is a failed run: the items
 // past the bound are left out, and the run is reported with the host's other failed runs.
 void reportLeftOut(eLsiType type, unsigned int index, unsigned int leftOut, const char* kind,
-                   bool volumes, unsigned int bound, bool controllersOwn) {
+                   bool volumes, unsigned int bound, bool controllersOwn,
+                   const TLSIOutputParser::TControllerOrigin& sas) {
     if (leftOut == 0) return;
     NZORVYN20::TOSSpecific::RecordRunFailure(
-        listingCommand(type, index, volumes),
+        listingCommand(type, index, volumes, sas),
         "lists more than " + std::to_string(bound) + " " + kind +
             (controllersOwn ? ", the controller's maximum" : ", the bound per controller") +
             "; the rest is left out");
@@ -74,12 +79,13 @@ void TLSIOutputParser::TLSIParseMeSomeData() {
         if (lsiType == eLsi1064) parser.TLSIGetEnclosureInformation(index, controller);
 
         const unsigned int bound = controller.itemBound();
+        const TControllerOrigin origin = sasOrigin(index);
         reportLeftOut(lsiType, index, controller.logicalLeftOut(), "volumes", true, bound,
-                      controllersOwn);
+                      controllersOwn, origin);
         reportLeftOut(lsiType, index, controller.physicalLeftOut(), "physical devices", false,
-                      bound, controllersOwn);
+                      bound, controllersOwn, origin);
         reportLeftOut(lsiType, index, controller.enclosureLeftOut(), "enclosures", false, bound,
-                      controllersOwn);
+                      controllersOwn, origin);
         if (TLSIInformation* store = TLSIInformation::GetInstance())
             store->addController(std::move(controller));
     }
@@ -98,6 +104,13 @@ void TLSIOutputParser::TLSIControllerParser::addRawRecord(const std::vector<std:
     const std::string* section = sectionAt(list, index);
     TLSIInformation* store = TLSIInformation::GetInstance();
     if (section == nullptr || store == nullptr) return;
+    // A SAS controller's record names the utility that reported it, with its index there.
+    if (program == cfg1064Linux) {
+        const TLSIOutputParser::TControllerOrigin origin = sectionOwner.sasOrigin(index);
+        store->addRawData(origin.program, argument1, argument2, static_cast<int>(origin.number),
+                          *section);
+        return;
+    }
     store->addRawData(program, argument1, argument2, static_cast<int>(index), *section);
 }
 

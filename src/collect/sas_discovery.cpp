@@ -15,21 +15,15 @@ unsigned int TLSIOutputParser::TLSICallSpawnProcess() {
         case eLsiIDE:
             return TLSIDiscoverIDE();
         case eLsi1064:
-            return TLSIDiscover1064();
+            TLSIDiscover1064();
+            if (lsiType == eLsi1064) assignListRows(0, "cfggen");
+            TLSIDiscoverIrcu(sas2ircuLinux, "sas2ircu", "SAS2");
+            TLSIDiscoverIrcu(sas3ircuLinux, "sas3ircu", "SAS3");
+            return controllerCount;
         default:
             return 0;
     }
 }
-
-namespace {
-
-void logPassedOver(const char* family, unsigned int index) {
-    lsiLog(kLogInfo, std::string("LSIController: passed over the ") + family +
-                         " controller at cfggen index " + std::to_string(index) +
-                         ": the run collects the other family");
-}
-
-}  // namespace
 
 void logIndexBound(const std::string& utility) {
     lsiLog(kLogInfo, "LSIController: controller indexes are probed up to " +
@@ -60,7 +54,7 @@ unsigned int TLSIOutputParser::TLSIDiscover1064() {
             // A parallel-SCSI controller. After SAS controllers, switching families would read
             // their reports with the wrong reader: this one is left out instead.
             if (sasFound) {
-                logPassedOver("LSI53C1020/1030", index);
+                logPassedOver("LSI53C1020/1030", index, "cfggen");
                 ++index;
                 continue;
             }
@@ -99,7 +93,7 @@ unsigned int TLSIOutputParser::TLSIDiscover1064() {
 
         if (reportHolds(display, controllerInfo) && found1030) {
             // A SAS controller after the run switched to the LSI53C1020/1030 family.
-            logPassedOver("SAS1064", index);
+            logPassedOver("SAS1064", index, "cfggen");
         } else if (reportHolds(display, controllerInfo)) {
             sasFound = true;
             // Controllers before this index that printed no report keep empty positions.
@@ -135,11 +129,12 @@ void TLSIOutputParser::TLSISort1064(std::string report) {
     enclosureSections.push_back(std::move(sections.enclosure));
 }
 
-void TLSIOutputParser::TLSISort1064ListOpt(std::string& list) {
-    const TListTable table = lsiparse::readListTable(list);
-    // A list without its table leaves the column as it was.
-    if (!table.present) return;
-    listRows.insert(listRows.end(), table.rows.begin(), table.rows.end());
+void TLSIOutputParser::TLSISort1064ListOpt(std::string& list, const std::string& utility) {
+    TListTable table = lsiparse::readListTable(list, utility);
+    // A list without its table leaves the column as it was, and a table without rows keeps the
+    // rows an earlier run gave.
+    if (!table.present || (table.rows.empty() && !listRows.empty())) return;
+    listRows = std::move(table.rows);
     listDevIdColumn = table.devIdColumn;
     listDevIdWidth = table.devIdWidth;
 }

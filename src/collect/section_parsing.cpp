@@ -8,6 +8,7 @@
 #include "parse/cfg1030_reports.h"
 #include "parse/cfggen_reports.h"
 #include "parse/hyperlin_reports.h"
+#include "parse/ircu_reports.h"
 
 namespace {
 
@@ -33,12 +34,13 @@ void TLSIOutputParser::TLSIControllerParser::TLSIGetControllerDevice(unsigned in
 
     const std::string* section = sectionAt(sectionOwner.controllerSections, index);
     if (section == nullptr) return;
-    const std::string* row = sectionAt(sectionOwner.listRows, index);
-    const TListField list = {row != nullptr ? *row : std::string(), sectionOwner.listDevIdColumn,
-                             sectionOwner.listDevIdWidth};
-    store(controller, type == eLsi1064
-                          ? lsiparse::readCfggenController(*section, list, index)
-                          : lsiparse::readCfg1030Controller(*section, list, index + 1));
+    // The controller's own row of its utility's LIST table, taken by its index there.
+    const TListField list =
+        index < sectionOwner.listFields.size() ? sectionOwner.listFields[index] : TListField();
+    store(controller,
+          type == eLsi1064
+              ? lsiparse::readCfggenController(*section, list, sectionOwner.sasOrigin(index).number)
+              : lsiparse::readCfg1030Controller(*section, list, index + 1));
 }
 
 void TLSIOutputParser::TLSIControllerParser::TLSIGetControllerStatus(unsigned int index,
@@ -59,7 +61,8 @@ void TLSIOutputParser::TLSIControllerParser::TLSIGetLogicalDevice(unsigned int i
     } else {
         const std::string* section = sectionAt(sectionOwner.logicalSections, index);
         if (section == nullptr) return;
-        volumes = type == eLsi1064 ? lsiparse::readCfggenVolumes(*section, readLimit(controller))
+        // SAS sections are read in the layout they are written in, cfggen's or the later one.
+        volumes = type == eLsi1064 ? lsiparse::readSasVolumes(*section, readLimit(controller))
                                    : lsiparse::readCfg1030Volumes(*section, readLimit(controller));
     }
     volumeCount = static_cast<unsigned int>(volumes.size());
@@ -95,7 +98,7 @@ void TLSIOutputParser::TLSIControllerParser::TLSIGetPhysicalDevice(unsigned int 
         const std::string* section = sectionAt(sectionOwner.physicalSections, index);
         if (section == nullptr) return;
         TDeviceSection read = type == eLsi1064
-                                  ? lsiparse::readCfggenDevices(*section, readLimit(controller))
+                                  ? lsiparse::readSasDevices(*section, readLimit(controller))
                                   : lsiparse::readCfg1030Devices(*section, readLimit(controller));
         if (type == eLsi1030)
             channelText = read.channel;

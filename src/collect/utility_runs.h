@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "collect/machine.h"
+#include "inventory/plugin_log.h"
 
 // Controller indexes 0 to 254 are probed at most.
 const unsigned int kLastControllerIndex = 254;
@@ -26,4 +27,11 @@ inline bool reportHolds(const std::string& report, const std::string& marker) {
 // The report when it holds its marker, else the empty entry that stands for a missing report.
 inline std::string keptReport(const std::string& report, const std::string& marker) {
     return reportHolds(report, marker) ? report : std::string();
+}
+
+// A controller of the other family than the run collects is left out, logged.
+inline void logPassedOver(const std::string& family, unsigned int index,
+                          const std::string& utility) {
+    lsiLog(kLogInfo, "LSIController: passed over the " + family + " controller at " + utility +
+                         " index " + std::to_string(index) + ": the run collects the other family");
 }

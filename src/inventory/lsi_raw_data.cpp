@@ -10,9 +10,10 @@ LSIRawData::LSIRawData() {}
 
 LSIRawData::LSIRawData(std::string program, std::string argument1, std::string argument2,
                        int controllerIndex, std::string output) {
-    // cfggen counts controllers from 0 and takes the number first; cfg1030 counts from 1 and
-    // takes it after its command word.
-    const bool sasForm = program == cfg1064Windows || program == cfg1064Linux;
+    // cfggen and the later SAS IR utilities count controllers from 0 and take the number first;
+    // cfg1030 counts from 1 and takes it after its command word.
+    const bool sasForm = program == cfg1064Windows || program == cfg1064Linux ||
+                         program == sas2ircuLinux || program == sas3ircuLinux;
     const std::string number = std::to_string(sasForm ? controllerIndex : controllerIndex + 1);
     fCommand = sasForm ? program + " " + number + " " + argument1 + " " + argument2
                        : program + " " + argument1 + " " + number + " " + argument2;

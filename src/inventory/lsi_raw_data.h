@@ -12,7 +12,8 @@
 class LSIRawData {
   public:
     LSIRawData();
-    // The SAS form ("program index argument1 argument2") when program is one of the cfggen paths,
+    // The SAS form ("program index argument1 argument2") when program is one of the cfggen paths
+    // or a later SAS IR utility's,
     // the SCSI form ("program argument1 index+1 argument2") otherwise.
     LSIRawData(std::string program, std::string argument1, std::string argument2,
                int controllerIndex, std::string output);

@@ -194,3 +194,11 @@ static const std::string cfggenStop = "Read configuration has been initiated for
 static const std::string cfggenNoFind = "controller not found";
 static const std::string noLSIController = "no controllers found";
 static const std::string mptctlScsi = "couldn't open /dev/mptctl!";
+
+// The SAS2 and SAS3 IR utilities, scanned after cfggen with its commands but without "zorfru",
+// and what their later report layout adds
+static const std::string sas2ircuLinux = "./lsicontroller/sas2ircu";
+static const std::string sas3ircuLinux = "./lsicontroller/sas3ircu";
+static const std::string ircuListIndex = " Index";
+static const std::string ircuMemberInfo = "PHY[";
+static const std::string ircuNotFound = "not found";

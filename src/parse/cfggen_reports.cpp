@@ -8,12 +8,6 @@
 
 namespace lsiparse {
 
-namespace {
-
-const char kListUnexpected[] = "cfggen LIST output not as expected";
-
-}  // namespace
-
 TDisplaySections splitDisplayReport(const std::string& report) {
     TDisplaySections sections;
     // Each marker is searched only after the previous one, in the order cfggen prints them.
@@ -33,19 +27,28 @@ TDisplaySections splitDisplayReport(const std::string& report) {
     return sections;
 }
 
-TListTable readListTable(std::string& list) {
+TListTable readListTable(std::string& list, const std::string& utility) {
     TListTable table;
-    const size_t tableStart = list.find(controllerListIocNum);
-    if (tableStart == std::string::npos) return table;
+    size_t tableStart = list.find(controllerListIocNum);
+    if (tableStart == std::string::npos) {
+        // The later utilities' table is headed by "Index", indented: its columns count from
+        // the start of the heading's line, as the data rows' do.
+        tableStart = list.find(ircuListIndex);
+        if (tableStart == std::string::npos) return table;
+        const size_t lineEnd =
+            tableStart == 0 ? std::string::npos : list.rfind('\n', tableStart - 1);
+        tableStart = lineEnd == std::string::npos ? 0 : lineEnd + 1;
+    }
     list.erase(0, tableStart);
     list = withLineFeeds(std::move(list));
+    const std::string unexpected = utility + " LIST output not as expected";
     table.present = true;
 
     const size_t devIdColumn = list.find(controllerListDevID);
     table.devIdColumn = static_cast<unsigned int>(devIdColumn);
     table.devIdWidth = static_cast<unsigned int>(controllerListDevID.size());
     if (devIdColumn == std::string::npos) {
-        lsiLog(kLogInfo, kListUnexpected);
+        lsiLog(kLogInfo, unexpected);
         return table;
     }
 
@@ -53,7 +56,7 @@ TListTable readListTable(std::string& list) {
     for (int line = 0; line < 2; ++line) {
         const size_t end = list.find('\n');
         if (end == std::string::npos) {
-            lsiLog(kLogInfo, kListUnexpected);
+            lsiLog(kLogInfo, unexpected);
             return table;
         }
         list.erase(0, end + 1);
@@ -64,12 +67,31 @@ TListTable readListTable(std::string& list) {
     unsigned int row = 0;
     for (size_t end = list.find('\n'); end != std::string::npos; end = list.find('\n', rowStart)) {
         table.rows.push_back(list.substr(rowStart, end + 1 - rowStart));
-        lsiLog(kLogTrace, "cfggen LIST controller " + std::to_string(row));
+        lsiLog(kLogTrace, utility + " LIST controller " + std::to_string(row));
         ++row;
         rowStart = end + 1;
     }
     list.erase(0, rowStart);
     return table;
+}
+
+const std::string* listRowOfIndex(const std::vector<std::string>& rows, unsigned int index) {
+    for (const std::string& row : rows) {
+        const size_t first = row.find_first_not_of(" \t");
+        if (first == std::string::npos || row[first] < '0' || row[first] > '9') continue;
+        // The index column: digits up to the next blank or the end of the row.
+        unsigned long long number = 0;
+        size_t at = first;
+        for (; at < row.size() && row[at] >= '0' && row[at] <= '9'; ++at) {
+            number = number * 10 + static_cast<unsigned int>(row[at] - '0');
+            if (number > 0xffffffffULL) break;
+        }
+        if (at < row.size() && row[at] != ' ' && row[at] != '\t' && row[at] != '\r' &&
+            row[at] != '\n')
+            continue;
+        if (number == index) return &row;
+    }
+    return nullptr;
 }
 
 std::vector<TEnclosureItem> readCfggenEnclosures(const std::string& section, unsigned int limit) {

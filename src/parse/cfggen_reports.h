@@ -13,8 +13,12 @@ namespace lsiparse {
 // Cuts a DISPLAY report at its section markers, each searched after the previous one.
 TDisplaySections splitDisplayReport(const std::string& report);
 // The data rows of the LIST table and its "Dev ID" column; consumes list through the last row.
-// A table without its column or its heading lines is logged and keeps no row.
-TListTable readListTable(std::string& list);
+// A table without its column or its heading lines is logged and keeps no row. The table is
+// headed by " Ioc#" (cfggen) or by " Index" (the later utilities); utility names the utility
+// in the log.
+TListTable readListTable(std::string& list, const std::string& utility = "cfggen");
+// The row of the controller with this index in its first column; null when there is none.
+const std::string* listRowOfIndex(const std::vector<std::string>& rows, unsigned int index);
 
 // number is the controller index, as cfggen counts.
 inline TControllerValues readCfggenController(const std::string& section, const TListField& list,

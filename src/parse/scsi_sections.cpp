@@ -21,7 +21,9 @@ void cutInquiryIdentification(const std::string& id, TPhysicalItem& device) {
     device[ePhysModelNumber] = size >= 12 ? id.substr(8, size - 12) : "";
 }
 
-TLogicalItem readVolume(TLSIWorkingText& text, eLsiType type) {
+}  // namespace
+
+TLogicalItem readVolumeLines(eLsiType type, TLSIWorkingText& text) {
     TLogicalItem volume;
     if (type == eLsi1030) {
         volume[eLogVolumeNumber] = parseValue(text, logicalVolumeInfoLinux);
@@ -38,6 +40,8 @@ TLogicalItem readVolume(TLSIWorkingText& text, eLsiType type) {
         text, type == eLsi1030 ? logicalPhysicalHDInfoLinux : logicalPhysicalHDInfo1064);
     return volume;
 }
+
+namespace {
 
 TPhysicalItem readDevice(TLSIWorkingText& text, eLsiType type, const std::string& channel) {
     TPhysicalItem device;
@@ -144,8 +148,12 @@ TControllerValues readStatusReport(eLsiType type, const std::string& report) {
         {eCtrlNumRemainingSectors, &controllerStatRemainingSect},
         {eCtrlPercentComplete, &controllerStatPercentComp},
     };
-    for (const auto& read : reads)
-        values.emplace_back(read.first, parseColonValue(text, *read.second));
+    for (const auto& read : reads) {
+        std::string value = parseColonValue(text, *read.second);
+        // "None" is no operation: nothing runs, so no progress is published for it.
+        if (read.first == eCtrlCurrentOperation && value == "None") value.clear();
+        values.emplace_back(read.first, std::move(value));
+    }
     return values;
 }
 
@@ -155,7 +163,7 @@ std::vector<TLogicalItem> readLogicalSection(eLsiType type, const std::string& s
         countPhrase(section, type == eLsi1030 ? logicalVolumeInfoLinux : log1064VolumeID), limit);
     std::vector<TLogicalItem> volumes;
     TLSIWorkingText text(section);
-    for (unsigned int v = 0; v < count; ++v) volumes.push_back(readVolume(text, type));
+    for (unsigned int v = 0; v < count; ++v) volumes.push_back(readVolumeLines(type, text));
     return volumes;
 }
 

@@ -8,6 +8,7 @@
 
 #include "inventory/lsi_enumerations.h"
 #include "parse/report_items.h"
+#include "parse/working_text.h"
 
 namespace lsiparse {
 
@@ -15,6 +16,8 @@ namespace lsiparse {
 TControllerValues readControllerSection(eLsiType family, const std::string& section,
                                         const TListField& list, unsigned int number);
 TControllerValues readStatusReport(eLsiType family, const std::string& report);
+// One volume's lines, read from text in the order the utility prints them; consumes them.
+TLogicalItem readVolumeLines(eLsiType family, TLSIWorkingText& text);
 // Each reads at most limit items.
 std::vector<TLogicalItem> readLogicalSection(eLsiType family, const std::string& section,
                                              unsigned int limit = kAllItems);

@@ -49,19 +49,23 @@ std::string logicalDeviceStatus(const std::string& value) {
 }
 
 std::string raidLevel(const std::string& value) {
-    // "1E" before "1"; any 0 in the value decides first.
-    return classify(value, {{"0", "0"}, {"1E", "2"}, {"1", "1"}}, "");
+    // "10" (RAID10) before the single digits, "1E" before "1".
+    return classify(value, {{"10", "3"}, {"0", "0"}, {"1E", "2"}, {"1", "1"}}, "");
 }
 
 std::string physicalDeviceState(const std::string& value) {
     return classify(value,
                     {{"ONL", "1"},
+                     {"OPT", "1"},  // the later utilities' name of online
                      {"HSP", "2"},
                      {"RDY", "3"},
                      {"AVL", "4"},
                      {"FLD", "5"},
                      {"SBY", "6"},
-                     {"MIS", "7"}},
+                     {"MIS", "7"},
+                     {"DGD", "8"},
+                     {"RBLD", "9"},
+                     {"OSY", "10"}},
                     "0");
 }
 

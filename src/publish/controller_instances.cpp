@@ -38,12 +38,17 @@ void buildProtocolControllers(TBuildContext& context) {
         if (!instance) continue;
         ICIMInstance& out = *instance;
 
-        // The number under which the family's utility knows the controller.
-        const unsigned int utilityNumber = context.family == eLsi1030 ? i + 1 : i;
+        // The number under which the family's utility knows the controller: a SAS controller
+        // of a later utility than cfggen has the number its own utility gave it.
+        const std::string& number = controller.controllerText(eCtrlNum);
+        const std::string utilityNumber =
+            context.family == eLsi1064 && !number.empty()
+                ? number
+                : std::to_string(context.family == eLsi1030 ? i + 1 : i);
         setProperty(out, "LSIType", TCIMValue(static_cast<unsigned char>(context.family)));
-        setProperty(out, "OtherIdentifyingInfo",
-                    textArrayValue(controller.controllerText(eCtrlType),
-                                   " Controller:" + std::to_string(utilityNumber)));
+        setProperty(
+            out, "OtherIdentifyingInfo",
+            textArrayValue(controller.controllerText(eCtrlType), " Controller:" + utilityNumber));
         setProperty(out, "ControllerNum", uint32Value(controller.controllerText(eCtrlNum)));
         setProperty(out, "ControllerType", textValue(controller.controllerText(eCtrlType)));
         const std::string& subSysDevID = controller.controllerText(eCtrlSubSysDevID);

@@ -68,18 +68,6 @@ TInventoryRun RunOn(const TFaultMachine& machine, const TFaultCase& c) {
     return run;
 }
 
-// True once the process whose pid the machine's file holds has ended (waits up to 10 s for it).
-bool StrayHasEnded(const TFaultMachine& machine, const std::string& file) {
-    const std::string pid = machine.Read(file);
-    if (pid.empty()) return false;
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, std::atoi(pid.c_str()), 0));
-    if (pidfd < 0) return errno == ESRCH;
-    pollfd ended = {pidfd, POLLIN, 0};
-    const bool done = poll(&ended, 1, 10 * 1000) == 1;
-    close(pidfd);
-    return done;
-}
-
 size_t CountOf(const TInventoryRun& run, const std::string& className) {
     return InstancesOf(run.output, className).size();
 }
@@ -259,6 +247,25 @@ std::vector<TFaultCase> FaultCases() {
              EXPECT_EQ(LoggedAtLevel3(run,
                                       "LSIController: value \"258\" is out of range for "
                                       "uint8; the default is used"),
+                       1);
+         }},
+        {"ShortListGivesNoControllerAnothersRow",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             m.Edit("cfggen_LIST",
+                    "    0   SAS1064   1000h     50h      2    1.18.00.00     1014h   0396h\n", "");
+         },
+         {"ZORSG_LSISCSIProtocolController"},
+         0,
+         {},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             // Before, rows were taken by position: the first controller got the second's.
+             EXPECT_EQ(json({nullptr, "0397h"}),
+                       ColumnOf(run.output, "ZORSG_LSISCSIProtocolController", "SubSysDevID"));
+             EXPECT_EQ(LoggedAtLevel3(run,
+                                      "LSIController: the cfggen LIST table has no row for "
+                                      "controller index 0; its SubSys Dev ID is left out"),
                        1);
          }},
         // Read through as far as the controller's own maximum of 62 devices; the rest is left out.

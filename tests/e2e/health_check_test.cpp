@@ -140,8 +140,37 @@ const TCheckCase kCheckCases[] = {
      "degraded_volumes=1\n"
      "CRITICAL: volume LSISCSIController1Volume1 of controller LSISCSIController1 (RAID 1): "
      "degraded\n"
+     "WARNING: disk LSISCSIController1Physical Device2 of controller LSISCSIController1 (target "
+     "1, model ST336754LC): rebuilding\n"
      "WARNING: controller LSISCSIController1: Rebuild running on volume "
      "LSISCSIController1Volume1, 36% complete\n"},
+    {"sas2008_degraded_raid1e_missing_member",
+     "sas2008",
+     nullptr,
+     {},
+     2,
+     "LSI CRITICAL - 1 volume not okay, 1 disk failed or missing | controllers=2 volumes=1 "
+     "disks=7 failed_disks=1 degraded_volumes=1\n"
+     "CRITICAL: volume LSISCSIController1Volume1 of controller LSISCSIController1 (RAID 1E): "
+     "degraded\n"
+     "CRITICAL: disk LSISCSIController1Physical Device3 of controller LSISCSIController1 "
+     "(enclosure 1, slot 2, serial WD-WMAW3A100003): missing\n"
+     "WARNING: disk LSISCSIController1Physical Device2 of controller LSISCSIController1 "
+     "(enclosure 1, slot 1, model WDC WD1003FBYX-0, serial WD-WMAW3A100002): out of sync\n"},
+    {"sas3008_raid10_rebuilding",
+     "sas3008",
+     nullptr,
+     {},
+     2,
+     "LSI CRITICAL - 1 volume not okay, 1 disk failed or missing | controllers=2 volumes=2 "
+     "disks=9 failed_disks=1 degraded_volumes=1\n"
+     "CRITICAL: volume LSISCSIController1Volume1 of controller LSISCSIController1 (RAID 10): "
+     "degraded\n"
+     "CRITICAL: disk LSISCSIController1Physical Device8 of controller LSISCSIController1 "
+     "(enclosure 3, slot 1, model SSDSC2BB480G7, serial PHDV7000000B480B): degraded\n"
+     "WARNING: disk LSISCSIController1Physical Device4 of controller LSISCSIController1 "
+     "(enclosure 2, slot 3, model ST900MM0168, serial S40AAA04): rebuilding\n"
+     "WARNING: controller LSISCSIController1: Rebuild running, 4% complete\n"},
     {"scsi_via_cfggen",
      "scsi-via-cfggen",
      nullptr,
@@ -176,11 +205,11 @@ const TCheckCase kCheckCases[] = {
      nullptr,
      {},
      3,
-     "LSI UNKNOWN - no LSI utility in MACHINE/lsicontroller/ (looked for cfggen, cfg1030 and "
-     "hyperlin), and 1 more problem | controllers=0 volumes=0 disks=0 failed_disks=0 "
+     "LSI UNKNOWN - no LSI utility in MACHINE/lsicontroller/ (looked for cfggen, sas2ircu, "
+     "sas3ircu, cfg1030 and hyperlin), and 1 more problem | controllers=0 volumes=0 disks=0 failed_disks=0 "
      "degraded_volumes=0\n"
-     "UNKNOWN: no LSI utility in MACHINE/lsicontroller/ (looked for cfggen, cfg1030 and "
-     "hyperlin)\n"
+     "UNKNOWN: no LSI utility in MACHINE/lsicontroller/ (looked for cfggen, sas2ircu, "
+     "sas3ircu, cfg1030 and hyperlin)\n"
      "UNKNOWN: no controller found\n"},
     {"unreachable_work_directory",
      "empty",
@@ -303,7 +332,7 @@ TEST(HealthCheckMegaide, MirrorIsOkAndAMissingMemberIsCritical) {
 }
 
 TEST(StorageTable, OneGoldenFilePerFamily) {
-    for (const char* machine : {"sas1064", "scsi1030"}) {
+    for (const char* machine : {"sas1064", "sas3008", "scsi1030"}) {
         const TToolRun run = RunTool(machine, {"--format", "table"});
         EXPECT_EQ(0, run.exitCode) << run.err;
         // Not a terminal: no colours.

@@ -125,7 +125,7 @@ TEST(HostInventoryHost, MessagesAndExitStatuses) {
          0,
          "",
          {"inventory-host: warning: no LSI utility in " + emptyUtilities +
-              " (looked for cfggen, cfg1030 and hyperlin)",
+              " (looked for cfggen, sas2ircu, sas3ircu, cfg1030 and hyperlin)",
           "--workdir"},
          true},
         {"empty", {"-q", "ZORSG_LSIDiskDrive"}, 0, "", {}, true},

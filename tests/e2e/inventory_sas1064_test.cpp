@@ -1,5 +1,6 @@
-// The SCSI and SAS instance classes published for the sas1064 machine: two SAS1064 controllers,
-// a volume synchronising on the first, an enclosure services device before the second's disks.
+// The SCSI and SAS instance classes published for the sas1064 machine (two SAS1064 controllers,
+// a volume synchronising on the first, an enclosure services device before the second's disks)
+// and for the machines of the later SAS IR utilities, sas2008 and sas3008.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -213,6 +214,103 @@ TEST_F(Sas1064Inventory, DiskDrivesAndTheirFirmware) {
         ["Manufacturer", "string", "IBM-ESXS"],
         ["ProductID", "string", "ST973451SS"]])"),
               Flat(firmware[2]));
+}
+
+}  // namespace
+
+// The machines of the later SAS IR utilities, inventoried through the same classes: every
+// device with its serial, enclosure, slot and state, and the volumes with their member pairs.
+namespace {
+
+struct TIrcuMachine {
+    const char* machine;
+    nlohmann::json controllers;  // [DeviceID, ControllerType, ControllerNum, SubSysDevID]
+    nlohmann::json drives;       // [DeviceID, SerialNo, EnclosureNum, SlotID, State]
+    nlohmann::json volumes;      // [DeviceID, RAIDLevel, VolumeStatus, PhysicalHardDisks]
+    nlohmann::json rawCommands;  // the first controller's records
+};
+
+nlohmann::json Rows(const nlohmann::json& output, const std::string& className,
+                    const std::vector<std::string>& properties) {
+    nlohmann::json rows = nlohmann::json::array();
+    for (const nlohmann::json& instance : InstancesOf(output, className)) {
+        nlohmann::json row = nlohmann::json::array();
+        for (const std::string& property : properties)
+            row.push_back(PropertyOf(instance, property));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(IrcuInventory, DisksVolumesAndControllersOfBothMachines) {
+    const std::string c1 = "LSISCSIController1Physical Device",
+                      c2 = "LSISCSIController2Physical Device";
+    const std::vector<TIrcuMachine> machines = {
+        {"sas2008", json::parse(R"([["LSISCSIController1", "SAS2308_2", 0, "1f38h"],
+                         ["LSISCSIController2", "SAS2008", 1, "1f1dh"]])"),
+         // optimal 1, out of sync 10, missing 7, hot spare 2, standby 6, available 4, ready 3
+         json({{c1 + "1", "WD-WMAW3A100001", 1, 0, 1},
+               {c1 + "2", "WD-WMAW3A100002", 1, 1, 10},
+               {c1 + "3", "WD-WMAW3A100003", 1, 2, 7},
+               {c1 + "4", "WD-WMAW3A100004", 1, 3, 2},
+               {c1 + "5", "", 2, 255, 6},
+               {c1 + "6", "S0M1ABCD", 2, 0, 4},
+               {c2 + "1", "Z1Z2A001", 1, 0, 3},
+               {c2 + "2", "Z1Z2A002", 1, 1, 3}}),
+         json({{"LSISCSIController1Volume1", 2, 1, "1:0 1:1 1:2"}}),
+         json({"./lsicontroller/sas2ircu 0 DISPLAY ControllerResult",
+               "./lsicontroller/sas2ircu 0 STATUS ControllerStatus",
+               "./lsicontroller/sas2ircu 0 DISPLAY LogicalDevice",
+               "./lsicontroller/sas2ircu 0 DISPLAY PhysicalDevice",
+               "./lsicontroller/sas2ircu 0 DISPLAY EnclosureInformation"})},
+        {"sas3008", json::parse(R"([["LSISCSIController1", "SAS3008", 0, "1f45h"],
+                         ["LSISCSIController2", "SAS3008", 1, "1f46h"]])"),
+         // rebuilding 9, degraded 8
+         json({{c1 + "1", "S40AAA01", 2, 0, 1},
+               {c1 + "2", "S40AAA02", 2, 1, 1},
+               {c1 + "3", "S40AAA03", 2, 2, 1},
+               {c1 + "4", "S40AAA04", 2, 3, 9},
+               {c1 + "5", "S40AAA05", 2, 4, 2},
+               {c1 + "6", "", 2, 255, 6},
+               {c1 + "7", "PHDV7000000A480B", 3, 0, 1},
+               {c1 + "8", "PHDV7000000B480B", 3, 1, 8},
+               {c2 + "1", "0QV1A0B1", 1, 0, 3},
+               {c2 + "2", "0QV1A0B2", 1, 1, 3}}),
+         json({{"LSISCSIController1Volume1", 3, 1, "2:0 2:1 2:2 2:3"},
+               {"LSISCSIController1Volume2", 1, 0, "3:0 3:1"}}),
+         json({"./lsicontroller/sas3ircu 0 DISPLAY ControllerResult",
+               "./lsicontroller/sas3ircu 0 STATUS ControllerStatus",
+               "./lsicontroller/sas3ircu 0 DISPLAY LogicalDevice",
+               "./lsicontroller/sas3ircu 0 DISPLAY PhysicalDevice",
+               "./lsicontroller/sas3ircu 0 DISPLAY EnclosureInformation"})},
+    };
+    for (const TIrcuMachine& m : machines) {
+        SCOPED_TRACE(m.machine);
+        const TInventoryRun& run = ScsiSasInventoryOf(m.machine);
+        ASSERT_EQ(0, run.exitCode) << run.stderrText;
+        const json& output = run.output;
+        EXPECT_EQ(json::array(), output["schemaViolations"]);
+        EXPECT_EQ(m.controllers,
+                  Rows(output, "ZORSG_LSISCSIProtocolController",
+                       {"DeviceID", "ControllerType", "ControllerNum", "SubSysDevID"}));
+        EXPECT_EQ(m.drives, Rows(output, "ZORSG_LSIDiskDrive",
+                                 {"DeviceID", "SerialNo", "EnclosureNum", "SlotID", "State"}));
+        EXPECT_EQ(m.volumes, Rows(output, "ZORSG_LSILogicalDisk",
+                                  {"DeviceID", "RAIDLevel", "VolumeStatus", "PhysicalHardDisks"}));
+        json commands = ColumnOf(output, "ZORSG_lsiRawData", "Command");
+        ASSERT_GE(commands.size(), 5u);
+        commands.erase(commands.begin() + 5, commands.end());
+        EXPECT_EQ(m.rawCommands, commands);
+        // The second controller has no volume, and each machine's enclosures are published.
+        EXPECT_GE(InstancesOf(output, "ZORSG_LSIEnclosureInformation").size(), 3u);
+    }
+    // No operation runs on sas2008 ("None"): no progress is published.
+    EXPECT_EQ(json({nullptr, nullptr}),
+              ColumnOf(ScsiSasInventoryOf("sas2008").output, "ZORSG_LSISCSIProtocolController",
+                       "CurrentOperation"));
+    EXPECT_EQ(json({"Rebuild", nullptr}),
+              ColumnOf(ScsiSasInventoryOf("sas3008").output, "ZORSG_LSISCSIProtocolController",
+                       "CurrentOperation"));
 }
 
 }  // namespace

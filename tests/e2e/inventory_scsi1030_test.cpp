@@ -141,8 +141,8 @@ TEST_F(Scsi1030Inventory, DiskDrivesAndTheirFirmware) {
         ["DriveType", "string", ""]])"),
               Flat(drives[2]));
     EXPECT_EQ(json({0, 1, 6, 0, 1, 2, 3}), ColumnOf(Output(), "ZORSG_LSIDiskDrive", "TargetID"));
-    // Online is 1; a rebuilding drive has no state code of its own.
-    EXPECT_EQ(json({1, 0, 3, 1, 1, 1, 1}), ColumnOf(Output(), "ZORSG_LSIDiskDrive", "State"));
+    // Online is 1, rebuilding 9.
+    EXPECT_EQ(json({1, 9, 3, 1, 1, 1, 1}), ColumnOf(Output(), "ZORSG_LSIDiskDrive", "State"));
     EXPECT_EQ(json({34715, 34715, 0, 70006, 70006, 70006, 70006}),
               ColumnOf(Output(), "ZORSG_LSIDiskDrive", "MaxMediaSize"));
     EXPECT_EQ(json({"B41D", "B41D", "1.07", "0005", "0005", "0005", "0005"}),

@@ -69,24 +69,31 @@ TEST(MetricsOutputFileTest, EveryFormatReplacesTheFileWithAReadableOne) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
         TScratchDirectory scratch;
+        // A file replaced keeps its mode; a new one is readable by the collector.
         const std::string path = scratch.Path() + "/report";
+        const std::string fresh = scratch.Path() + "/fresh";
         WriteFile(path, "old report\n");
-        ::chmod(path.c_str(), 0600);
+        ::chmod(path.c_str(), 0640);
 
-        const TInventoryRun run = RunOnEmptyMachine({}, {"--format", c.format, "--output", path});
-        EXPECT_EQ(0, run.exitCode) << run.stderrText;
-        EXPECT_EQ("", run.stdoutText);
-        const std::string text = e2e_detail::ReadWhole(path);
-        EXPECT_NE(std::string::npos, text.find(c.marker)) << text;
+        for (const std::string& written : {path, fresh}) {
+            const TInventoryRun run =
+                RunOnEmptyMachine({}, {"--format", c.format, "--output", written});
+            EXPECT_EQ(0, run.exitCode) << run.stderrText;
+            EXPECT_EQ("", run.stdoutText);
+            const std::string text = e2e_detail::ReadWhole(written);
+            EXPECT_NE(std::string::npos, text.find(c.marker)) << text;
+        }
         struct stat status;
         ASSERT_EQ(0, ::stat(path.c_str(), &status));
-        EXPECT_EQ(0666u & ~mask, status.st_mode & 07777u);  // readable by the collector
-        EXPECT_EQ(std::vector<std::string>{"report"}, EntriesOf(scratch.Path()));
+        EXPECT_EQ(0640u, status.st_mode & 07777u);
+        ASSERT_EQ(0, ::stat(fresh.c_str(), &status));
+        EXPECT_EQ(0666u & ~mask, status.st_mode & 07777u);
+        EXPECT_EQ((std::vector<std::string>{"fresh", "report"}), EntriesOf(scratch.Path()));
     }
 }
 
 TEST(MetricsOutputFileTest, AFailedWriteKeepsTheOldFile) {
-    // The rename fails when FILE is a directory, also for root.
+    // A directory is refused before the run, also for root.
     {
         TScratchDirectory scratch;
         const std::string path = scratch.Path() + "/lsi_controller.prom";
@@ -97,7 +104,8 @@ TEST(MetricsOutputFileTest, AFailedWriteKeepsTheOldFile) {
             RunOnEmptyMachine({}, {"--format", "prometheus", "--output", path});
         EXPECT_EQ(1, run.exitCode);
         EXPECT_NE(std::string::npos,
-                  run.stderrText.find("cannot write the report: cannot replace " + path))
+                  run.stderrText.find("cannot write the report: " + path +
+                                      " is a directory, not a regular file"))
             << run.stderrText;
         EXPECT_EQ("", run.stdoutText);
         EXPECT_EQ("kept\n", e2e_detail::ReadWhole(path + "/kept"));

@@ -109,7 +109,7 @@ TEST_P(MetricsSimMachineTest, PromtoolAcceptsTheFileAndItsSeriesMatchTheJsonRepo
     EXPECT_EQ(static_cast<double>(controllers),
               exposition.samples.at(SeriesKey("lsi_inventory_controllers", {})));
     size_t utilities = 0;
-    for (const char* utility : {"cfggen", "cfg1030", "hyperlin"})
+    for (const char* utility : {"cfggen", "sas2ircu", "sas3ircu", "cfg1030", "hyperlin"})
         utilities += std::filesystem::exists(std::string(LSI_SIM_DIR) + "/machines/" + GetParam() +
                                              "/lsicontroller/" + utility);
     EXPECT_EQ(static_cast<double>(utilities),

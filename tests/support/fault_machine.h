@@ -2,8 +2,11 @@
 // whose utility can be made to misbehave for one command line, answering as before otherwise.
 #pragma once
 
+#include <errno.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -89,3 +92,15 @@ class TFaultMachine {
     }
     std::string fPath;
 };
+
+// True once the process whose pid the machine's file holds has ended (waits up to 10 s for it).
+inline bool StrayHasEnded(const TFaultMachine& machine, const std::string& file) {
+    const std::string pid = machine.Read(file);
+    if (pid.empty()) return false;
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, std::atoi(pid.c_str()), 0));
+    if (pidfd < 0) return errno == ESRCH;
+    pollfd ended = {pidfd, POLLIN, 0};
+    const bool done = poll(&ended, 1, 10 * 1000) == 1;
+    close(pidfd);
+    return done;
+}

@@ -113,7 +113,10 @@ TEST_F(CollectionRunTest, RunWithoutControllersStoresNothing) {
     TLSIOutputParser run(eLsi1064, count, found1030);
 
     EXPECT_EQ(count, 0u);
-    EXPECT_THAT(spawn.Commands(), ElementsAre(kCat, "./lsicontroller/cfggen 0 DISPLAY zorfru"));
+    // The later SAS IR utilities are asked after cfggen, without its FRU option.
+    EXPECT_THAT(spawn.Commands(), ElementsAre(kCat, "./lsicontroller/cfggen 0 DISPLAY zorfru",
+                                              "./lsicontroller/sas2ircu 0 DISPLAY",
+                                              "./lsicontroller/sas3ircu 0 DISPLAY"));
     EXPECT_TRUE(TLSIInformation::GetInstance()->getRawData().empty());
     EXPECT_TRUE(TLSIInformation::GetInstance()->getControllers().empty());
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "collect/lsi_output_parser.h"
+#include "parse/cfggen_reports.h"
 #include "support/recorded_machine.h"
 #include "vyn/core_logger.h"
 
@@ -84,10 +85,57 @@ TEST_F(ReportSplittingTest, ListTableKeepsRowsAndTheDevIdColumn) {
     // The last line without its line end is what the caller's text keeps.
     EXPECT_EQ(list, "Utility complete.");
 
+    // A later run's rows replace the earlier run's; a later table without rows keeps them.
     std::string again = heading + " ----\n   0\n   1\n";
     parser.TLSISort1064ListOpt(again);
-    EXPECT_EQ(parser.listRows.size(), 4u);
-    EXPECT_NE(parser.listRows[0].find("0x0396"), std::string::npos);
+    EXPECT_THAT(parser.listRows, ElementsAre("   0\n", "   1\n"));
+    std::string empty = heading + " ----\n";
+    parser.TLSISort1064ListOpt(empty);
+    EXPECT_THAT(parser.listRows, ElementsAre("   0\n", "   1\n"));
+}
+
+// The later utilities' table is headed by an indented "Index"; its column counts from the start
+// of the heading's line, and rows are found by their index column.
+TEST_F(ReportSplittingTest, IndexTableAndRowsByIndex) {
+    const std::string heading =
+        "     Index    Type          ID      ID    Pci Address          Ven ID  Dev ID\n";
+    const size_t column = heading.find("Dev ID");
+    auto row = [column](const std::string& start, const std::string& devId) {
+        std::string text = start;
+        text.resize(column, ' ');
+        return text + devId + "\n";
+    };
+    std::string list =
+        "XYZ Corporation SAS2 IR Configuration Utility.\n"
+        "             Adapter      Vendor  Device                       SubSys  SubSys\n" +
+        heading +
+        "     -----  ------------  ------  ------  -----------------    ------  ------\n" +
+        row("       1     SAS2008     1000h    72h   00h:01h:00h:00h      1028h", "1f1dh") + "\n" +
+        row("       0     SAS2308_2   1000h    87h   00h:02h:00h:00h      1028h", "1f38h") +
+        "SAS2IRCU: Utility Completed Successfully.\n";
+    parser.TLSISort1064ListOpt(list, "sas2ircu");
+    EXPECT_EQ(parser.listDevIdColumn, heading.find("Dev ID"));
+    ASSERT_EQ(parser.listRows.size(), 4u);
+    EXPECT_EQ(parser.listRows[0].substr(parser.listDevIdColumn, 5), "1f1dh");
+    EXPECT_THAT(Logged(4), ElementsAre("sas2ircu LIST controller 0", "sas2ircu LIST controller 1",
+                                       "sas2ircu LIST controller 2", "sas2ircu LIST controller 3"));
+
+    struct Case {
+        unsigned int index;
+        const char* rowStart;  // null: no row
+    };
+    for (const Case& c : {Case{0, "       0 "}, Case{1, "       1 "}, Case{2, nullptr}}) {
+        const std::string* row = lsiparse::listRowOfIndex(parser.listRows, c.index);
+        if (c.rowStart == nullptr) {
+            EXPECT_EQ(row, nullptr) << c.index;
+        } else {
+            ASSERT_NE(row, nullptr) << c.index;
+            EXPECT_EQ(row->rfind(c.rowStart, 0), 0u) << *row;
+        }
+    }
+    // Only a whole number in the first column is an index.
+    EXPECT_EQ(lsiparse::listRowOfIndex({" 10x SAS\n", "SAS2IRCU: 1\n", "  99999999999 x\n"}, 10),
+              nullptr);
 }
 
 TEST_F(ReportSplittingTest, DevIdColumnIsCountedFromTheIocHeading) {

@@ -72,6 +72,15 @@ std::string StatusReport(const std::string& tag) {
 // Without a background operation cfggen prints no progress status.
 const char kIdleStatus[] = "No background command is in progress on controller 1.\n";
 
+// The runs of the cfggen scan and of cfg1030; the later SAS IR utilities, asked after them, are
+// left out (their scans have tests of their own below).
+std::vector<std::string> ScanCommands(const TRecordedMachine& machine) {
+    std::vector<std::string> commands;
+    for (const std::string& command : machine.Commands())
+        if (command.rfind("./lsicontroller/sas", 0) != 0) commands.push_back(command);
+    return commands;
+}
+
 class SasDiscoveryTest : public ::testing::Test {
   protected:
     void SetUp() override { NZORVYN20::TRecordingLogger::Instance().Clear(); }
@@ -98,8 +107,8 @@ TEST_F(SasDiscoveryTest, TwoControllersMakeThreeDisplayRunsWithListAndStatusTwic
     EXPECT_FALSE(found1030);
     EXPECT_EQ(parser.lsiType, eLsi1064);
     EXPECT_TRUE(parser.sasScanDone);
-    EXPECT_THAT(spawn.Commands(), ElementsAre(Display(0), kLspci, kList, Status(0), Display(1),
-                                              kLspci, kList, Status(1), Display(2), kLspci));
+    EXPECT_THAT(ScanCommands(spawn), ElementsAre(Display(0), kLspci, kList, Status(0), Display(1),
+                                                 kLspci, kList, Status(1), Display(2), kLspci));
 
     ASSERT_EQ(parser.controllerSections.size(), 2u);
     EXPECT_NE(parser.controllerSections[0].find("zero"), std::string::npos);
@@ -107,8 +116,10 @@ TEST_F(SasDiscoveryTest, TwoControllersMakeThreeDisplayRunsWithListAndStatusTwic
     EXPECT_EQ(parser.logicalSections.size(), 2u);
     EXPECT_EQ(parser.physicalSections.size(), 2u);
     EXPECT_EQ(parser.enclosureSections.size(), 2u);
-    // Both LIST runs keep their rows; the first two rows are the first run's.
-    EXPECT_EQ(parser.listRows.size(), 4u);
+    // Each controller has its own row of the last LIST run, found by its index.
+    ASSERT_EQ(parser.listFields.size(), 2u);
+    EXPECT_EQ(parser.listFields[0].row, "   0   1064   1.10.00.00  0x0050\n");
+    EXPECT_EQ(parser.listFields[1].row, "   1   1064   1.10.00.00  0x0050\n");
     // Controller 1 runs no background operation: its position stays empty.
     EXPECT_THAT(parser.statusReports, ElementsAre(StatusReport("zero"), ""));
 }
@@ -117,7 +128,7 @@ TEST_F(SasDiscoveryTest, NoControllersFoundAtIndexZeroEndsBeforeThePciScan) {
     spawn.Answer(Display(0), "LSI Logic SAS Configuration Utility.\nno controllers found\n");
 
     EXPECT_EQ(Discover(), 0u);
-    EXPECT_THAT(spawn.Commands(), ElementsAre(Display(0)));
+    EXPECT_THAT(ScanCommands(spawn), ElementsAre(Display(0)));
 }
 
 TEST_F(SasDiscoveryTest, IndexZeroWithoutControllerInformationKeepsAnEmptyPosition) {
@@ -128,8 +139,8 @@ TEST_F(SasDiscoveryTest, IndexZeroWithoutControllerInformationKeepsAnEmptyPositi
     spawn.Answer(Status(1), StatusReport("one"));
 
     EXPECT_EQ(Discover(), 2u);
-    EXPECT_THAT(spawn.Commands(), ElementsAre(Display(0), kLspci, Display(1), kLspci, kList,
-                                              Status(1), Display(2), kLspci));
+    EXPECT_THAT(ScanCommands(spawn), ElementsAre(Display(0), kLspci, Display(1), kLspci, kList,
+                                                 Status(1), Display(2), kLspci));
     // Controller 1's report stays at position 1; position 0 has no report.
     for (const std::vector<std::string>* list :
          {&parser.controllerSections, &parser.logicalSections, &parser.physicalSections,
@@ -153,7 +164,7 @@ TEST_F(SasDiscoveryTest, ParallelScsiDisplayHandsOverToCfg1030AndResumesAtTheCou
     EXPECT_TRUE(found1030);
     EXPECT_EQ(parser.lsiType, eLsi1030);
     EXPECT_THAT(
-        spawn.Commands(),
+        ScanCommands(spawn),
         ElementsAre(Display(0), Cfg1030("GETCONFIG 1 AD"), Cfg1030("GETCONFIG 2 AD"),
                     Cfg1030("GETCONFIG 3 AD"), Cfg1030("GETCONFIG 1 LD"), Cfg1030("GETCONFIG 1 PD"),
                     Cfg1030("GETSTATUS 1"), Cfg1030("GETCONFIG 2 LD"), Cfg1030("GETCONFIG 2 PD"),
@@ -167,9 +178,10 @@ TEST_F(SasDiscoveryTest, EmptyDisplayOutputFallsBackToCfg1030AtIndexZero) {
     EXPECT_TRUE(found1030);
     EXPECT_EQ(parser.lsiType, eLsi1030);
     // The scan returns at once: no further cfggen display run.
-    EXPECT_THAT(spawn.Commands(), ElementsAre(Display(0), kLspci, Cfg1030("GETCONFIG 1 AD"),
-                                              Cfg1030("GETCONFIG 2 AD"), Cfg1030("GETCONFIG 1 LD"),
-                                              Cfg1030("GETCONFIG 1 PD"), Cfg1030("GETSTATUS 1")));
+    EXPECT_THAT(
+        ScanCommands(spawn),
+        ElementsAre(Display(0), kLspci, Cfg1030("GETCONFIG 1 AD"), Cfg1030("GETCONFIG 2 AD"),
+                    Cfg1030("GETCONFIG 1 LD"), Cfg1030("GETCONFIG 1 PD"), Cfg1030("GETSTATUS 1")));
 }
 
 TEST_F(SasDiscoveryTest, MissingManagementDriverEndsTheScanAndLogsOnlyWithAnLsiDevice) {
@@ -197,7 +209,7 @@ TEST_F(SasDiscoveryTest, MissingManagementDriverEndsTheScanAndLogsOnlyWithAnLsiD
         spawn.Answer(kLspci, c.pciScan);
 
         EXPECT_EQ(run.TLSICallSpawnProcess(), 0u);
-        EXPECT_THAT(spawn.Commands(), ElementsAre(Display(0), kLspci));
+        EXPECT_THAT(ScanCommands(spawn), ElementsAre(Display(0), kLspci));
         std::vector<std::string> logged;
         for (const NZORVYN20::TLogEntry& entry :
              NZORVYN20::TRecordingLogger::Instance().Entries()) {
@@ -225,9 +237,9 @@ TEST_F(SasDiscoveryTest, ParallelScsiNamedAtEveryIndexWithoutCfg1030Ends) {
         spawn.Answer(Display(index), "Controller type : LSI53C1020/1030\n");
 
     EXPECT_EQ(Discover(), 0u);
-    ASSERT_EQ(spawn.Commands().size(), 256u);
-    EXPECT_EQ(spawn.Commands()[1], Cfg1030("GETCONFIG 1 AD"));
-    EXPECT_EQ(spawn.Commands().back(), Display(254));
+    ASSERT_EQ(ScanCommands(spawn).size(), 256u);
+    EXPECT_EQ(ScanCommands(spawn)[1], Cfg1030("GETCONFIG 1 AD"));
+    EXPECT_EQ(ScanCommands(spawn).back(), Display(254));
 }
 
 std::vector<std::string> Logged(int level) {
@@ -251,11 +263,12 @@ TEST_F(SasDiscoveryTest, LaterAnswerWithoutACfggenReportEndsTheScanKeepingTheCon
         spawn.Answer(Display(0), SasDisplay("zero"));
         spawn.Answer(Display(1), SasDisplay("one"));
         spawn.Answer(Display(2), answer);
+        spawn.Answer(kList, kList2);
 
         EXPECT_EQ(run.TLSICallSpawnProcess(), 2u);
         EXPECT_EQ(run.lsiType, eLsi1064);
         EXPECT_FALSE(runFound1030);
-        EXPECT_EQ(spawn.Commands().back(), kLspci);
+        EXPECT_EQ(ScanCommands(spawn).back(), kLspci);
         EXPECT_TRUE(spawn.Calls("./lsicontroller/cfg1030").empty());
         EXPECT_EQ(run.physicalSections.size(), 2u);
         EXPECT_THAT(Logged(3), ElementsAre("LSIController: cfggen gave no report for controller "
@@ -275,13 +288,14 @@ TEST_F(SasDiscoveryTest, MixedMachinePassesOverTheParallelScsiControllerAfterSas
          "Read configuration has been initiated for controller 1\n"
          "Controller type : LSI53C1020/1030\n"},
         {Display(2), kNotFound},
+        {kList, kList2},
     };
     for (const auto& answer : answers) spawn.Answer(answer.first, answer.second);
 
     EXPECT_EQ(Discover(), 1u);
     EXPECT_EQ(parser.lsiType, eLsi1064);
     EXPECT_FALSE(found1030);
-    EXPECT_THAT(spawn.Commands(),
+    EXPECT_THAT(ScanCommands(spawn),
                 ElementsAre(Display(0), kLspci, kList, Status(0), Display(1), Display(2), kLspci));
     EXPECT_THAT(Logged(3), ElementsAre("LSIController: passed over the LSI53C1020/1030 "
                                        "controller at cfggen index 1: the run collects the "
@@ -299,7 +313,7 @@ TEST_F(SasDiscoveryTest, MixedMachinePassesOverASasControllerAfterTheSwitch) {
     EXPECT_EQ(Discover(), 1u);
     EXPECT_EQ(parser.lsiType, eLsi1030);
     EXPECT_EQ(parser.controllerSections.size(), 1u);
-    EXPECT_THAT(spawn.Commands(), ::testing::Not(::testing::Contains(kList)));
+    EXPECT_THAT(ScanCommands(spawn), ::testing::Not(::testing::Contains(kList)));
     EXPECT_THAT(Logged(3), ElementsAre("LSIController: passed over the SAS1064 controller at "
                                        "cfggen index 1: the run collects the other family"));
 }
@@ -309,7 +323,122 @@ TEST_F(SasDiscoveryTest, OtherFamiliesDiscoverNothing) {
     bool otherFound = false;
     TPreparedFrame other(eLsi1030, otherCount, otherFound);
     EXPECT_EQ(other.TLSICallSpawnProcess(), 0u);
-    EXPECT_TRUE(spawn.Commands().empty());
+    EXPECT_TRUE(ScanCommands(spawn).empty());
+}
+
+// A short LIST: each controller takes the row of its own index from the last LIST run, and a
+// controller without one gets no field, logged, instead of another controller's row.
+TEST_F(SasDiscoveryTest, ShortListGivesEachControllerOnlyItsOwnRow) {
+    for (unsigned int index = 0; index < 3; ++index)
+        spawn.Answer(Display(index), SasDisplay(std::to_string(index)));
+    spawn.Answer(Display(3), kNotFound);
+    spawn.Answer(kList,
+                 " Ioc#  Type   FW Version  Dev ID\n"
+                 " ----  -----  ----------  ------\n"
+                 "   1   1064   1.10.00.00  0x0397\n");
+
+    EXPECT_EQ(Discover(), 3u);
+    ASSERT_EQ(parser.listFields.size(), 3u);
+    EXPECT_EQ(parser.listFields[0].row, "");
+    EXPECT_EQ(parser.listFields[1].row, "   1   1064   1.10.00.00  0x0397\n");
+    EXPECT_EQ(parser.listFields[2].row, "");
+    EXPECT_THAT(Logged(3),
+                ElementsAre("LSIController: the cfggen LIST table has no row for controller index "
+                            "0; its SubSys Dev ID is left out",
+                            "LSIController: the cfggen LIST table has no row for controller index "
+                            "2; its SubSys Dev ID is left out"));
+}
+
+std::string Ircu(const std::string& utility, const std::string& arguments) {
+    return "./lsicontroller/" + utility + " " + arguments;
+}
+
+std::string IrcuList(const std::string& rows) {
+    return "     Index    Type     SubSys Dev ID\n"
+           "     -----  --------  ------  ------\n" +
+           rows + "SAS3IRCU: Utility Completed Successfully.\n";
+}
+
+const char kIrcuNotFound[] = "SAS3IRCU: Controller number 2 not found.\n";
+
+// The later SAS IR utilities are scanned after cfggen, each from index 0 to its not-found
+// answer; their controllers are numbered on after cfggen's, each with its utility and index.
+TEST_F(SasDiscoveryTest, LaterUtilitiesAppendTheirControllersAfterCfggens) {
+    spawn.Answer(Display(0), SasDisplay("cfggen"));
+    spawn.Answer(Display(1), kNotFound);
+    spawn.Answer(kList, kList2);
+    spawn.Answer(Ircu("sas2ircu", "0 DISPLAY"), "");  // not installed
+    spawn.Answer(Ircu("sas3ircu", "0 DISPLAY"), SasDisplay("sas3-0"));
+    spawn.Answer(Ircu("sas3ircu", "1 DISPLAY"), SasDisplay("sas3-1"));
+    spawn.Answer(Ircu("sas3ircu", "2 DISPLAY"), kIrcuNotFound);
+    spawn.Answer(Ircu("sas3ircu", "LIST"),
+                 IrcuList("       1     SAS3008   1f46h\n       0     SAS3008   1f45h\n"));
+    spawn.Answer(Ircu("sas3ircu", "0 STATUS"), StatusReport("sas3-0"));
+
+    EXPECT_EQ(Discover(), 3u);
+    EXPECT_EQ(parser.lsiType, eLsi1064);
+    EXPECT_THAT(spawn.Commands(),
+                ElementsAre(Display(0), kLspci, kList, Status(0), Display(1), kLspci,
+                            Ircu("sas2ircu", "0 DISPLAY"), Ircu("sas3ircu", "0 DISPLAY"),
+                            Ircu("sas3ircu", "LIST"), Ircu("sas3ircu", "0 STATUS"),
+                            Ircu("sas3ircu", "1 DISPLAY"), Ircu("sas3ircu", "LIST"),
+                            Ircu("sas3ircu", "1 STATUS"), Ircu("sas3ircu", "2 DISPLAY")));
+    ASSERT_EQ(parser.physicalSections.size(), 3u);
+    EXPECT_NE(parser.physicalSections[2].find("sas3-1"), std::string::npos);
+    EXPECT_THAT(parser.statusReports, ElementsAre("", StatusReport("sas3-0"), ""));
+    EXPECT_EQ(parser.sasOrigin(0).program, "./lsicontroller/cfggen");
+    EXPECT_EQ(parser.sasOrigin(2).program, "./lsicontroller/sas3ircu");
+    EXPECT_EQ(parser.sasOrigin(2).number, 1u);
+    ASSERT_EQ(parser.listFields.size(), 3u);
+    EXPECT_EQ(parser.listFields[1].row, "       0     SAS3008   1f45h\n");
+    EXPECT_EQ(parser.listFields[2].row, "       1     SAS3008   1f46h\n");
+    EXPECT_TRUE(Logged(3).empty());
+}
+
+// After cfggen handed the run to cfg1030: with cfg1030 controllers the later utilities' are
+// passed over; without any, the run is a SAS run again.
+TEST_F(SasDiscoveryTest, LaterUtilitiesAfterTheSwitchToCfg1030) {
+    for (bool cfg1030Found : {true, false}) {
+        SCOPED_TRACE(cfg1030Found);
+        NZORVYN20::TRecordingLogger::Instance().Clear();
+        spawn.Clear();
+        unsigned int runCount = 0;
+        bool runFound1030 = false;
+        TPreparedFrame run(eLsi1064, runCount, runFound1030);
+        spawn.Answer(Cfg1030("GETCONFIG 1 AD"), cfg1030Found ? "Controller information\n" : "");
+        spawn.Answer(Ircu("sas2ircu", "0 DISPLAY"), SasDisplay("sas2"));
+        spawn.Answer(Ircu("sas2ircu", "1 DISPLAY"), kIrcuNotFound);
+
+        EXPECT_EQ(run.TLSICallSpawnProcess(), 1u);
+        EXPECT_EQ(runFound1030, cfg1030Found);
+        EXPECT_EQ(run.lsiType, cfg1030Found ? eLsi1030 : eLsi1064);
+        EXPECT_EQ(run.controllerSections.size(), 1u);
+        if (cfg1030Found) {
+            EXPECT_THAT(Logged(3), ElementsAre("LSIController: passed over the SAS2 controller at "
+                                               "sas2ircu index 0: the run collects the other "
+                                               "family"));
+        } else {
+            EXPECT_NE(run.controllerSections[0].find("sas2"), std::string::npos);
+            EXPECT_EQ(run.sasOrigin(0).program, "./lsicontroller/sas2ircu");
+        }
+    }
+}
+
+// A later index answered with no report at all ends that utility's scan, logged; the next
+// utility is still scanned.
+TEST_F(SasDiscoveryTest, LaterUtilityWithoutAReportEndsItsScan) {
+    spawn.Answer(Display(0), "no controllers found\n");
+    spawn.Answer(Ircu("sas2ircu", "0 DISPLAY"), SasDisplay("sas2"));
+    spawn.Answer(Ircu("sas2ircu", "LIST"), IrcuList("       0     SAS2008   1f1dh\n"));
+    spawn.Answer(Ircu("sas3ircu", "0 DISPLAY"), SasDisplay("sas3"));
+    spawn.Answer(Ircu("sas3ircu", "1 DISPLAY"), kIrcuNotFound);
+    spawn.Answer(Ircu("sas3ircu", "LIST"), IrcuList("       0     SAS3008   1f45h\n"));
+
+    EXPECT_EQ(Discover(), 2u);
+    EXPECT_THAT(Logged(3), ElementsAre("LSIController: sas2ircu gave no report for controller "
+                                       "index 1; its scan ends with the controllers found"));
+    EXPECT_EQ(parser.listFields[0].row, "       0     SAS2008   1f1dh\n");
+    EXPECT_EQ(parser.listFields[1].row, "       0     SAS3008   1f45h\n");
 }
 
 }  // namespace

@@ -108,6 +108,56 @@ TEST(HostSchema, SubclassNarrowsInheritedPropertiesInTheirPlace) {
     EXPECT_EQ(schema.FindClass("Base")->properties[1].type, eCIMTypeString);
 }
 
+// A line of inheritance shares one list of properties, each class seeing its first entries, so
+// that a deep chain costs no more than its declarations; siblings and narrowing classes see their
+// own.
+TEST(HostSchema, LineOfInheritanceSharesItsProperties) {
+    std::string text = "class C0 { [Key] string ID; };\n";
+    const int depth = 4000;
+    for (int c = 1; c < depth; ++c)
+        text += "class C" + std::to_string(c) + " : C" + std::to_string(c - 1) + " { uint32 P" +
+                std::to_string(c) + "; };\n";
+    text += "class Sibling : C1 { string Own; };\nclass Narrow : C2 { string P1; };\n";
+    TCIMSchema schema = TCIMSchema::ParseMOF(text);
+    const TSchemaClass* first = schema.FindClass("C1");
+    const TSchemaClass* last = schema.FindClass("C" + std::to_string(depth - 1));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->properties.size(), static_cast<size_t>(depth));
+    EXPECT_EQ(&last->properties[0], &first->properties[0]);
+    EXPECT_EQ(first->properties.size(), 2u);
+    EXPECT_EQ(first->FindProperty("P2"), nullptr);  // a subclass's property is not its own
+    EXPECT_TRUE(last->FindProperty("ID")->isKey);
+
+    const TSchemaClass* sibling = schema.FindClass("Sibling");
+    ASSERT_EQ(sibling->properties.size(), 3u);
+    EXPECT_EQ(sibling->properties[2].name, "Own");
+    EXPECT_EQ(sibling->FindProperty("P2"), nullptr);
+    EXPECT_EQ(schema.FindClass("C2")->properties[2].name, "P2");
+    const TSchemaClass* narrow = schema.FindClass("Narrow");
+    EXPECT_EQ(narrow->FindProperty("P1")->type, eCIMTypeString);
+    EXPECT_EQ(schema.FindClass("C2")->FindProperty("P1")->type, eCIMTypeUInt32);
+}
+
+// Classes that cannot share (each narrowing what it inherits) copy at most a bounded number of
+// properties in all; past it the schema is refused.
+TEST(HostSchema, CopyingBeyondTheBoundIsRefused) {
+    std::string text = "class C0 { [Key] string ID; ";
+    for (int p = 0; p < 2000; ++p) text += "uint32 P" + std::to_string(p) + "; ";
+    text += "};\n";
+    for (int c = 1; c < 1000; ++c)
+        text += "class C" + std::to_string(c) + " : C" + std::to_string(c - 1) +
+                " { string ID; };\n";
+    try {
+        TCIMSchema::ParseMOF(text);
+        FAIL() << "read";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("copies more than 1048576 inherited properties"),
+                  std::string::npos)
+            << error.what();
+    }
+}
+
 TEST(HostSchema, SyntaxErrorsNameTheirLine) {
     struct TCase {
         const char* text;

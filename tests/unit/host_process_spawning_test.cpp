@@ -310,6 +310,57 @@ TEST_P(HostProcessSpawning, OutputHeldByAProcessLeftBehindEndsTheRunSoonAfterThe
     EXPECT_TRUE(HasDied(background, std::chrono::seconds(10))) << "pid " << background;
 }
 
+// What a run leaves in a session of its own, outside its process group, is adopted and stopped
+// at the end of the run.
+TEST_P(HostProcessSpawning, ProcessLeftInASessionOfItsOwnIsStoppedWithTheRun) {
+    const std::string printed = TOSSpecific::SpawnProcess(
+        "sh", {"-c", "setsid sleep 60 </dev/null >/dev/null 2>&1 & echo $!"}, 30);
+    std::string daemon = printed;
+    daemon.erase(daemon.find_last_not_of("\n") + 1);
+    ASSERT_FALSE(daemon.empty());
+    EXPECT_EQ(OnlyFailure(), "");
+    EXPECT_TRUE(HasDied(daemon, std::chrono::seconds(10))) << "pid " << daemon;
+    EXPECT_TRUE(NoChildLeft());
+}
+
+// A runner of a plug-in's own registers its child's group; once it clears it, what the child
+// left behind is stopped too.
+TEST_P(HostProcessSpawning, ProcessLeftByAPluginsRunIsStoppedWhenItsGroupIsCleared) {
+    int release[2], report[2];
+    ASSERT_EQ(pipe2(release, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Starts once the host knows of it, so that the snapshot of its children comes first.
+        char go;
+        if (read(release[0], &go, 1) != 1) _exit(1);
+        dup2(report[1], STDOUT_FILENO);
+        setpgid(0, 0);
+        execl("/bin/sh", "sh", "-c", "setsid sleep 60 </dev/null >/dev/null 2>&1 & echo $!",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(report[1]);
+    TOSSpecific::SetRunningProcessGroup(child);
+    ASSERT_EQ(write(release[1], "x", 1), 1);
+    std::string daemon;
+    char buffer[64];
+    ssize_t count;
+    while ((count = read(report[0], buffer, sizeof buffer)) > 0)
+        daemon.append(buffer, static_cast<size_t>(count));
+    close(report[0]);
+    close(release[0]);
+    close(release[1]);
+    int status;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    daemon.erase(daemon.find_last_not_of("\n") + 1);
+    ASSERT_FALSE(daemon.empty());
+    TOSSpecific::SetRunningProcessGroup(0);
+    EXPECT_TRUE(HasDied(daemon, std::chrono::seconds(10))) << "pid " << daemon;
+    EXPECT_TRUE(NoChildLeft());
+}
+
 namespace {
 void StopRunOnSignal(int) { TOSSpecific::StopRunningProcessGroup(); }
 }  // namespace

@@ -103,6 +103,9 @@ TEST(PrometheusPrinter, BackgroundOperationNamesTheVolumeItRunsOn) {
          "LSISCSIController1Volume1",
          0},
         {"no such volume", 3, {{"VolumeID", U8(9)}, {"PercentComplete", U32(250)}}, "", 1},
+        // Volume IDs past the uint8 range are all published as 0: two volumes of the same ID
+        // cannot tell which one runs the operation.
+        {"two volumes of one id", 3, {{"VolumeID", U8(0)}, {"PercentComplete", U32(4)}}, "", 0.04},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,6 +121,12 @@ TEST(PrometheusPrinter, BackgroundOperationNamesTheVolumeItRunsOn) {
         writer.AddInstance(kVolume, {{"DeviceID", TCIMValue("LSISCSIController1Volume2")},
                                      {"VolumeNumber", U8(2)},
                                      {"VolumeID", U8(7)}});
+        if (std::string(c.name) == "two volumes of one id") {
+            writer.AddInstance(kVolume, {{"DeviceID", TCIMValue("LSISCSIController1Volume3")},
+                                         {"VolumeID", U8(0)}});
+            writer.AddInstance(kVolume, {{"DeviceID", TCIMValue("LSISCSIController1Volume4")},
+                                         {"VolumeID", U8(0)}});
+        }
         // The same volume id on another controller is not this controller's volume.
         writer.AddInstance(kVolume, {{"DeviceID", TCIMValue("LSISCSIController2Volume1")},
                                      {"VolumeNumber", U8(1)},
@@ -177,6 +186,25 @@ TEST(PrometheusPrinter, VersionsComeFromTheElementsOfTheSameController) {
                           {"firmware_revision", "3.06R2"}}));
     EXPECT_EQ(4, ValueOf(exposition, "lsi_inventory_utility_runs_failed", {}));
     EXPECT_EQ(0u, SamplesStartingWith(Parsed(writer), "lsi_inventory_utility_runs_failed").size());
+}
+
+// The family of a SAS controller: SAS1064, or the generation its ControllerType names.
+TEST(PrometheusPrinter, SasFamilyFollowsTheChipGeneration) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"SAS1064", "SAS1064"}, {"SAS2308_2", "SAS2"}, {"SAS2008", "SAS2"}, {"SAS3008", "SAS3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        TPrometheusWriter writer;
+        writer.AddInstance(kScsi, {{"DeviceID", TCIMValue("LSISCSIController1")},
+                                   {"LSIType", U8(3)},
+                                   {"ControllerType", TCIMValue(c.first)}});
+        EXPECT_EQ(1, ValueOf(Parsed(writer), "lsi_controller_info",
+                             {{"controller", "LSISCSIController1"},
+                              {"family", c.second},
+                              {"model", c.first},
+                              {"firmware_version", ""},
+                              {"bios_version", ""}}));
+    }
 }
 
 }  // namespace

@@ -49,9 +49,7 @@ TEST_F(ControllerParsing, ScsiControllerIdentity) {
 TEST_F(ControllerParsing, SasControllerIdentityWithListRow) {
     TParseBench bench(eLsi1064);
     bench.owner.controllerSections = {kSasSection};
-    bench.owner.listRows = {kListRow};
-    bench.owner.listDevIdColumn = 29;
-    bench.owner.listDevIdWidth = 6;
+    bench.owner.listFields = {{kListRow, 29, 6}};
     bench.parser.TLSIGetControllerDevice(0, bench.controller);
     TLSIController& c = bench.controller;
     EXPECT_EQ("0", c.getControllerInformation(eCtrlNum));  // cfggen counts from 0
@@ -131,9 +129,7 @@ TEST_F(ControllerParsing, ListRowsOfParallelScsiOrShortRowsStoreAnEmptyId) {
     for (const std::string row : {"   0  53C1030    0030h  50h  0054h  00h\n", "   0  SAS1064\n"}) {
         TParseBench bench(eLsi1064);
         bench.owner.controllerSections = {kSasSection};
-        bench.owner.listRows = {row};
-        bench.owner.listDevIdColumn = 29;
-        bench.owner.listDevIdWidth = 6;
+        bench.owner.listFields = {{row, 29, 6}};
         bench.parser.TLSIGetControllerDevice(0, bench.controller);
         EXPECT_TRUE(IsStored(bench.controller, eCtrlSubSysDevID)) << row;
         EXPECT_EQ("", bench.controller.getControllerInformation(eCtrlSubSysDevID)) << row;
@@ -145,9 +141,7 @@ TEST_F(ControllerParsing, MissingOrEmptySectionStoresNothing) {
          {std::vector<std::string>{}, std::vector<std::string>{""}}) {
         TParseBench bench(eLsi1064);
         bench.owner.controllerSections = sections;
-        bench.owner.listRows = {kListRow};
-        bench.owner.listDevIdColumn = 29;
-        bench.owner.listDevIdWidth = 6;
+        bench.owner.listFields = {{kListRow, 29, 6}};
         bench.parser.TLSIGetControllerDevice(0, bench.controller);
         EXPECT_FALSE(IsStored(bench.controller, eCtrlNum));
         EXPECT_FALSE(IsStored(bench.controller, eCtrlSubSysDevID));
@@ -185,6 +179,20 @@ TEST_F(ControllerParsing, SasStatusReadsTheFirstVolumeBlock) {
     EXPECT_EQ("142577664", c.getControllerInformation(eCtrlLogicalDriveSize));
     EXPECT_EQ("100000", c.getControllerInformation(eCtrlNumRemainingSectors));
     EXPECT_EQ("99.93%", c.getControllerInformation(eCtrlPercentComplete));
+}
+
+// "None" is no operation, in either layout: nothing of it is published.
+TEST_F(ControllerParsing, StatusOperationNoneIsNoOperation) {
+    TParseBench bench(eLsi1064);
+    bench.owner.statusReports = {
+        "Background command progress status for controller 0...\n"
+        "IR Volume 1\n"
+        "  Volume ID                               : 323\n"
+        "  Current operation                       : None\n"
+        "  Volume status                           : Enabled\n"};
+    bench.parser.TLSIGetControllerStatus(0, bench.controller);
+    EXPECT_EQ("", bench.controller.getControllerInformation(eCtrlCurrentOperation));
+    EXPECT_EQ("Enabled", bench.controller.getControllerInformation(eCtrlVolumeStatus));
 }
 
 TEST_F(ControllerParsing, StatusDefaultsForMissingAndOutOfOrderLines) {

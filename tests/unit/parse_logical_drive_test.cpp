@@ -43,6 +43,58 @@ TEST_F(LogicalDriveParsing, SasVolumesEachWithTheirOwnValues) {
     }
 }
 
+// The later layout names the members by enclosure and slot, one PHY line each, after an empty
+// "Physical hard disks" line; each volume keeps its own members.
+TEST_F(LogicalDriveParsing, LaterLayoutVolumesTakeTheirMemberPairs) {
+    TParseBench bench(eLsi1064);
+    bench.owner.logicalSections = {
+        "IR Volume information\n"
+        "IR volume 1\n"
+        "  Volume Name                             : data1\n"
+        "  Volume ID                               : 323\n"
+        "  Status of volume                        : Degraded (DGD)\n"
+        "  Volume wwid                             : 0a1b2c3d4e5f6071\n"
+        "  RAID level                              : RAID10\n"
+        "  Size (in MB)                            : 1715130\n"
+        "  Boot                                    : Primary\n"
+        "  Physical hard disks                     :\n"
+        "  PHY[0] Enclosure#/Slot#                 : 2:0\n"
+        "  PHY[1] Enclosure#/Slot#                 : 2:1   \n"
+        "  PHY[2] Enclosure#/Slot#                 : 2:2\n"
+        "  PHY[3] Enclosure#/Slot#                 : 2:3\n"
+        "IR volume 2\n"
+        "  Volume ID                               : 286\n"
+        "  Status of volume                        : Missing (MIS)\n"
+        "  RAID level                              : RAID1E\n"
+        "  Size (in MB)                            : 857353\n"
+        "  Physical hard disks                     :\n"
+        "IR volume 3\n"
+        "  Volume ID                               : 287\n"
+        "  Status of volume                        : Okay (OKY)\n"
+        "  RAID level                              : RAID0\n"
+        "  Size (in MB)                            : 100\n"
+        "  Physical hard disks                     :\n"
+        "  PHY[0] Enclosure#/Slot#                 : 3:0\n"};
+    bench.parser.TLSIGetLogicalDevice(0, bench.controller);
+    TLSIController& c = bench.controller;
+    ASSERT_EQ(3u, c.getLogicalVectorSize());
+    const std::vector<std::vector<std::string>> expected = {
+        {"1", "323", "1", "3", "1715130", "2:0 2:1 2:2 2:3"},
+        // A volume without member lines does not take the next volume's.
+        {"2", "286", "3", "2", "857353", ""},
+        {"3", "287", "0", "0", "100", "3:0"},
+    };
+    for (unsigned int v = 0; v < 3; ++v) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(expected[v][0], c.getLogicalInformation(v, eLogVolumeNumber));
+        EXPECT_EQ(expected[v][1], c.getLogicalInformation(v, eLogVolumeID));
+        EXPECT_EQ(expected[v][2], c.getLogicalInformation(v, eLogVolumeStatus));
+        EXPECT_EQ(expected[v][3], c.getLogicalInformation(v, eLogRAIDLevel));
+        EXPECT_EQ(expected[v][4], c.getLogicalInformation(v, eLogSize));
+        EXPECT_EQ(expected[v][5], c.getLogicalInformation(v, eLogPhysicalHardDisks));
+    }
+}
+
 TEST_F(LogicalDriveParsing, ScsiVolumesClassifyStatusAndReadSequentially) {
     TParseBench bench(eLsi1030);
     // The first volume lacks its size line, so its size comes from the second block, and the

@@ -179,7 +179,7 @@ TEST_F(PhysicalDriveParsing, EnclosureServicesDeviceWithoutAFollowingSizeStoresZ
 
 TEST_F(PhysicalDriveParsing, NoSectionOrNoDeviceAddsNothing) {
     TParseBench sas(eLsi1064);
-    sas.owner.physicalSections = {"", "Initiator at ID #7\nDevice is a Hard disk\n"};
+    sas.owner.physicalSections = {"", "Initiator at ID #7\n  State : Online (ONL)\n"};
     sas.parser.TLSIGetPhysicalDevice(0, sas.controller);
     sas.parser.TLSIGetPhysicalDevice(1, sas.controller);
     sas.parser.TLSIGetPhysicalDevice(2, sas.controller);
@@ -192,6 +192,84 @@ TEST_F(PhysicalDriveParsing, NoSectionOrNoDeviceAddsNothing) {
     scsi.owner.physicalSections = {"Channel #0\nTarget on ID #1\nDevice is a Hard disk\n"};
     scsi.parser.TLSIGetPhysicalDevice(0, scsi.controller);
     EXPECT_EQ(0u, scsi.controller.getPhysicalVectorSize());
+}
+
+// The later SAS IR utilities' layout: no "Target on ID #" line, one block per "Device is a"
+// line, the protocol before the drive type, no connector, target or FRU lines.
+std::string IrcuDevice(const std::string& kind, const std::string& slot, const std::string& state,
+                       const std::string& size, const std::string& model,
+                       const std::string& serial) {
+    return "Device is a " + kind +
+           "\n"
+           "  Enclosure #                             : 2\n"
+           "  Slot #                                  : " +
+           slot +
+           "\n"
+           "  SAS Address                             : 5000c50-0-1234-abcd\n"
+           "  State                                   : " +
+           state + "\n" + size +
+           "  Manufacturer                            : ATA     \n"
+           "  Model Number                            : " +
+           model +
+           "\n"
+           "  Firmware Revision                       : N003\n"
+           "  Serial No                               : " +
+           serial +
+           "\n"
+           "  GUID                                    : N/A\n"
+           "  Protocol                                : SATA\n"
+           "  Drive Type                              : SATA_HDD   \n\n";
+}
+
+TEST_F(PhysicalDriveParsing, LaterLayoutReadsEachDeviceBlockOnItsOwn) {
+    const std::string size = "  Size (in MB)/(in sectors)               : 858483/1758174767\n";
+    TParseBench bench(eLsi1064);
+    bench.owner.physicalSections = {
+        "Physical device information\nInitiator at ID #0\n\n" +
+        IrcuDevice("Hard disk", "0", "Optimal (OPT)", size, "ST900MM0006  ", "S0K1A2B3") +
+        // A missing disk: no size line, no model; it must not take the next block's values.
+        IrcuDevice("Hard disk", "1", "Missing (MIS)", "", "", "S0K1A2B4") +
+        IrcuDevice("Enclosure services device", "255", "Standby (SBY)", "", "SAS2X28", "x3626") +
+        IrcuDevice("Hard disk", "3", "Rebuilding (RBLD)", size, "ST900MM0006", "S0K1A2B5")};
+    bench.parser.TLSIGetPhysicalDevice(0, bench.controller);
+    TLSIController& c = bench.controller;
+    EXPECT_EQ("0", c.getControllerInformation(eCtrlInitiatorIDsFirst));
+    ASSERT_EQ(4u, c.getPhysicalVectorSize());
+
+    struct Expected {
+        const char* type;
+        const char* slot;
+        const char* state;
+        const char* size;
+        const char* model;
+        const char* serial;
+    };
+    const Expected expected[] = {
+        {"14", "0", "1", "858483/1758174767", "ST900MM0006", "S0K1A2B3"},
+        {"14", "1", "7", "0", "", "S0K1A2B4"},
+        // As in cfggen's layout, an enclosure services device stores no serial.
+        {"2", "255", "6", "0", "SAS2X28", ""},
+        {"14", "3", "9", "858483/1758174767", "ST900MM0006", "S0K1A2B5"},
+    };
+    for (unsigned int d = 0; d < 4; ++d) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ("0", c.getPhysicalInformation(d, ePhysBus));
+        EXPECT_EQ(expected[d].type, c.getPhysicalInformation(d, ePhysDeviceType));
+        EXPECT_EQ("2", c.getPhysicalInformation(d, ePhysEnclosureNum));
+        EXPECT_EQ(expected[d].slot, c.getPhysicalInformation(d, ePhysSlotID));
+        EXPECT_EQ(expected[d].state, c.getPhysicalInformation(d, ePhysState));
+        EXPECT_EQ(expected[d].size, c.getPhysicalInformation(d, ePhysMaxMediaSize));
+        EXPECT_EQ("ATA", c.getPhysicalInformation(d, ePhysInquiryData));
+        EXPECT_EQ(expected[d].model, c.getPhysicalInformation(d, ePhysModelNumber));
+        EXPECT_EQ("N003", c.getPhysicalInformation(d, ePhysFirmwareRevision));
+        EXPECT_EQ(expected[d].serial, c.getPhysicalInformation(d, ePhysSerialNo));
+        EXPECT_EQ("SATA_HDD", c.getPhysicalInformation(d, ePhysDriveType));
+        EXPECT_EQ("SATA", c.getPhysicalInformation(d, ePhysProtocol));
+        // Lines the layout lacks take the default of a missing value.
+        EXPECT_EQ("", c.getPhysicalInformation(d, ePhysConnectorID));
+        EXPECT_EQ("", c.getPhysicalInformation(d, ePhysTargetID));
+        EXPECT_EQ("", c.getPhysicalInformation(d, ePhysFruCru));
+    }
 }
 
 // MegaIDE: the boot-sector checks go to a recorded machine that answers nothing, so each check

@@ -55,7 +55,11 @@ TEST(ValueClassifiers, LogicalDeviceStatusAndRaidLevel) {
                                       {"1", "1"},
                                       {"1E", "2"},
                                       {"IME 1E", "2"},
-                                      {"10", "0"},  // any 0 decides first
+                                      {"10", "3"},
+                                      {"RAID10", "3"},
+                                      {"RAID0", "0"},
+                                      {"RAID1", "1"},
+                                      {"RAID1E", "2"},
                                       {"1E0", "0"},
                                       {"5", ""},
                                       {"", ""}});
@@ -69,6 +73,10 @@ TEST(ValueClassifiers, PhysicalDeviceState) {
                                                 {"FLD", "5"},
                                                 {"SBY", "6"},
                                                 {"MIS", "7"},
+                                                {"Optimal (OPT)", "1"},
+                                                {"Degraded (DGD)", "8"},
+                                                {"Rebuilding (RBLD)", "9"},
+                                                {"Out of Sync (OSY)", "10"},
                                                 {"online", "0"},
                                                 {"", "0"}});
 }

@@ -67,8 +67,10 @@ class TOSSpecific {
     // GetUtilityTimeout(), and by GetMaxOutputBytes() of output: past either bound the child's
     // process group is killed and what was read so far is returned. Once the program itself has
     // ended, reading goes on for at most the exit linger (a process it left behind may hold the
-    // output open), then its group is stopped. The child is always reaped. Failed runs are
-    // logged at level 2 and recorded (GetRunFailures).
+    // output open), then its group is stopped. Processes the run left behind outside its group
+    // are adopted (the host becomes the child subreaper) and stopped at its end. A child is
+    // waited for only within a bound: one that cannot be signalled (another user's) or does not
+    // end once killed is left. Failed runs are logged at level 2 and recorded (GetRunFailures).
     static std::string SpawnProcess(const std::string& program,
                                     const std::vector<std::string>& arguments, int timeoutSeconds);
     // Command-line form: the line is split on blanks into program and arguments.
@@ -92,10 +94,15 @@ class TOSSpecific {
 
     // The process group of the run in progress, stopped by StopRunningProcessGroup. Spawned runs
     // set and clear it themselves; a runner of a plug-in's own sets it to its child's group while
-    // the child runs and back to 0 afterwards.
+    // the child runs and back to 0 once it has reaped the child: then every process the child
+    // left behind, in its group or not, is stopped, as after a spawned run.
     static void SetRunningProcessGroup(pid_t group);
     // Kills the running process group, if any. Safe to call from a signal handler.
     static void StopRunningProcessGroup();
+    // For a stop of the whole host: kills the running process group and, once its process has
+    // ended (200 ms at most), every child of the host with its group, the processes a run left
+    // outside its group included. Safe to call from a signal handler.
+    static void StopEverythingStarted();
 
     // Test seam: start every child with posix_spawnp, as the host does where it cannot start one
     // sharing its memory (under valgrind, or where clone is refused).

@@ -13,6 +13,9 @@ class TPluginLoader {
     // a clear message into error: the file is missing, is not a shared object, or registered no
     // plug-in.
     static IPluginCallbacks* Load(const std::string& path, std::string& error);
+    // The checks made before the library is opened: "" for a regular file that looks like a
+    // whole shared object, else what is wrong with it, as in "cannot be found: ...".
+    static std::string CheckFile(const std::string& path);
 };
 
 }  // namespace NZORVYN20

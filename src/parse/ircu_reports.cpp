@@ -1,0 +1,128 @@
+#include "parse/ircu_reports.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "inventory/lsi_vocabulary.h"
+#include "parse/cfggen_reports.h"
+#include "parse/scsi_sections.h"
+#include "parse/text_scanning.h"
+#include "parse/value_classifiers.h"
+
+namespace lsiparse {
+
+namespace {
+
+const char* const kEnclosureServicesCode = "2";
+
+// The members listed after the volume just read, up to the next volume's first line.
+std::string readMembers(TLSIWorkingText& text) {
+    std::string members;
+    for (;;) {
+        const size_t member = text.find(ircuMemberInfo);
+        if (member == TLSIWorkingText::npos) break;
+        const size_t nextVolume = text.find(log1064VolumeNum);
+        if (nextVolume != TLSIWorkingText::npos && nextVolume < member) break;
+        // Consumes at least the marker, so the loop always moves on.
+        const std::string pair = parseColonValue(text, ircuMemberInfo);
+        if (pair.empty()) continue;
+        if (!members.empty()) members += ' ';
+        members += pair;
+    }
+    return members;
+}
+
+// One device block, read in the order the later layout prints its lines (the protocol before the
+// drive type). A line that stands elsewhere in the block is still found, from the block's start;
+// one the block lacks takes the default of a missing value.
+TPhysicalItem readDeviceBlock(const std::string& block) {
+    TLSIWorkingText text(block);
+    auto value = [&block, &text](const std::string& marker) {
+        if (text.find(marker) != TLSIWorkingText::npos || block.find(marker) == std::string::npos)
+            return parseColonValue(text, marker);
+        TLSIWorkingText fromStart(block);
+        return parseColonValue(fromStart, marker);
+    };
+    TPhysicalItem device;
+    device[ePhysBus] = "0";
+    const std::string kind = physicalDeviceType(parseValue(text, physDeviceIsAInfo));
+    device[ePhysDeviceType] = kind;
+    const bool enclosureServices = kind == kEnclosureServicesCode;
+
+    device[ePhysEnclosureNum] = value(EnclosureNumber1064);
+    device[ePhysSlotID] = value(SlotNumber1064);
+    device[ePhysConnectorID] = value(phys1064ConnectorId);
+    device[ePhysTargetID] = value(physDeviceSCSIID1064);
+    device[ePhysState] = physicalDeviceState(value(physDeviceState));
+    // As in cfggen's layout: no size for an enclosure services device, "0" for a block that
+    // prints none (a missing disk).
+    if (block.find(physDeviceSize) != std::string::npos) {
+        if (!enclosureServices) device[ePhysMaxMediaSize] = value(physDeviceSize);
+    } else {
+        device[ePhysMaxMediaSize] = "0";
+    }
+    device[ePhysInquiryData] = value(phys1064DeviceID);
+    device[ePhysModelNumber] = value(phys1064Model);
+    device[ePhysFirmwareRevision] = value(phys1064Firmware);
+    if (!enclosureServices) {
+        device[ePhysFruCru] = value(phys1064ZORFru);
+        device[ePhysPartNumber] = value(phys1064ZORPartNum);
+        device[ePhysSerialNo] = value(phys1064Serial);
+    }
+    device[ePhysProtocol] = value(phys1064Protocol);
+    device[ePhysDriveType] = value(phys1064DriveType);
+    return device;
+}
+
+}  // namespace
+
+bool isIrcuVolumeLayout(const std::string& section) {
+    return section.find(logicalPhysicalHDInfo1064) == std::string::npos;
+}
+
+bool isIrcuDeviceLayout(const std::string& section) {
+    return section.find(physTargetInfo1064) == std::string::npos;
+}
+
+std::vector<TLogicalItem> readIrcuVolumes(const std::string& section, unsigned int limit) {
+    const unsigned int count = std::min(countPhrase(section, log1064VolumeID), limit);
+    std::vector<TLogicalItem> volumes;
+    TLSIWorkingText text(section);
+    for (unsigned int v = 0; v < count; ++v) {
+        TLogicalItem volume = readVolumeLines(eLsi1064, text);
+        volume[eLogPhysicalHardDisks] = readMembers(text);
+        volumes.push_back(std::move(volume));
+    }
+    return volumes;
+}
+
+TDeviceSection readIrcuDevices(const std::string& section, unsigned int limit) {
+    TDeviceSection result;
+    TLSIWorkingText text(section);
+    result.initiator = parseValue(text, physInitIDInfo1064);
+    result.controllerValues.emplace_back(eCtrlInitiatorIDsFirst, result.initiator);
+
+    const std::string_view rest = text.view();
+    const size_t markerSize = physDeviceIsAInfo.size();
+    result.devices.reserve(std::min(countPhrase(rest, physDeviceIsAInfo), limit));
+    size_t start = rest.find(physDeviceIsAInfo);
+    while (start != std::string_view::npos && result.devices.size() < limit) {
+        const size_t next = rest.find(physDeviceIsAInfo, start + markerSize);
+        const size_t end = next == std::string_view::npos ? rest.size() : next;
+        result.devices.push_back(readDeviceBlock(std::string(rest.substr(start, end - start))));
+        start = next;
+    }
+    return result;
+}
+
+std::vector<TLogicalItem> readSasVolumes(const std::string& section, unsigned int limit) {
+    return isIrcuVolumeLayout(section) ? readIrcuVolumes(section, limit)
+                                       : readCfggenVolumes(section, limit);
+}
+
+TDeviceSection readSasDevices(const std::string& section, unsigned int limit) {
+    return isIrcuDeviceLayout(section) ? readIrcuDevices(section, limit)
+                                       : readCfggenDevices(section, limit);
+}
+
+}  // namespace lsiparse
