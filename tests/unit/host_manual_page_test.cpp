@@ -1,6 +1,7 @@
 // The manual page keeps up with the tool: every option and format of `inventory-host --help`,
-// every exit status it names, and every metric family the tool can print are described there,
-// all read from the tool as built; and its examples work when pasted from the rendered page.
+// every exit status it names, every metric family the tool can print, every operation the server
+// serves, every CIMError it refuses with and every alert rule shipped are described there,
+// all read from the tool as built and from its sources; and its examples work when pasted from the rendered page.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -103,6 +104,39 @@ TEST(HostManualPage, DescribesEveryMetricFamily) {
     ASSERT_GT(families.size(), 10u);
     for (const std::string& name : families)
         EXPECT_TRUE(PageNames(page, name)) << name << " is not in the manual page";
+}
+
+// What the server serves and refuses, and the alert rules shipped, read from their sources: every
+// operation of the server's method table, every CIMError value it answers with, every alert.
+TEST(HostManualPage, DescribesEveryServedOperationHttpRefusalAndAlertRule) {
+    const std::string page = PageSource();
+    const std::string source = std::string(LSI_SOURCE_DIR);
+
+    const std::set<std::string> operations =
+        Matches(e2e_detail::ReadWhole(source + "/host/server/cim_operations.cpp"),
+                std::regex(R"x(\{"([A-Z][A-Za-z]+)",\s*&TOperation::)x"), 1);
+    ASSERT_GT(operations.size(), 15u);
+    for (const std::string& name : operations)
+        EXPECT_TRUE(PageNames(page, name)) << "operation " << name << " is not in the manual page";
+
+    std::set<std::string> refusals;
+    for (const char* file :
+         {"/host/server/cimxml_request.cpp", "/host/server/cim_operations.cpp"}) {
+        const std::set<std::string> found =
+            Matches(e2e_detail::ReadWhole(source + file),
+                    std::regex(R"x(HttpRefusal\(\s*[0-9]+,\s*"([a-z-]+)")x"), 1);
+        refusals.insert(found.begin(), found.end());
+    }
+    ASSERT_GT(refusals.size(), 5u);
+    for (const std::string& value : refusals)
+        EXPECT_TRUE(PageNames(page, value)) << "CIMError " << value << " is not in the manual page";
+
+    const std::set<std::string> alerts =
+        Matches(e2e_detail::ReadWhole(source + "/contrib/prometheus/lsi-controller-alerts.yml"),
+                std::regex(R"(- alert: ([A-Za-z]+))"), 1);
+    ASSERT_GT(alerts.size(), 3u);
+    for (const std::string& name : alerts)
+        EXPECT_TRUE(PageNames(page, name)) << "alert " << name << " is not in the manual page";
 }
 
 // The rendered page is what a reader copies: its command lines are plain ASCII (no typographic
