@@ -200,7 +200,7 @@ THealthVerdict JudgeHealth(const TStorageModel& model, const THealthFacts& facts
             summary = Plural(degradedVolumes, "volume", "volumes") + " not okay";
         if (failedDisks > 0)
             summary += (summary.empty() ? "" : ", ") + Plural(failedDisks, "disk", "disks") +
-                       " failed or missing";
+                       " failed, missing or degraded";
     } else {
         // The first problem, and how many more there are of the same status.
         size_t more = 0;

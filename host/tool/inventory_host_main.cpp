@@ -520,13 +520,15 @@ int Run(int argc, char** argv) {
     }
     if (status) status->Clear();
     const EHealthStatus health = check ? check->Finish(outcome) : eHealthUnknown;
+    // A verdict that did not reach its reader is UNKNOWN to a monitoring engine, never WARNING.
+    const int writeFailed = check ? static_cast<int>(eHealthUnknown) : kExitSetup;
     if (reportBuffer.Error() != 0)
-        return Fail(kExitSetup,
+        return Fail(writeFailed,
                     std::string("cannot write the report: ") + strerror(reportBuffer.Error()));
     if (!outputPath.empty() && !outputFile.Commit(error))
-        return Fail(kExitSetup, "cannot write the report: " + error);
+        return Fail(writeFailed, "cannot write the report: " + error);
     if (close(reportOutput) != 0)
-        return Fail(kExitSetup, std::string("cannot write the report: ") + strerror(errno));
+        return Fail(writeFailed, std::string("cannot write the report: ") + strerror(errno));
 
     if (check) return health;
     for (const std::string& problem : outcome.lifecycleErrors) Fail(0, problem);

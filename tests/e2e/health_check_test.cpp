@@ -114,7 +114,8 @@ const TCheckCase kCheckCases[] = {
      },
      {},
      2,
-     "LSI CRITICAL - 1 disk failed or missing | controllers=2 volumes=2 disks=5 failed_disks=1 "
+     "LSI CRITICAL - 1 disk failed, missing or degraded | controllers=2 volumes=2 disks=5 "
+     "failed_disks=1 "
      "degraded_volumes=0\n"
      "CRITICAL: disk LSISCSIController2Physical Device2 of controller LSISCSIController2 "
      "(enclosure 2, slot 0, model ST973451SS, serial 3TA0FV3K00009803Z2K7): failed\n"},
@@ -149,7 +150,8 @@ const TCheckCase kCheckCases[] = {
      nullptr,
      {},
      2,
-     "LSI CRITICAL - 1 volume not okay, 1 disk failed or missing | controllers=2 volumes=1 "
+     "LSI CRITICAL - 1 volume not okay, 1 disk failed, missing or degraded | controllers=2 "
+     "volumes=1 "
      "disks=7 failed_disks=1 degraded_volumes=1\n"
      "CRITICAL: volume LSISCSIController1Volume1 of controller LSISCSIController1 (RAID 1E): "
      "degraded\n"
@@ -162,7 +164,8 @@ const TCheckCase kCheckCases[] = {
      nullptr,
      {},
      2,
-     "LSI CRITICAL - 1 volume not okay, 1 disk failed or missing | controllers=2 volumes=2 "
+     "LSI CRITICAL - 1 volume not okay, 1 disk failed, missing or degraded | controllers=2 "
+     "volumes=2 "
      "disks=9 failed_disks=1 degraded_volumes=1\n"
      "CRITICAL: volume LSISCSIController1Volume1 of controller LSISCSIController1 (RAID 10): "
      "degraded\n"
@@ -206,7 +209,8 @@ const TCheckCase kCheckCases[] = {
      {},
      3,
      "LSI UNKNOWN - no LSI utility in MACHINE/lsicontroller/ (looked for cfggen, sas2ircu, "
-     "sas3ircu, cfg1030 and hyperlin), and 1 more problem | controllers=0 volumes=0 disks=0 failed_disks=0 "
+     "sas3ircu, cfg1030 and hyperlin), and 1 more problem | controllers=0 volumes=0 disks=0 "
+     "failed_disks=0 "
      "degraded_volumes=0\n"
      "UNKNOWN: no LSI utility in MACHINE/lsicontroller/ (looked for cfggen, sas2ircu, "
      "sas3ircu, cfg1030 and hyperlin)\n"
@@ -645,3 +649,19 @@ TEST(StorageTable, ColoursOnlyWhenAsked) {
 }
 
 }  // namespace
+
+// A verdict that cannot reach its reader is UNKNOWN: exit 1 would read as WARNING.
+TEST(HealthCheckOutput, AnUnwritableVerdictIsUnknown) {
+    const std::vector<std::string> argv = {
+        "/bin/sh",
+        "-c",
+        std::string("exec \"$0\" sas1064 --plugin \"$1\" --schema \"$2\" --check >/dev/full"),
+        std::string(LSI_SIM_DIR) + "/run",
+        LSI_PLUGIN_PATH,
+        LSI_SCHEMA_PATH};
+    std::string out, err;
+    EXPECT_EQ(3, e2e_detail::RunCapturing(
+                     argv, {std::string("INVENTORY_HOST=") + LSI_INVENTORY_HOST}, out, err))
+        << err;
+    EXPECT_NE(std::string::npos, err.find("cannot write the report")) << err;
+}
