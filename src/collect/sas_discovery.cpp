@@ -9,6 +9,7 @@
 #include "inventory/lsi_vocabulary.h"
 #include "inventory/plugin_log.h"
 #include "parse/cfggen_reports.h"
+#include "vyn/core.h"
 
 unsigned int TLSIOutputParser::TLSICallSpawnProcess() {
     switch (lsiType) {
@@ -136,9 +137,19 @@ void TLSIOutputParser::TLSISort1064(std::string report) {
 }
 
 void TLSIOutputParser::TLSISort1064ListOpt(std::string& list) {
-    const TListTable table = lsiparse::readListTable(list);
+    // Rows past the controller indexes probed name no controller of the run: one more is read to
+    // see that the list has them, and they are left out.
+    const unsigned int rowBound = kLastControllerIndex + 1;
+    TListTable table = lsiparse::readListTable(list, rowBound + 1);
     // A list without its table leaves the column as it was.
     if (!table.present) return;
+    if (table.rows.size() > rowBound) {
+        table.rows.resize(rowBound);
+        NZORVYN20::TOSSpecific::RecordRunFailure(
+            cfg1064Linux + " " + get1064List,
+            "lists more than " + std::to_string(rowBound) +
+                " controllers, the controller indexes probed; the rest is left out");
+    }
     listRows.insert(listRows.end(), table.rows.begin(), table.rows.end());
     listDevIdColumn = table.devIdColumn;
     listDevIdWidth = table.devIdWidth;

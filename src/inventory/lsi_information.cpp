@@ -23,10 +23,11 @@ const std::string& itemValue(const std::vector<std::map<Key, std::string> >& ite
     return index < items.size() ? valueOf(items[index], key) : kNoText;
 }
 
-// Appends item unless items already holds bound entries; counts the items left out.
+// Appends item unless items already holds bound entries, or room; counts the items left out.
 template <typename Item>
-bool appendBounded(std::vector<Item>& items, Item item, unsigned int bound, unsigned int& leftOut) {
-    if (items.size() >= bound) {
+bool appendBounded(std::vector<Item>& items, Item item, unsigned int bound, unsigned int room,
+                   unsigned int& leftOut) {
+    if (items.size() >= bound || items.size() >= room) {
         ++leftOut;
         return false;
     }
@@ -81,19 +82,29 @@ const std::string& TLSIController::enclosureText(unsigned int index,
 }
 
 bool TLSIController::setLogicalInformation(std::map<eLsiLogicalInformation, std::string> item) {
-    return appendBounded(fLogicalInformation, std::move(item), fItemBound, fLogicalLeftOut);
+    return appendBounded(fLogicalInformation, std::move(item), fItemBound, fLogicalRoom,
+                         fLogicalLeftOut);
 }
 
 bool TLSIController::setPhysicalInformation(std::map<eLsiPhysicalInformation, std::string> item) {
-    return appendBounded(fPhysicalInformation, std::move(item), fItemBound, fPhysicalLeftOut);
+    return appendBounded(fPhysicalInformation, std::move(item), fItemBound, fPhysicalRoom,
+                         fPhysicalLeftOut);
 }
 
 bool TLSIController::setEnclosureInformation(std::map<eLsiEnclosureInformation, std::string> item) {
-    return appendBounded(fEnclosureInformation, std::move(item), fItemBound, fEnclosureLeftOut);
+    return appendBounded(fEnclosureInformation, std::move(item), fItemBound, fEnclosureRoom,
+                         fEnclosureLeftOut);
 }
 
 void TLSIController::setItemBound(unsigned int bound) {
     fItemBound = bound < kItemBound ? bound : kItemBound;
+}
+
+void TLSIController::setItemRoom(unsigned int volumes, unsigned int devices,
+                                 unsigned int enclosures) {
+    fLogicalRoom = volumes;
+    fPhysicalRoom = devices;
+    fEnclosureRoom = enclosures;
 }
 
 unsigned int TLSIController::getLogicalVectorSize() const {

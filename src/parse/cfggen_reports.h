@@ -13,8 +13,9 @@ namespace lsiparse {
 // Cuts a DISPLAY report at its section markers, each searched after the previous one.
 TDisplaySections splitDisplayReport(const std::string& report);
 // The data rows of the LIST table and its "Dev ID" column; consumes list through the last row.
-// A table without its column or its heading lines is logged and keeps no row.
-TListTable readListTable(std::string& list);
+// A table without its column or its heading lines is logged and keeps no row. At most limit rows
+// are read; the rest of the list is left unread.
+TListTable readListTable(std::string& list, unsigned int limit = kAllItems);
 
 // number is the controller index, as cfggen counts.
 inline TControllerValues readCfggenController(const std::string& section, const TListField& list,
