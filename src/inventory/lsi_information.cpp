@@ -1,5 +1,6 @@
 #include "inventory/lsi_information.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -23,11 +24,10 @@ const std::string& itemValue(const std::vector<std::map<Key, std::string> >& ite
     return index < items.size() ? valueOf(items[index], key) : kNoText;
 }
 
-// Appends item unless items already holds bound entries, or room; counts the items left out.
+// Appends item unless items already holds bound entries; counts the items left out.
 template <typename Item>
-bool appendBounded(std::vector<Item>& items, Item item, unsigned int bound, unsigned int room,
-                   unsigned int& leftOut) {
-    if (items.size() >= bound || items.size() >= room) {
+bool appendBounded(std::vector<Item>& items, Item item, unsigned int bound, unsigned int& leftOut) {
+    if (items.size() >= bound) {
         ++leftOut;
         return false;
     }
@@ -82,17 +82,15 @@ const std::string& TLSIController::enclosureText(unsigned int index,
 }
 
 bool TLSIController::setLogicalInformation(std::map<eLsiLogicalInformation, std::string> item) {
-    return appendBounded(fLogicalInformation, std::move(item), fItemBound, fLogicalRoom,
-                         fLogicalLeftOut);
+    return appendBounded(fLogicalInformation, std::move(item), logicalBound(), fLogicalLeftOut);
 }
 
 bool TLSIController::setPhysicalInformation(std::map<eLsiPhysicalInformation, std::string> item) {
-    return appendBounded(fPhysicalInformation, std::move(item), fItemBound, fPhysicalRoom,
-                         fPhysicalLeftOut);
+    return appendBounded(fPhysicalInformation, std::move(item), physicalBound(), fPhysicalLeftOut);
 }
 
 bool TLSIController::setEnclosureInformation(std::map<eLsiEnclosureInformation, std::string> item) {
-    return appendBounded(fEnclosureInformation, std::move(item), fItemBound, fEnclosureRoom,
+    return appendBounded(fEnclosureInformation, std::move(item), enclosureBound(),
                          fEnclosureLeftOut);
 }
 
@@ -106,6 +104,12 @@ void TLSIController::setItemRoom(unsigned int volumes, unsigned int devices,
     fPhysicalRoom = devices;
     fEnclosureRoom = enclosures;
 }
+
+unsigned int TLSIController::logicalBound() const { return std::min(fItemBound, fLogicalRoom); }
+
+unsigned int TLSIController::physicalBound() const { return std::min(fItemBound, fPhysicalRoom); }
+
+unsigned int TLSIController::enclosureBound() const { return std::min(fItemBound, fEnclosureRoom); }
 
 unsigned int TLSIController::getLogicalVectorSize() const {
     return static_cast<unsigned int>(fLogicalInformation.size());

@@ -36,6 +36,10 @@ class TLSIController {
     unsigned int itemBound() const { return fItemBound; }
     // Lowers the bound of each kind further, to the room left in the collection of the controller.
     void setItemRoom(unsigned int volumes, unsigned int devices, unsigned int enclosures);
+    // The items of each kind the controller still takes at most: the smaller of both bounds.
+    unsigned int logicalBound() const;
+    unsigned int physicalBound() const;
+    unsigned int enclosureBound() const;
     // The items of each kind left out at the bound.
     unsigned int logicalLeftOut() const { return fLogicalLeftOut; }
     unsigned int physicalLeftOut() const { return fPhysicalLeftOut; }
