@@ -17,23 +17,27 @@ const unsigned int kLastControllerIndex = 254;
 // any controllers past it are left out.
 void logIndexBound(const std::string& utility);
 
-// Once the collection's budget of output is spent, no run is made and "" stands for its output,
-// as for a utility that cannot run.
-inline std::string runUtility(const std::string& program,
-                              const std::vector<std::string>& arguments) {
+// A run held to the current collection's budget of output: once that is spent, no run is made
+// and "" stands for its output, as for a utility that cannot run.
+template <typename TRun>
+std::string runWithinBudget(const std::string& program, const std::vector<std::string>& arguments,
+                            TRun run) {
     TCollectionBudget* budget = TCollectionBudget::Current();
-    if (budget == nullptr) return CurrentMachine().RunUtility(program, arguments);
+    if (budget == nullptr) return run();
     if (!budget->runsLeft()) return std::string();
-    return budget->keep(program, arguments, CurrentMachine().RunUtility(program, arguments));
+    return budget->keep(program, arguments, run());
 }
 
-// A run of the MegaIDE runner in one of its modes, held to the same budget.
+inline std::string runUtility(const std::string& program,
+                              const std::vector<std::string>& arguments) {
+    return runWithinBudget(program, arguments,
+                           [&] { return CurrentMachine().RunUtility(program, arguments); });
+}
+
+// A run of the MegaIDE runner in one of its modes.
 inline std::string runMegaIDE(int mode, const std::string& extra) {
-    TCollectionBudget* budget = TCollectionBudget::Current();
-    if (budget == nullptr) return CurrentMachine().RunMegaIDE(mode, extra);
-    if (!budget->runsLeft()) return std::string();
-    return budget->keep(hyperwinLinux, megaIdeArguments(mode, extra),
-                        CurrentMachine().RunMegaIDE(mode, extra));
+    return runWithinBudget(hyperwinLinux, megaIdeArguments(mode, extra),
+                           [&] { return CurrentMachine().RunMegaIDE(mode, extra); });
 }
 
 inline bool reportHolds(const std::string& report, const std::string& marker) {
