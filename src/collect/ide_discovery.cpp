@@ -11,23 +11,23 @@ unsigned int TLSIOutputParser::TLSIDiscoverIDE() {
     if (!ideHelper) ideHelper = std::make_unique<LSIIDEHelper>();
 
     // The array list names the controller's PCI location; without it there is no controller.
-    const std::string arrays = CurrentMachine().RunMegaIDE(0, "");
+    const std::string arrays = runMegaIDE(0, "");
     if (!reportHolds(arrays, idePhysBusInfo)) return 0;
     ideArrayReport = arrays;
     controllerCount = 1;  // one MegaIDE controller at most
 
     // Drive details, the identification dump and the BIOS version; a report without the PCI
     // location leaves its text empty.
-    ideDriveReport = keptReport(CurrentMachine().RunMegaIDE(1, ""), idePhysBusInfo);
-    ideIdentifyReport = keptReport(CurrentMachine().RunMegaIDE(2, ""), idePhysBusInfo);
-    ideBiosReport = keptReport(CurrentMachine().RunMegaIDE(3, ""), idePhysBusInfo);
+    ideDriveReport = keptReport(runMegaIDE(1, ""), idePhysBusInfo);
+    ideIdentifyReport = keptReport(runMegaIDE(2, ""), idePhysBusInfo);
+    ideBiosReport = keptReport(runMegaIDE(3, ""), idePhysBusInfo);
     return controllerCount;
 }
 
 bool TLSIOutputParser::TLSIIDECheckBootSector(unsigned int drive) {
     if (drive == 255) return true;  // an empty slot: nothing to read
     lsiLog(kLogInfo, "Checking for read capability");
-    ideBootReport = CurrentMachine().RunMegaIDE(4, ideBootDataLin + std::to_string(drive));
+    ideBootReport = runMegaIDE(4, ideBootDataLin + std::to_string(drive));
     if (!lsiparse::bootReadSucceeded(ideBootReport)) {
         lsiLog(kLogInfo, "LSIIDE Disk read failed");
         return false;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "collect/collection_budget.h"
 #include "inventory/lsi_enumerations.h"
 #include "inventory/lsi_information.h"
 #include "parse/report_items.h"
@@ -139,6 +140,8 @@ class TLSIOutputParser {
     // list is aligned with the controller indexes: position k belongs to controller index k, and
     // an empty entry stands for a report that lacked its marker.
 
+    // What the whole run reads and files at most; the current budget while the run lives.
+    TCollectionBudget budget;
     eLsiType lsiType;
     unsigned int& controllerCount;
     bool& found1030;

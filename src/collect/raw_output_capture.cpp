@@ -45,17 +45,21 @@ std::string listingCommand(eLsiType type, unsigned int index, bool volumes,
     return sas.program == cfg1064Linux ? display + " " + opt1064Fru : display;
 }
 
-// A report that lists more items of a kind than a controller holds is a failed run: the items
-// past the bound are left out, and the run is reported with the host's other failed runs.
-void reportLeftOut(eLsiType type, unsigned int index, unsigned int leftOut, const char* kind,
-                   bool volumes, unsigned int bound, bool controllersOwn,
-                   const TLSIOutputParser::TControllerOrigin& sas) {
+// A report that lists more items of a kind than a controller holds, or than the collection has
+// room for, is a failed run: the items past the bound are left out, and the run is reported with
+// the host's other failed runs.
+void reportLeftOut(eLsiType type, unsigned int index, const char* kind, bool volumes,
+                   unsigned int leftOut, unsigned int kept, unsigned int bound, bool controllersOwn,
+                   unsigned int collectionBound, const TLSIOutputParser::TControllerOrigin& sas) {
     if (leftOut == 0) return;
-    NZORVYN20::TOSSpecific::RecordRunFailure(
-        listingCommand(type, index, volumes, sas),
-        "lists more than " + std::to_string(bound) + " " + kind +
-            (controllersOwn ? ", the controller's maximum" : ", the bound per controller") +
-            "; the rest is left out");
+    const std::string reason =
+        kept < bound
+            ? "lists more " + std::string(kind) + " than the collection's bound of " +
+                  std::to_string(collectionBound) + " leaves room for"
+            : "lists more than " + std::to_string(bound) + " " + kind +
+                  (controllersOwn ? ", the controller's maximum" : ", the bound per controller");
+    NZORVYN20::TOSSpecific::RecordRunFailure(listingCommand(type, index, volumes, sas),
+                                             reason + "; the rest is left out");
 }
 
 }  // namespace
@@ -71,6 +75,10 @@ void TLSIOutputParser::TLSIParseMeSomeData() {
                                          : lsiparse::readMaximumDevices(controllerSections[index]);
         if (printed > 0) controller.setItemBound(printed);
         const bool controllersOwn = printed > 0 && printed == controller.itemBound();
+        // Nor more than the collection has room for, over all its controllers.
+        controller.setItemRoom(budget.itemsLeft(TCollectionBudget::eVolumes),
+                               budget.itemsLeft(TCollectionBudget::eDevices),
+                               budget.itemsLeft(TCollectionBudget::eEnclosures));
 
         parser.TLSIGetControllerDevice(index, controller);
         if (lsiType != eLsiIDE) parser.TLSIGetControllerStatus(index, controller);
@@ -80,12 +88,19 @@ void TLSIOutputParser::TLSIParseMeSomeData() {
 
         const unsigned int bound = controller.itemBound();
         const TControllerOrigin origin = sasOrigin(index);
-        reportLeftOut(lsiType, index, controller.logicalLeftOut(), "volumes", true, bound,
-                      controllersOwn, origin);
-        reportLeftOut(lsiType, index, controller.physicalLeftOut(), "physical devices", false,
-                      bound, controllersOwn, origin);
-        reportLeftOut(lsiType, index, controller.enclosureLeftOut(), "enclosures", false, bound,
-                      controllersOwn, origin);
+        const unsigned int collectionBound = budget.itemBound();
+        reportLeftOut(lsiType, index, "volumes", true, controller.logicalLeftOut(),
+                      controller.getLogicalVectorSize(), bound, controllersOwn, collectionBound,
+                      origin);
+        reportLeftOut(lsiType, index, "physical devices", false, controller.physicalLeftOut(),
+                      controller.getPhysicalVectorSize(), bound, controllersOwn, collectionBound,
+                      origin);
+        reportLeftOut(lsiType, index, "enclosures", false, controller.enclosureLeftOut(),
+                      controller.getEnclosureVectorSize(), bound, controllersOwn, collectionBound,
+                      origin);
+        budget.spend(TCollectionBudget::eVolumes, controller.getLogicalVectorSize());
+        budget.spend(TCollectionBudget::eDevices, controller.getPhysicalVectorSize());
+        budget.spend(TCollectionBudget::eEnclosures, controller.getEnclosureVectorSize());
         if (TLSIInformation* store = TLSIInformation::GetInstance())
             store->addController(std::move(controller));
     }

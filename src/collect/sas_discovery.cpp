@@ -9,6 +9,7 @@
 #include "inventory/lsi_vocabulary.h"
 #include "inventory/plugin_log.h"
 #include "parse/cfggen_reports.h"
+#include "vyn/core.h"
 
 unsigned int TLSIOutputParser::TLSICallSpawnProcess() {
     switch (lsiType) {
@@ -130,10 +131,20 @@ void TLSIOutputParser::TLSISort1064(std::string report) {
 }
 
 void TLSIOutputParser::TLSISort1064ListOpt(std::string& list, const std::string& utility) {
-    TListTable table = lsiparse::readListTable(list, utility);
+    // Rows past the controller indexes probed name no controller of the run: one more is read to
+    // see that the list has them, and they are left out.
+    const unsigned int rowBound = kLastControllerIndex + 1;
+    TListTable table = lsiparse::readListTable(list, utility, rowBound + 1);
     // A list without its table leaves the column as it was, and a table without rows keeps the
     // rows an earlier run gave.
     if (!table.present || (table.rows.empty() && !listRows.empty())) return;
+    if (table.rows.size() > rowBound) {
+        table.rows.resize(rowBound);
+        NZORVYN20::TOSSpecific::RecordRunFailure(
+            "./lsicontroller/" + utility + " " + get1064List,
+            "lists more than " + std::to_string(rowBound) +
+                " controllers, the controller indexes probed; the rest is left out");
+    }
     listRows = std::move(table.rows);
     listDevIdColumn = table.devIdColumn;
     listDevIdWidth = table.devIdWidth;

@@ -16,9 +16,9 @@ void store(TLSIController& controller, const TControllerValues& values) {
     for (const auto& value : values) controller.setControllerInformation(value.first, value.second);
 }
 
-// The readers make one item more than the controller holds, so that the store sees the items
-// past its bound and counts them, and no more.
-unsigned int readLimit(const TLSIController& controller) { return controller.itemBound() + 1; }
+// The readers make one item more than the controller takes of a kind, so that the store sees the
+// items past its bound and counts them, and no more.
+unsigned int readLimit(unsigned int bound) { return bound + 1; }
 
 }  // namespace
 
@@ -57,13 +57,15 @@ void TLSIOutputParser::TLSIControllerParser::TLSIGetLogicalDevice(unsigned int i
     std::vector<TLogicalItem> volumes;
     if (type == eLsiIDE) {
         if (sectionOwner.ideArrayReport.empty()) return;
-        volumes = lsiparse::readHyperlinArrays(sectionOwner.ideArrayReport, readLimit(controller));
+        volumes = lsiparse::readHyperlinArrays(sectionOwner.ideArrayReport,
+                                               readLimit(controller.logicalBound()));
     } else {
         const std::string* section = sectionAt(sectionOwner.logicalSections, index);
         if (section == nullptr) return;
         // SAS sections are read in the layout they are written in, cfggen's or the later one.
-        volumes = type == eLsi1064 ? lsiparse::readSasVolumes(*section, readLimit(controller))
-                                   : lsiparse::readCfg1030Volumes(*section, readLimit(controller));
+        const unsigned int limit = readLimit(controller.logicalBound());
+        volumes = type == eLsi1064 ? lsiparse::readSasVolumes(*section, limit)
+                                   : lsiparse::readCfg1030Volumes(*section, limit);
     }
     volumeCount = static_cast<unsigned int>(volumes.size());
     for (TLogicalItem& volume : volumes) controller.setLogicalInformation(std::move(volume));
@@ -84,22 +86,22 @@ void TLSIOutputParser::TLSIControllerParser::TLSIGetPhysicalDevice(unsigned int 
         if (helper != nullptr) {
             for (unsigned int drive :
                  lsiparse::bootCheckDrives(sectionOwner.ideArrayReport, sectionOwner.ideDriveReport,
-                                           readLimit(controller)))
+                                           readLimit(controller.physicalBound())))
                 sectionOwner.TLSIIDECheckBootSector(drive);
             helper->parseHex(
                 sectionOwner.ideIdentifyReport,
                 static_cast<int>(std::min(lsiparse::hyperlinDriveCount(sectionOwner.ideArrayReport),
-                                          readLimit(controller))));
+                                          readLimit(controller.physicalBound()))));
         }
         devices = lsiparse::readHyperlinDrives(
             sectionOwner.ideArrayReport, sectionOwner.ideDriveReport,
-            helper != nullptr ? &helper->hexData : nullptr, readLimit(controller));
+            helper != nullptr ? &helper->hexData : nullptr, readLimit(controller.physicalBound()));
     } else {
         const std::string* section = sectionAt(sectionOwner.physicalSections, index);
         if (section == nullptr) return;
-        TDeviceSection read = type == eLsi1064
-                                  ? lsiparse::readSasDevices(*section, readLimit(controller))
-                                  : lsiparse::readCfg1030Devices(*section, readLimit(controller));
+        const unsigned int limit = readLimit(controller.physicalBound());
+        TDeviceSection read = type == eLsi1064 ? lsiparse::readSasDevices(*section, limit)
+                                               : lsiparse::readCfg1030Devices(*section, limit);
         if (type == eLsi1030)
             channelText = read.channel;
         else
@@ -117,6 +119,6 @@ void TLSIOutputParser::TLSIControllerParser::TLSIGetEnclosureInformation(
     const std::string* section = sectionAt(sectionOwner.enclosureSections, index);
     if (section == nullptr) return;
     for (TEnclosureItem& enclosure :
-         lsiparse::readCfggenEnclosures(*section, readLimit(controller)))
+         lsiparse::readCfggenEnclosures(*section, readLimit(controller.enclosureBound())))
         controller.setEnclosureInformation(std::move(enclosure));
 }

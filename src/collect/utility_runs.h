@@ -1,11 +1,14 @@
-// What every utility run of a collection shares: the run through the current machine, the bound
-// of the controller index scans, and the marker test on a report.
+// What every utility run of a collection shares: the run through the current machine, held to the
+// collection's budget of output, the bound of the controller index scans, and the marker test on
+// a report.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "collect/collection_budget.h"
 #include "collect/machine.h"
+#include "inventory/lsi_vocabulary.h"
 #include "inventory/plugin_log.h"
 
 // Controller indexes 0 to 254 are probed at most.
@@ -15,9 +18,27 @@ const unsigned int kLastControllerIndex = 254;
 // any controllers past it are left out.
 void logIndexBound(const std::string& utility);
 
+// A run held to the current collection's budget of output: once that is spent, no run is made
+// and "" stands for its output, as for a utility that cannot run.
+template <typename TRun>
+std::string runWithinBudget(const std::string& program, const std::vector<std::string>& arguments,
+                            TRun run) {
+    TCollectionBudget* budget = TCollectionBudget::Current();
+    if (budget == nullptr) return run();
+    if (!budget->runsLeft()) return std::string();
+    return budget->keep(program, arguments, run());
+}
+
 inline std::string runUtility(const std::string& program,
                               const std::vector<std::string>& arguments) {
-    return CurrentMachine().RunUtility(program, arguments);
+    return runWithinBudget(program, arguments,
+                           [&] { return CurrentMachine().RunUtility(program, arguments); });
+}
+
+// A run of the MegaIDE runner in one of its modes.
+inline std::string runMegaIDE(int mode, const std::string& extra) {
+    return runWithinBudget(hyperwinLinux, megaIdeArguments(mode, extra),
+                           [&] { return CurrentMachine().RunMegaIDE(mode, extra); });
 }
 
 inline bool reportHolds(const std::string& report, const std::string& marker) {

@@ -1,5 +1,6 @@
 #include "inventory/lsi_information.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -81,20 +82,34 @@ const std::string& TLSIController::enclosureText(unsigned int index,
 }
 
 bool TLSIController::setLogicalInformation(std::map<eLsiLogicalInformation, std::string> item) {
-    return appendBounded(fLogicalInformation, std::move(item), fItemBound, fLogicalLeftOut);
+    return appendBounded(fLogicalInformation, std::move(item), logicalBound(), fLogicalLeftOut);
 }
 
 bool TLSIController::setPhysicalInformation(std::map<eLsiPhysicalInformation, std::string> item) {
-    return appendBounded(fPhysicalInformation, std::move(item), fItemBound, fPhysicalLeftOut);
+    return appendBounded(fPhysicalInformation, std::move(item), physicalBound(), fPhysicalLeftOut);
 }
 
 bool TLSIController::setEnclosureInformation(std::map<eLsiEnclosureInformation, std::string> item) {
-    return appendBounded(fEnclosureInformation, std::move(item), fItemBound, fEnclosureLeftOut);
+    return appendBounded(fEnclosureInformation, std::move(item), enclosureBound(),
+                         fEnclosureLeftOut);
 }
 
 void TLSIController::setItemBound(unsigned int bound) {
     fItemBound = bound < kItemBound ? bound : kItemBound;
 }
+
+void TLSIController::setItemRoom(unsigned int volumes, unsigned int devices,
+                                 unsigned int enclosures) {
+    fLogicalRoom = volumes;
+    fPhysicalRoom = devices;
+    fEnclosureRoom = enclosures;
+}
+
+unsigned int TLSIController::logicalBound() const { return std::min(fItemBound, fLogicalRoom); }
+
+unsigned int TLSIController::physicalBound() const { return std::min(fItemBound, fPhysicalRoom); }
+
+unsigned int TLSIController::enclosureBound() const { return std::min(fItemBound, fEnclosureRoom); }
 
 unsigned int TLSIController::getLogicalVectorSize() const {
     return static_cast<unsigned int>(fLogicalInformation.size());

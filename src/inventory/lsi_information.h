@@ -34,6 +34,12 @@ class TLSIController {
     static constexpr unsigned int kItemBound = 1024;
     void setItemBound(unsigned int bound);
     unsigned int itemBound() const { return fItemBound; }
+    // Lowers the bound of each kind further, to the room left in the collection of the controller.
+    void setItemRoom(unsigned int volumes, unsigned int devices, unsigned int enclosures);
+    // The items of each kind the controller still takes at most: the smaller of both bounds.
+    unsigned int logicalBound() const;
+    unsigned int physicalBound() const;
+    unsigned int enclosureBound() const;
     // The items of each kind left out at the bound.
     unsigned int logicalLeftOut() const { return fLogicalLeftOut; }
     unsigned int physicalLeftOut() const { return fPhysicalLeftOut; }
@@ -56,6 +62,9 @@ class TLSIController {
     std::vector<std::map<eLsiPhysicalInformation, std::string> > fPhysicalInformation;
     std::vector<std::map<eLsiEnclosureInformation, std::string> > fEnclosureInformation;
     unsigned int fItemBound = kItemBound;
+    unsigned int fLogicalRoom = kItemBound;
+    unsigned int fPhysicalRoom = kItemBound;
+    unsigned int fEnclosureRoom = kItemBound;
     unsigned int fLogicalLeftOut = 0;
     unsigned int fPhysicalLeftOut = 0;
     unsigned int fEnclosureLeftOut = 0;

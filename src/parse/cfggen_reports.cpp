@@ -27,7 +27,7 @@ TDisplaySections splitDisplayReport(const std::string& report) {
     return sections;
 }
 
-TListTable readListTable(std::string& list, const std::string& utility) {
+TListTable readListTable(std::string& list, const std::string& utility, unsigned int limit) {
     TListTable table;
     size_t tableStart = list.find(controllerListIocNum);
     if (tableStart == std::string::npos) {
@@ -65,7 +65,8 @@ TListTable readListTable(std::string& list, const std::string& utility) {
     // One row per line; a last line without its line end is not a row.
     size_t rowStart = 0;
     unsigned int row = 0;
-    for (size_t end = list.find('\n'); end != std::string::npos; end = list.find('\n', rowStart)) {
+    for (size_t end = list.find('\n'); end != std::string::npos && row < limit;
+         end = list.find('\n', rowStart)) {
         table.rows.push_back(list.substr(rowStart, end + 1 - rowStart));
         lsiLog(kLogTrace, utility + " LIST controller " + std::to_string(row));
         ++row;

@@ -15,8 +15,9 @@ TDisplaySections splitDisplayReport(const std::string& report);
 // The data rows of the LIST table and its "Dev ID" column; consumes list through the last row.
 // A table without its column or its heading lines is logged and keeps no row. The table is
 // headed by " Ioc#" (cfggen) or by " Index" (the later utilities); utility names the utility
-// in the log.
-TListTable readListTable(std::string& list, const std::string& utility = "cfggen");
+// in the log. At most limit rows are read; the rest of the list is left unread.
+TListTable readListTable(std::string& list, const std::string& utility = "cfggen",
+                         unsigned int limit = kAllItems);
 // The row of the controller with this index in its first column; null when there is none.
 const std::string* listRowOfIndex(const std::vector<std::string>& rows, unsigned int index);
 

@@ -503,6 +503,33 @@ std::vector<TFaultCase> ReportBoundCases() {
          [](const TInventoryRun& run, const TFaultMachine&) {
              EXPECT_EQ(CountOf(run, "ZORSG_LSILogicalDisk"), 1024u + 1);  // controller 1's
          }},
+        {"ListRowsPastTheControllerIndexesAreLeftOut",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             // A LIST of a row a line: before, every row was kept and logged, once per LIST run.
+             std::string rows;
+             for (int row = 0; row < 300; ++row) rows += "\n";
+             m.Write("reports/cfggen_LIST", m.Read("reports/cfggen_LIST") + rows);
+         },
+         {"ZORSG_LSISCSIProtocolController"},
+         4,
+         // one LIST run per controller
+         {{kCfggen + " LIST",
+           "lists more than 255 controllers, the controller indexes probed; the rest is left out"},
+          {kCfggen + " LIST",
+           "lists more than 255 controllers, the controller indexes probed; the rest is left "
+           "out"}},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             TFaultMachine plain("sas1064");
+             TFaultCase same = {"", "sas1064", nullptr, {"ZORSG_LSISCSIProtocolController"}, 0, {}};
+             const TInventoryRun baseline = RunOn(plain, same);
+             // The same instances; the request says that its LIST runs failed.
+             EXPECT_EQ(RequestsOf(run)[0]["instances"], RequestsOf(baseline)[0]["instances"]);
+             EXPECT_NE(RequestsOf(run)[0]["error"]["message"].get<std::string>().find(
+                           "cfggen LIST: lists more than 255 controllers"),
+                       std::string::npos);
+         }},
         {"CarriageReturnLineEndsReadAsLineFeeds",
          "sas1064",
          [](const TFaultMachine& m) {

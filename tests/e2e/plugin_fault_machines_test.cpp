@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "collect/collection_budget.h"
 #include "collect/lsi_ide_helper.h"
 #include "inventory/lsi_information.h"
 #include "plugin/lsi_controller_plugin.h"
@@ -201,6 +202,103 @@ TEST_P(PluginFaultMachinesMegaIdeBounds, BoundHoldsAndFailureIsReported) {
 
 INSTANTIATE_TEST_SUITE_P(, PluginFaultMachinesMegaIdeBounds, ::testing::ValuesIn(MegaIdeCases()),
                          [](const ::testing::TestParamInfo<TMegaIdeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The bounds of one collection, made small through the budget's seam: the run whose output would
+// pass the bound of output is left out with the collection's later runs, and the items past the
+// room left over all controllers are left out. Each is a failed run.
+struct TCollectionBoundCase {
+    const char* name;
+    const char* machine;
+    // The bound of output, from the machine's directory; 0 keeps the default.
+    std::function<size_t(const std::string&)> outputBytes;
+    unsigned int items;  // of each kind; 0 keeps the default
+    std::vector<std::pair<std::string, std::string>> failures;
+    std::function<void(const json&)> check;
+};
+
+void PrintTo(const TCollectionBoundCase& c, std::ostream* out) { *out << c.name; }
+
+size_t FileSize(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? static_cast<size_t>(status.st_size) : 0;
+}
+
+std::vector<TCollectionBoundCase> CollectionBoundCases() {
+    return {
+        {"RunsPastTheOutputBoundAreLeftOut",
+         "sas1064",
+         [](const std::string& dir) {
+             // Everything controller 0 costs: the VMware check, DISPLAY, lspci, LIST and STATUS.
+             size_t bytes = 0;
+             for (const char* file :
+                  {"system/proc-scsi-scsi", "reports/cfggen_0_DISPLAY_zorfru", "system/lspci",
+                   "reports/cfggen_LIST", "reports/cfggen_0_STATUS"})
+                 bytes += FileSize(dir + "/" + file);
+             return bytes;
+         },
+         0,
+         {{"./lsicontroller/cfggen 1 DISPLAY zorfru",
+           "its output would take the collection past "}},
+         [](const json& output) {
+             EXPECT_EQ(1u, InstancesOf(output, "ZORSG_LSISCSIProtocolController").size());
+             EXPECT_EQ(2u, InstancesOf(output, "ZORSG_LSIDiskDrive").size());
+         }},
+        {"DevicesPastTheRoomOfTheCollectionAreLeftOut",
+         "sas1064",
+         nullptr,
+         5,
+         // controller 0 lists 2 devices, controller 1 lists 4, of which 3 are kept
+         {{"./lsicontroller/cfggen 1 DISPLAY zorfru",
+           "lists more physical devices than the collection's bound of 5 leaves room for; the "
+           "rest is left out"}},
+         [](const json& output) {
+             EXPECT_EQ(2u, InstancesOf(output, "ZORSG_LSISCSIProtocolController").size());
+             EXPECT_EQ(5u, InstancesOf(output, "ZORSG_LSIDiskDrive").size());
+             EXPECT_EQ(2u, InstancesOf(output, "ZORSG_LSILogicalDisk").size());
+         }},
+        {"Cfg1030DevicesPastTheRoomOfTheCollectionAreLeftOut",
+         "scsi1030",
+         nullptr,
+         3,
+         // controller 1 lists 2 devices and 1 drive, controller 2 lists 5 and 2
+         {{"./lsicontroller/cfg1030 GETCONFIG 2 PD",
+           "lists more physical devices than the collection's bound of 3 leaves room for; the "
+           "rest is left out"}},
+         [](const json& output) {
+             EXPECT_EQ(3u, InstancesOf(output, "ZORSG_LSIDiskDrive").size());
+             EXPECT_EQ(3u, InstancesOf(output, "ZORSG_LSILogicalDisk").size());
+         }},
+    };
+}
+
+class PluginFaultMachinesCollectionBounds : public ::testing::TestWithParam<TCollectionBoundCase> {
+};
+
+TEST_P(PluginFaultMachinesCollectionBounds, PastTheBoundIsLeftOutAndReported) {
+    const TCollectionBoundCase& c = GetParam();
+    const std::string dir = std::string(LSI_SIM_DIR) + "/machines/" + c.machine;
+    TRecordedMachine machine(c.machine);
+    NZORVYN20::TOSSpecific::ClearRunFailures();
+    TCollectionBudget::SetBounds(c.outputBytes ? c.outputBytes(dir) : 0, c.items);
+    const TInProcessSession session(
+        {{"ZORSG_LSISCSIProtocolController", "ZORSG_LSIDiskDrive", "ZORSG_LSILogicalDisk"}});
+    TCollectionBudget::SetBounds(0, 0);
+    NZORVYN20::TOSSpecific::ClearRunFailures();
+
+    const auto& failures = session.outcome.utilityFailures;
+    ASSERT_EQ(c.failures.size(), failures.size());
+    for (size_t i = 0; i < failures.size(); ++i) {
+        EXPECT_EQ(c.failures[i].first, failures[i].command);
+        EXPECT_EQ(0u, failures[i].reason.find(c.failures[i].second)) << failures[i].reason;
+    }
+    c.check(session.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PluginFaultMachinesCollectionBounds,
+                         ::testing::ValuesIn(CollectionBoundCases()),
+                         [](const ::testing::TestParamInfo<TCollectionBoundCase>& info) {
                              return std::string(info.param.name);
                          });
 
