@@ -2,10 +2,12 @@
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
+#include <memory>
 #include <string>
 
 #include "http_server.h"
 #include "inventory_source.h"
+#include "request_log.h"
 #include "vyn/cim_schema.h"
 
 struct TServeSettings {
@@ -15,6 +17,8 @@ struct TServeSettings {
     std::string authFile;                // empty: no credentials asked for
     std::string tlsCertificate, tlsKey;  // both empty: plain HTTP
     int cacheSeconds = 60;
+    std::string user;    // --user: the network side runs as this user; empty: stays as started
+    bool quiet = false;  // -q: the log keeps refused logins and errors only
 };
 
 // Reads [HOST:]PORT (an IPv6 HOST in brackets) into an endpoint. Listening on an address that is
@@ -22,9 +26,13 @@ struct TServeSettings {
 bool ResolveServeAddress(const TServeSettings& settings, boost::asio::ip::tcp::endpoint& endpoint,
                          std::string& error);
 
-// Answers CIM-XML bodies from the schema and the source's inventory.
-TCimHandler InventoryHandler(const NZORVYN20::TCIMSchema& schema, TInventorySource& source);
+// Answers CIM-XML bodies from the schema and the source's inventory; a request that needs a
+// collection waits for it without holding a worker. Each request gets its line in log, if any.
+TCimHandler InventoryHandler(const NZORVYN20::TCIMSchema& schema, TInventorySource& source,
+                             std::shared_ptr<TRequestLog> log = nullptr);
 
-// Loads the plug-in, listens, writes one line "serving URL" to readyFd, and serves until SIGINT
-// or SIGTERM. Returns the exit status: 0 after a clean stop, 1 when it could not be set up.
+// Starts the collection process (which loads the plug-in), listens, then runs as the --user if
+// given, writes one line "serving URL" to readyFd, and serves until SIGINT or SIGTERM, when the
+// clients still waiting for a collection are answered CIM_ERR_FAILED. Returns the exit status:
+// 0 after a clean stop, 1 when it could not be set up, 2 for a usage error.
 int ServeInventory(const TServeSettings& settings, int readyFd);

@@ -41,23 +41,72 @@ bool TInventorySource::Start(std::string& error) {
     return ok;
 }
 
+bool TInventorySource::FromCache(TGroupState& state) const {
+    return state.latest && state.latest->failures.empty() && fCacheAge > TClock::duration::zero() &&
+           fNow() - state.collectedAt < fCacheAge;
+}
+
+void TInventorySource::Queue(EInventoryGroup group) {
+    // A collection of the group that is queued or running is shared; otherwise one is queued.
+    TGroupState& state = fGroups[group];
+    if (state.queued) return;
+    state.queued = true;
+    fQueue.push_back(group);
+    fChanged.notify_all();
+}
+
 TGroupInventoryPtr TInventorySource::Get(EInventoryGroup group) {
     std::unique_lock<std::mutex> lock(fMutex);
     if (fStopping || !fStarted) return TGroupInventoryPtr();
     TGroupState& state = fGroups[group];
-    if (state.latest && state.latest->failures.empty() && fCacheAge > TClock::duration::zero() &&
-        fNow() - state.collectedAt < fCacheAge)
-        return state.latest;
-    // A collection of the group that is queued or running is shared; otherwise one is queued.
-    if (!state.queued) {
-        state.queued = true;
-        fQueue.push_back(group);
-        fChanged.notify_all();
-    }
+    if (FromCache(state)) return state.latest;
+    Queue(group);
     const unsigned long target = state.completed + 1;
     fChanged.wait(lock, [&] { return fStopping || state.completed >= target; });
     if (state.completed < target) return TGroupInventoryPtr();
     return state.latest;
+}
+
+TGroupInventoryPtr TInventorySource::Cached(EInventoryGroup group) {
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fStopping || !fStarted || !FromCache(fGroups[group])) return TGroupInventoryPtr();
+    return fGroups[group].latest;
+}
+
+void TInventorySource::Request(EInventoryGroup group, TDelivery deliver) {
+    TGroupInventoryPtr ready;
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        TGroupState& state = fGroups[group];
+        if (!fStopping && fStarted && !FromCache(state)) {
+            state.waiting.push_back(std::move(deliver));
+            Queue(group);
+            return;
+        }
+        if (!fStopping && fStarted) ready = state.latest;
+    }
+    deliver(ready);
+}
+
+void TInventorySource::DeliverStop() {
+    std::vector<TDelivery> stopped;
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        for (TGroupState& state : fGroups) {
+            for (TDelivery& deliver : state.waiting) stopped.push_back(std::move(deliver));
+            state.waiting.clear();
+        }
+    }
+    for (TDelivery& deliver : stopped) deliver(TGroupInventoryPtr());
+}
+
+void TInventorySource::Abort() {
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        fStopping = true;
+        fChanged.notify_all();
+    }
+    DeliverStop();
 }
 
 void TInventorySource::Run() {
@@ -77,7 +126,12 @@ void TInventorySource::Run() {
         state.collectedAt = fNow();
         ++state.completed;
         state.queued = false;
+        std::vector<TDelivery> waiting;
+        waiting.swap(state.waiting);
         fChanged.notify_all();
+        lock.unlock();
+        for (TDelivery& deliver : waiting) deliver(collected);
+        lock.lock();
     }
     lock.unlock();
     fCollector->Stop();
@@ -87,9 +141,8 @@ void TInventorySource::Run() {
 }
 
 bool TInventorySource::Stop(std::chrono::milliseconds wait) {
+    Abort();
     std::unique_lock<std::mutex> lock(fMutex);
-    fStopping = true;
-    fChanged.notify_all();
     if (!fThread.joinable()) return true;
     const bool finished = wait == std::chrono::milliseconds::max()
                               ? (fChanged.wait(lock, [&] { return fFinished; }), true)

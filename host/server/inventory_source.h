@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "served_inventory.h"
 
@@ -41,6 +42,16 @@ class TInventorySource {
     // The group's inventory: the cached one while it is younger than the cache age and complete,
     // else the result of a collection, waiting for it. Null once Stop was called.
     TGroupInventoryPtr Get(EInventoryGroup group);
+    // The cached inventory of the group while Get would hand it out at once; else null.
+    TGroupInventoryPtr Cached(EInventoryGroup group);
+    // Get without waiting: deliver gets what Get would return, at once on this thread when the
+    // cache holds it, else on the inventory thread when the collection ends, or null on Stop
+    // or Abort.
+    typedef std::function<void(TGroupInventoryPtr)> TDelivery;
+    void Request(EInventoryGroup group, TDelivery deliver);
+    // Delivers null to every caller waiting for a collection and refuses later ones, as Stop
+    // does, without waiting for anything: for a server that is stopping.
+    void Abort();
     // Ends the thread after the collection it is running, then the collector's Stop. False when
     // the thread has not finished within wait (a collection still runs); the caller must then
     // leave the process without destroying this object.
@@ -52,9 +63,15 @@ class TInventorySource {
     struct TGroupState {
         TGroupInventoryPtr latest;
         TClock::time_point collectedAt;
-        unsigned long completed = 0;  // collections finished
-        bool queued = false;          // waiting for the thread or being collected
+        unsigned long completed = 0;     // collections finished
+        bool queued = false;             // waiting for the thread or being collected
+        std::vector<TDelivery> waiting;  // for the collection queued or running
     };
+    // With the lock held: whether the cache answers, else queues a collection if none is.
+    bool FromCache(TGroupState& state) const;
+    void Queue(EInventoryGroup group);
+    // Delivers null to every waiting caller; called without the lock.
+    void DeliverStop();
 
     std::unique_ptr<IInventoryCollector> fCollector;
     const TClock::duration fCacheAge;

@@ -38,6 +38,7 @@ const std::pair<const char*, std::string TToolOptions::*> kServeTexts[] = {
     {"--auth-file", &TToolOptions::authFile},
     {"--tls-cert", &TToolOptions::tlsCertificate},
     {"--tls-key", &TToolOptions::tlsKey},
+    {"--user", &TToolOptions::user},
 };
 
 bool IsServeOption(const std::string& name) {
@@ -64,10 +65,15 @@ bool SetServeOption(const std::string& name, const std::string& value, TToolOpti
 // The server's options go with --serve alone, and TLS needs both files.
 bool CheckServeOptions(const TToolOptions& options, std::string& error) {
     const bool serverOptions = !options.authFile.empty() || !options.tlsCertificate.empty() ||
-                               !options.tlsKey.empty() || options.cacheSeconds != 60;
+                               !options.tlsKey.empty() || options.cacheSeconds != 60 ||
+                               !options.user.empty();
     if (options.serve.empty()) {
         if (!serverOptions) return true;
-        error = "--auth-file, --tls-cert, --tls-key and --cache-seconds need --serve";
+        error = "--auth-file, --tls-cert, --tls-key, --cache-seconds and --user need --serve";
+        return false;
+    }
+    if (options.formatGiven) {
+        error = "--serve writes no report: --format does not go with it";
         return false;
     }
     if (options.tlsCertificate.empty() != options.tlsKey.empty()) {
@@ -159,6 +165,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
         } else if (name == "--workdir") {
             options.workdir = value;
         } else if (name == "--format") {
+            options.formatGiven = true;
             if (value == "mof") {
                 options.format = eFormatMOF;
             } else if (value == "json") {

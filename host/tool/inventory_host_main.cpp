@@ -290,9 +290,9 @@ int Run(int argc, char** argv) {
         ~TEchoEnd() { TRecordingLogger::Instance().SetEchoHandler(nullptr); }
     } echoEnd;
     if (!options.serve.empty()) {
-        TServeSettings serve{options.serve,       pluginPath,    schema,
-                             serveFiles[0],       serveFiles[1], serveFiles[2],
-                             options.cacheSeconds};
+        TServeSettings serve{options.serve,        pluginPath,    schema,
+                             serveFiles[0],        serveFiles[1], serveFiles[2],
+                             options.cacheSeconds, options.user,  options.quiet};
         return ServeInventory(serve, reportOutput);
     }
     boost::shared_ptr<TCIMRepository> repository = TCIMRepository::Create(schema);

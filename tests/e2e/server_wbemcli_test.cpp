@@ -533,13 +533,28 @@ TEST(ServerWbemcliStart, StopsOnSigtermAndRefusesUnsafeOrBadSettings) {
         {{"--serve", "0", "--auth-file", "/nonexistent/users"}, 1, "cannot read the auth file"},
         {{"--serve", "0", "--tls-cert", "/nonexistent.pem", "--tls-key", "/nonexistent.pem"},
          1,
-         "certificate"},
+         "cannot read the certificate /nonexistent.pem: No such file or directory"},
+        {{"--serve", "0", "--format", "json"}, 2, "--format does not go with it"},
+        {{"--user", "nobody"}, 2, "need --serve"},
+        {{"--serve", "0", "--user", "no-such-user-here"},
+         1,
+         "--user no-such-user-here: no such user"},
     };
     for (const auto& c : cases) {
-        const TInventoryRun run = RunInventoryHost("sas1064", c.arguments);
-        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments[1] << run.stderrText;
-        EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
-        EXPECT_TRUE(run.stdoutText.empty()) << run.stdoutText;
+        // Without the --format json that RunInventoryHost adds: --format does not go with --serve.
+        std::vector<std::string> argv = {std::string(LSI_SIM_DIR) + "/run",
+                                         "sas1064",
+                                         "--plugin",
+                                         LSI_PLUGIN_PATH,
+                                         "--schema",
+                                         LSI_SCHEMA_PATH};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        TClientRun run;
+        run.exitCode = e2e_detail::RunCapturing(
+            argv, {std::string("INVENTORY_HOST=") + LSI_INVENTORY_HOST}, run.out, run.err);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments[1] << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
     }
 }
 
@@ -602,8 +617,14 @@ TEST(ServerWbemcliStart, AFailedUtilityRunAnswersCimErrFailedWithinTheUtilityTim
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_NE(run.err.find("CIM_ERR_FAILED"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("utility run failed: ./lsicontroller/cfggen LIST"), std::string::npos)
+    // The answer names the class; the command line is for the log alone.
+    EXPECT_NE(run.err.find("collecting ZORSG_LSIDiskDrive failed: a utility run failed"),
+              std::string::npos)
         << run.err;
+    EXPECT_EQ(run.err.find("cfggen"), std::string::npos) << run.err;
+    EXPECT_NE(server.Log().find("utility run failed: ./lsicontroller/cfggen LIST: timed out"),
+              std::string::npos)
+        << server.Log();
     // The schema is still served, and the server stops cleanly.
     const TClientRun classes = Wbemcli({"gc", server.Url("ZORSG_LSIDiskDrive")});
     EXPECT_EQ(classes.exitCode, 0) << classes.err;
