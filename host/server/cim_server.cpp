@@ -329,22 +329,27 @@ int ServeInventory(const TServeSettings& settings, int readyFd) {
     // A client that goes away mid-answer must not end the server.
     signal(SIGPIPE, SIG_IGN);
 
-    // The plug-in and its utilities run in a process of their own, started while this one has
-    // a single thread.
-    TCollectorProcess collection;
+    // The plug-in and its utilities run in processes of their own, one per group so that a
+    // collection of one never waits for the other, started while this one has a single thread.
+    TCollectorProcess collections[kInventoryGroupCount];
     const std::string pluginPath = settings.pluginPath;
     const NZORVYN20::TCIMSchema& schema = settings.schema;
-    if (!collection.Launch([&] { return MakePluginCollector(pluginPath, schema); }, readyFd,
-                           error)) {
-        Say(error);
-        return 1;
+    std::vector<int> notForChildren = {readyFd};
+    for (TCollectorProcess& collection : collections) {
+        if (!collection.Launch([&] { return MakePluginCollector(pluginPath, schema); },
+                               notForChildren, error)) {
+            Say(error);
+            return 1;
+        }
+        notForChildren.push_back(collection.Socket());
     }
-    const pid_t collector = collection.Pid();
+    const pid_t collectors[] = {collections[eGroupScsiSas].Pid(), collections[eGroupMegaIde].Pid()};
     std::shared_ptr<TRequestLog> log = std::make_shared<TRequestLog>(settings.quiet);
 
     // Held, never destroyed while a collection could still be running (see LeaveNow).
-    TInventorySource* source =
-        new TInventorySource(collection.Client(), std::chrono::seconds(settings.cacheSeconds));
+    TInventorySource* source = new TInventorySource(collections[eGroupScsiSas].Client(),
+                                                    collections[eGroupMegaIde].Client(),
+                                                    std::chrono::seconds(settings.cacheSeconds));
     {
         TCimHttpServer server(endpoint, tls, auth, InventoryHandler(settings.schema, *source, log),
                               TServerLimits(), log);
@@ -380,7 +385,7 @@ int ServeInventory(const TServeSettings& settings, int readyFd) {
         // A collection in progress cannot be cut short, so the stop waits for it only briefly;
         // then the collection process is stopped (as the same user; else it goes with this one).
         if (!source->Stop(std::chrono::milliseconds(500))) {
-            kill(collector, SIGTERM);
+            for (pid_t collector : collectors) kill(collector, SIGTERM);
             LeaveNow(0);
         }
     }

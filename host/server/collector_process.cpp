@@ -323,7 +323,8 @@ TCollectorProcess::~TCollectorProcess() {
     if (fSocket >= 0) close(fSocket);
 }
 
-bool TCollectorProcess::Launch(const TMakeCollector& make, int closeInChild, std::string& error) {
+bool TCollectorProcess::Launch(const TMakeCollector& make, const std::vector<int>& closeInChild,
+                               std::string& error) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
         error = std::string("cannot make the collection process's socket pair: ") +
@@ -345,7 +346,8 @@ bool TCollectorProcess::Launch(const TMakeCollector& make, int closeInChild, std
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) _exit(0);
         close(pair[0]);
-        if (closeInChild >= 0) close(closeInChild);
+        for (int fd : closeInChild)
+            if (fd >= 0) close(fd);
         ServeCollections(pair[1], make);
     }
     close(pair[1]);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "inventory_source.h"
 
@@ -26,8 +27,11 @@ class TCollectorProcess {
 
     // Forks the collection process, which makes the collector and starts it (loading the
     // plug-in); returns once it has started, false with its message when it could not. Call it
-    // while the process has a single thread. closeInChild: a descriptor the child closes.
-    bool Launch(const TMakeCollector& make, int closeInChild, std::string& error);
+    // while the process has a single thread. closeInChild: descriptors the child closes.
+    bool Launch(const TMakeCollector& make, const std::vector<int>& closeInChild,
+                std::string& error);
+    // The descriptor of this end of the socket pair while Client has not taken it, else -1.
+    int Socket() const { return fSocket; }
     // The network side's collector: each collection is asked of the process. Its Start does
     // nothing more (the process started already); Stop ends the process.
     std::unique_ptr<IInventoryCollector> Client();
