@@ -237,8 +237,12 @@ class TExchange : public std::enable_shared_from_this<TExchange> {
             TRequestRecord record;
             record.client = fCall->client;
             record.user = fCall->user;
-            Describe(fCall->body, record);
-            Summarise(answer, record);
+            try {
+                Describe(fCall->body, record);
+                Summarise(answer, record);
+            } catch (const std::exception&) {
+                record.status = "unreadable";
+            }
             record.duration = std::chrono::steady_clock::now() - fCall->received;
             fLog->Request(record);
         }

@@ -393,8 +393,12 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
         std::shared_ptr<TSession> self = this->shared_from_this();
         asio::post(*fShared->pool, [self] {
             std::string user;
-            const TAuthFile::EVerdict verdict =
-                self->fShared->auth->Verify(self->fAuthorization, user);
+            TAuthFile::EVerdict verdict = TAuthFile::eMalformed;
+            try {
+                verdict = self->fShared->auth->Verify(self->fAuthorization, user);
+            } catch (const std::exception&) {
+                // Out of memory: refused like any login that cannot be checked.
+            }
             asio::post(self->fStream.get_executor(),
                        [self, verdict, user] { self->Checked(verdict, user); });
         });
@@ -431,8 +435,15 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
         call->received = fReceived;
         std::weak_ptr<TCimHttpServer::TShared> weakShared = fShared;
         call->workers = [weakShared](std::function<void()> work) {
-            if (std::shared_ptr<TCimHttpServer::TShared> shared = weakShared.lock())
-                asio::post(*shared->pool, std::move(work));
+            std::shared_ptr<TCimHttpServer::TShared> shared = weakShared.lock();
+            if (!shared) return;
+            // Nothing thrown may leave a worker thread, which would end the process.
+            asio::post(*shared->pool, [work = std::move(work)] {
+                try {
+                    work();
+                } catch (const std::exception&) {
+                }
+            });
         };
         fShared->BeginAnswer();
         std::shared_ptr<TSession> self = this->shared_from_this();
@@ -659,7 +670,17 @@ void TCimHttpServer::Run() {
         fShared->pool.reset(new asio::thread_pool(
             fShared->limits.workerThreads ? fShared->limits.workerThreads : 1));
     Accept();
-    fContext.run();
+    // A handler that throws (an assertion of the HTTP parser that a client's bytes can reach)
+    // loses its connection, not the server: asio lets run go on after it.
+    for (;;) {
+        try {
+            fContext.run();
+            return;
+        } catch (const std::exception& exception) {
+            if (fShared->log)
+                fShared->log->Note(std::string("a connection was dropped: ") + exception.what());
+        }
+    }
 }
 
 void TCimHttpServer::Stop() {

@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <condition_variable>
@@ -231,6 +232,43 @@ TEST(ServerHttp, OneAddressCannotKeepTheOthersOut) {
         EXPECT_EQ(server.Exchange(*kept, request).result(), http::status::ok);
         EXPECT_TRUE(TRunningServer::ClosedByServer(*kept));
     }
+}
+
+TEST(ServerHttp, AParserAssertionCostsOnlyItsConnection) {
+    // Boost 1.74's chunk parser asserts on a final chunk whose trailer arrives a byte at a time;
+    // the bytes are sent so, after the interim answer, each on its own.
+    std::vector<std::string> lines;
+    std::mutex linesMutex;
+    TRunningServer server(ShortLimits(), nullptr,
+                          std::make_shared<TRequestLog>(true, [&](const std::string& line) {
+                              std::lock_guard<std::mutex> lock(linesMutex);
+                              lines.push_back(line);
+                          }));
+    // Whether the parser meets the bytes so depends on how the reads fall: ten tries.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::unique_ptr<beast::tcp_stream> stream = server.Connect();
+        stream->socket().set_option(tcp::no_delay(true));
+        asio::write(stream->socket(), asio::buffer(std::string(
+                                          "POST /cimom HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: "
+                                          "chunked\r\nConnection: close\r\nExpect: "
+                                          "100-continue\r\n\r\n")));
+        std::string interim(25, '\0');
+        asio::read(stream->socket(), asio::buffer(&interim[0], interim.size()));
+        EXPECT_EQ(interim, "HTTP/1.1 100 Continue\r\n\r\n");
+        for (char c : std::string("0\r\nAB:1\r\n\r\n")) {
+            beast::error_code ignored;
+            asio::write(stream->socket(), asio::buffer(&c, 1), ignored);
+        }
+        // Answered or dropped, the server goes on.
+        char byte;
+        beast::error_code ended;
+        while (!ended) stream->socket().read_some(asio::buffer(&byte, 1), ended);
+        EXPECT_EQ(server.Post("<CIM/>").result(), http::status::ok);
+    }
+    std::lock_guard<std::mutex> lock(linesMutex);
+    for (const std::string& line : lines)
+        EXPECT_NE(line.find("a connection was dropped: Assertion failed"), std::string::npos)
+            << line;
 }
 
 TEST(ServerHttp, AStopWritesTheAnswersStillBeingMade) {
