@@ -339,6 +339,12 @@ int ServeInventory(const TServeSettings& settings, int readyFd) {
     const std::string pluginPath = settings.pluginPath;
     const NZORVYN20::TCIMSchema& schema = settings.schema;
     std::vector<int> notForChildren = {readyFd};
+    // A stop asked for while the plug-in starts waits, and is carried out once serving begins.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stops, &before);
     for (TCollectorProcess& collection : collections) {
         if (!collection.Launch([&] { return MakePluginCollector(pluginPath, schema); },
                                notForChildren, error)) {
@@ -367,8 +373,8 @@ int ServeInventory(const TServeSettings& settings, int readyFd) {
             delete source;
             return 1;
         }
-        // A stop asked for from now on is carried out once serving begins.
         server.WatchSignals();
+        sigprocmask(SIG_SETMASK, &before, nullptr);
         server.OnStopping([source] { source->Abort(); });
         if (!source->Start(error)) {
             Say(error);

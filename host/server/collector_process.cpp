@@ -219,6 +219,12 @@ extern "C" void StopCollecting(int) {
         sigemptyset(&action.sa_mask);
         sigaction(signalNumber, &action, nullptr);
     }
+    // The server blocks them while the collection processes start.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    sigprocmask(SIG_UNBLOCK, &stops, nullptr);
     std::unique_ptr<IInventoryCollector> collector = make();
     std::string error;
     const bool started = collector->Start(error);

@@ -14,6 +14,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <type_traits>
 
 #include "request_log.h"
@@ -208,6 +209,15 @@ struct TCimHttpServer::TShared : std::enable_shared_from_this<TCimHttpServer::TS
     }
 
   public:
+    std::set<std::shared_ptr<void> > held;  // connections whose answer is being made
+    void Hold(const std::shared_ptr<void>& connection) {
+        std::lock_guard<std::mutex> lock(mutex);
+        held.insert(connection);
+    }
+    void Unhold(const std::shared_ptr<void>& connection) {
+        std::lock_guard<std::mutex> lock(mutex);
+        held.erase(connection);
+    }
     void BeginAnswer() {
         std::lock_guard<std::mutex> lock(mutex);
         ++answering;
@@ -448,9 +458,15 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
         fShared->BeginAnswer();
         std::shared_ptr<TSession> self = this->shared_from_this();
         std::shared_ptr<std::atomic<bool> > replied = std::make_shared<std::atomic<bool> >(false);
-        TCimReply reply = [self, replied](std::string document) {
-            if (replied->exchange(true)) return;
+        // While the answer is made the server holds the connection, the reply only a weak
+        // reference: a reply kept past the server's end cannot keep the connection beyond it.
+        fShared->Hold(self);
+        std::weak_ptr<TSession> weak = self;
+        TCimReply reply = [weak, replied](std::string document) {
+            std::shared_ptr<TSession> self = weak.lock();
+            if (!self || replied->exchange(true)) return;
             asio::post(self->fStream.get_executor(), [self, document = std::move(document)] {
+                self->fShared->Unhold(self);
                 TAnswer answer;
                 answer.cim = true;
                 answer.body = document;
@@ -465,6 +481,7 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
                 if (replied->exchange(true)) return;
                 const std::string what = exception.what();
                 asio::post(self->fStream.get_executor(), [self, what] {
+                    self->fShared->Unhold(self);
                     TAnswer answer;
                     answer.status = http::status::internal_server_error;
                     answer.body = "The answer could not be made: " + what + "\n";
@@ -602,9 +619,15 @@ TCimHttpServer::~TCimHttpServer() {
     fContext.stop();
     // Answers still being made finish before the connections go.
     if (fShared->pool) fShared->pool->join();
-    std::lock_guard<std::mutex> lock(fShared->mutex);
-    fShared->context = nullptr;
-    fShared->addresses.clear();
+    // What still holds a connection goes while the connections' context is there.
+    std::map<asio::ip::address, TAddressState> addresses;
+    std::set<std::shared_ptr<void> > held;
+    {
+        std::lock_guard<std::mutex> lock(fShared->mutex);
+        fShared->context = nullptr;
+        addresses.swap(fShared->addresses);
+        held.swap(fShared->held);
+    }
 }
 
 bool TCimHttpServer::Listen(std::string& error) {
