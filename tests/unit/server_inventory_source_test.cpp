@@ -189,10 +189,12 @@ TEST(ServerInventorySource, RequestsWaitWithoutAThreadAndAnAbortAnswersThem) {
     TFakeClock clock;
     std::unique_ptr<TInventorySource> source = MakeSource(probe, clock, 60);
     std::mutex mutex;
+    std::condition_variable deliveredMore;
     std::vector<TGroupInventoryPtr> delivered;
     const auto Collect = [&](TGroupInventoryPtr inventory) {
         std::lock_guard<std::mutex> lock(mutex);
         delivered.push_back(inventory);
+        deliveredMore.notify_all();
     };
     probe.Hold();
     source->Request(eGroupMegaIde, Collect);
@@ -204,7 +206,9 @@ TEST(ServerInventorySource, RequestsWaitWithoutAThreadAndAnAbortAnswersThem) {
     source->Request(eGroupMegaIde, [](TGroupInventoryPtr) {});
     ASSERT_TRUE(source->Get(eGroupMegaIde));
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        // Deliveries come on the inventory thread, once the result is in place.
+        std::unique_lock<std::mutex> lock(mutex);
+        deliveredMore.wait(lock, [&] { return delivered.size() >= 2; });
         ASSERT_EQ(delivered.size(), 2u);
         EXPECT_EQ(delivered[0], delivered[1]);
         EXPECT_EQ(delivered[0], source->Cached(eGroupMegaIde));
