@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "request_log.h"
+#include "vyn/core_logger.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -702,6 +703,9 @@ void TCimHttpServer::Run() {
         } catch (const std::exception& exception) {
             if (fShared->log)
                 fShared->log->Note(std::string("a connection was dropped: ") + exception.what());
+            // The assertion is also in the core log, which nobody reads here: it must not grow
+            // with every such connection.
+            NZORVYN20::TRecordingLogger::Instance().Clear();
         }
     }
 }
