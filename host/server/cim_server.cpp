@@ -207,17 +207,13 @@ void Summarise(const std::string& answer, TRequestRecord& record) {
     record.instances = instances;
 }
 
-// What every request is answered from.
+// What every request is answered from. An Open operation fetches the inventory before it opens
+// its enumeration, so that an operation made again after a collection opens it once.
 struct TAnswerBasis {
     const NZORVYN20::TCIMSchema* schema = nullptr;
     TInventorySource* source = nullptr;
     std::shared_ptr<TRequestLog> log;
-    // The interop namespace, served when interop is set.
-    NZORVYN20::TCIMSchema interopSchema;
-    TGroupInventoryPtr interop;
-    // The open enumerations of the pull operations. An Open operation fetches the inventory
-    // before it opens one, so that an operation made again after a collection opens it once.
-    std::shared_ptr<TEnumerationContexts> enumerations;
+    TServedExtras extras;
 };
 
 // One request on its way: made again each time a group it needs has been collected.
@@ -230,11 +226,11 @@ class TExchange : public std::enable_shared_from_this<TExchange> {
     void Run() {
         TOperationContext context{
             fBasis->schema, [this](EInventoryGroup group) { return Fetch(group); }, fCall->host};
-        if (fBasis->interop) {
-            context.interopSchema = &fBasis->interopSchema;
-            context.interop = fBasis->interop;
+        if (fBasis->extras.interopSchema && fBasis->extras.interop) {
+            context.interopSchema = fBasis->extras.interopSchema.get();
+            context.interop = fBasis->extras.interop;
         }
-        context.enumerations = fBasis->enumerations.get();
+        context.enumerations = fBasis->extras.enumerations.get();
         TCimHttpAnswer answer;
         try {
             answer = AnswerCimHttpRequest(*fCall, context);
@@ -298,27 +294,20 @@ bool Readable(const std::string& path, const char* what, std::string& error) {
     return true;
 }
 
-TCimHandler BasisHandler(std::shared_ptr<const TAnswerBasis> basis) {
-    return [basis](const std::shared_ptr<TCimCall>& call, TCimReply reply) {
-        std::make_shared<TExchange>(basis, call, std::move(reply))->Run();
-    };
-}
+}  // namespace
 
-std::shared_ptr<TAnswerBasis> Basis(const NZORVYN20::TCIMSchema& schema, TInventorySource& source,
-                                    std::shared_ptr<TRequestLog> log) {
+TCimHandler InventoryHandler(const NZORVYN20::TCIMSchema& schema, TInventorySource& source,
+                             std::shared_ptr<TRequestLog> log, TServedExtras extras) {
     std::shared_ptr<TAnswerBasis> basis = std::make_shared<TAnswerBasis>();
     basis->schema = &schema;
     basis->source = &source;
     basis->log = std::move(log);
-    basis->enumerations = std::make_shared<TEnumerationContexts>();
-    return basis;
-}
-
-}  // namespace
-
-TCimHandler InventoryHandler(const NZORVYN20::TCIMSchema& schema, TInventorySource& source,
-                             std::shared_ptr<TRequestLog> log) {
-    return BasisHandler(Basis(schema, source, std::move(log)));
+    basis->extras = std::move(extras);
+    if (!basis->extras.enumerations)
+        basis->extras.enumerations = std::make_shared<TEnumerationContexts>();
+    return [basis](const std::shared_ptr<TCimCall>& call, TCimReply reply) {
+        std::make_shared<TExchange>(basis, call, std::move(reply))->Run();
+    };
 }
 
 int ServeInventory(const TServeSettings& settings, int readyFd) {
@@ -391,23 +380,26 @@ int ServeInventory(const TServeSettings& settings, int readyFd) {
     TInventorySource* source = new TInventorySource(collections[eGroupScsiSas].Client(),
                                                     collections[eGroupMegaIde].Client(),
                                                     std::chrono::seconds(settings.cacheSeconds));
-    std::shared_ptr<TAnswerBasis> basis = Basis(settings.schema, *source, log);
     // The interop namespace, when its classes are there.
+    TServedExtras extras;
     if (!settings.interopSchemaPath.empty()) {
         try {
-            basis->interopSchema = NZORVYN20::TCIMSchema::LoadFile(settings.interopSchemaPath);
+            extras.interopSchema = std::make_shared<const NZORVYN20::TCIMSchema>(
+                NZORVYN20::TCIMSchema::LoadFile(settings.interopSchemaPath));
             TInteropIdentity identity;
             identity.version = settings.version;
             char hostName[256] = {};
             if (gethostname(hostName, sizeof hostName - 1) == 0) identity.systemName = hostName;
             identity.basicAuth = auth != nullptr;
-            basis->interop = MakeInteropInventory(identity);
+            extras.interop = MakeInteropInventory(identity);
         } catch (const std::exception& exception) {
             Say(std::string("warning: no interop namespace: ") + exception.what());
         }
     }
     {
-        TCimHttpServer server(endpoint, tls, auth, BasisHandler(basis), TServerLimits(), log);
+        TCimHttpServer server(endpoint, tls, auth,
+                              InventoryHandler(settings.schema, *source, log, extras),
+                              TServerLimits(), log);
         if (!server.Listen(error)) {
             Say(error);
             delete source;

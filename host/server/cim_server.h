@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "enumeration_contexts.h"
 #include "http_server.h"
 #include "inventory_source.h"
 #include "request_log.h"
@@ -29,11 +30,21 @@ struct TServeSettings {
 bool ResolveServeAddress(const TServeSettings& settings, boost::asio::ip::tcp::endpoint& endpoint,
                          std::string& error);
 
-// Answers CIM-XML requests from the schema and the source's inventory (no interop namespace); a
-// request that needs a collection waits for it without holding a worker. Each request gets its
-// line in log, if any.
+// What the server answers from besides the schema and the inventory.
+struct TServedExtras {
+    // The interop namespace's classes and instances; without them it is not served.
+    std::shared_ptr<const NZORVYN20::TCIMSchema> interopSchema;
+    TGroupInventoryPtr interop;
+    // The open enumerations of the pull operations; a store of its own when null.
+    std::shared_ptr<TEnumerationContexts> enumerations;
+};
+
+// Answers CIM-XML requests from the schema and the source's inventory; a request that needs a
+// collection waits for it without holding a worker, and is made again once it is there. Each
+// request gets its line in log, if any.
 TCimHandler InventoryHandler(const NZORVYN20::TCIMSchema& schema, TInventorySource& source,
-                             std::shared_ptr<TRequestLog> log = nullptr);
+                             std::shared_ptr<TRequestLog> log = nullptr,
+                             TServedExtras extras = TServedExtras());
 
 // Starts the collection process (which loads the plug-in), listens, then runs as the --user if
 // given, writes one line "serving URL" to readyFd, and serves until SIGINT or SIGTERM, when the

@@ -57,7 +57,8 @@ void TRequestLog::Request(const TRequestRecord& record) {
     std::string line =
         "inventory-host: " + Now() + " request client=" + OrDash(record.client) +
         " user=" + OrDash(record.user) + " op=" + OrDash(record.operation) +
-        " object=" + OrDash(record.object) + " status=" + OrDash(record.status) + " instances=" +
+        " object=" + OrDash(record.object) +
+        " status=" + (record.status.empty() ? "-" : record.status) + " instances=" +
         (record.instances < 0 ? std::string("-") : std::to_string(record.instances)) +
         " duration=" + duration + "\n";
     Write(line);

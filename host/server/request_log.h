@@ -12,9 +12,11 @@ struct TRequestRecord {
     std::string user;       // empty: no credentials asked for or given
     std::string operation;  // the CIM operation, or the HTTP method of a request refused as such
     std::string object;     // the class or the object path the operation names
-    std::string status;     // "0", a CIM status code and its name, or "HTTP 413" and the like
-    bool failed = false;    // an error answer: still written with -q
-    long instances = -1;    // objects the answer returned; -1 when it returned none
+    // "0", a CIM status code and its name, or "HTTP 413" and the like; the server's own text,
+    // written as it is.
+    std::string status;
+    bool failed = false;  // an error answer: still written with -q
+    long instances = -1;  // objects the answer returned; -1 when it returned none
     std::chrono::steady_clock::duration duration{};
 };
 

@@ -656,7 +656,7 @@ TEST(ServerWbemcliStart, LogsEachRequestOrWithQuietTheFailedOnes) {
                 "object=ZORSG_LSILogicalDisk status=0 instances=2 duration=") != std::string::npos;
         EXPECT_EQ(answered, !quiet) << log;
         EXPECT_NE(log.find(" request client=127.0.0.1 user=- op=GetClass object=ZORSG_NoSuchClass "
-                           "status="),
+                           "status=6 CIM_ERR_NOT_FOUND instances=- duration="),
                   std::string::npos)
             << log;
         // Started as root without --user, the server says so.
