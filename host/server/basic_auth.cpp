@@ -104,7 +104,10 @@ bool TAuthFile::Check(const std::string& user, const std::string& password) cons
     return same;
 }
 
-bool TAuthFile::Accepts(const std::string& authorization) const {
+namespace {
+
+// Splits Basic credentials into the user and the password; false for anything else.
+bool DecodeBasic(const std::string& authorization, TWiped& credentials, size_t& colon) {
     const std::string scheme = "Basic ";
     if (authorization.size() <= scheme.size()) return false;
     for (size_t i = 0; i < scheme.size() - 1; ++i)
@@ -114,13 +117,35 @@ bool TAuthFile::Accepts(const std::string& authorization) const {
     if (authorization[scheme.size() - 1] != ' ') return false;
     size_t start = scheme.size();
     while (start < authorization.size() && authorization[start] == ' ') ++start;
-    TWiped credentials;
     if (!DecodeBase64(authorization.substr(start), credentials.text)) return false;
-    const size_t colon = credentials.text.find(':');
-    if (colon == std::string::npos) return false;
+    colon = credentials.text.find(':');
+    return colon != std::string::npos;
+}
+
+}  // namespace
+
+TAuthFile::EVerdict TAuthFile::Verify(const std::string& authorization, std::string& user) const {
+    user.clear();
+    if (authorization.empty()) return eNoCredentials;
+    TWiped credentials;
+    size_t colon = 0;
+    if (!DecodeBasic(authorization, credentials, colon)) return eMalformed;
+    user = credentials.text.substr(0, colon);
     TWiped password;
     password.text = credentials.text.substr(colon + 1);
     // A password with a NUL byte cannot be one that crypt(3) hashed.
-    if (password.text.find('\0') != std::string::npos) return false;
-    return Check(credentials.text.substr(0, colon), password.text);
+    if (password.text.find('\0') != std::string::npos) return eRefused;
+    return Check(user, password.text) ? eAccepted : eRefused;
+}
+
+std::string TAuthFile::GivenUser(const std::string& authorization) {
+    TWiped credentials;
+    size_t colon = 0;
+    if (!DecodeBasic(authorization, credentials, colon)) return std::string();
+    return credentials.text.substr(0, colon);
+}
+
+bool TAuthFile::Accepts(const std::string& authorization) const {
+    std::string user;
+    return Verify(authorization, user) == eAccepted;
 }

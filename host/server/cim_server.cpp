@@ -1,16 +1,23 @@
 #include "cim_server.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <pugixml.hpp>
 
 #include "cim_operations.h"
+#include "cimxml_request.h"
+#include "collector_process.h"
 #include "interop_inventory.h"
 #include "plugin_collector.h"
 #include "vyn/core.h"
@@ -100,14 +107,206 @@ bool ResolveServeAddress(const TServeSettings& settings, tcp::endpoint& endpoint
     return true;
 }
 
-TCimHandler InventoryHandler(const NZORVYN20::TCIMSchema& schema, TInventorySource& source) {
-    TInventorySource* from = &source;
-    std::shared_ptr<TEnumerationContexts> enumerations = std::make_shared<TEnumerationContexts>();
-    TOperationContext context{&schema, [from](EInventoryGroup group) { return from->Get(group); },
-                              std::string()};
-    context.enumerations = enumerations.get();
-    return [context, enumerations](const TCimHttpRequest& request) {
-        return AnswerCimHttpRequest(request, context);
+namespace {
+
+// A request that needs a group's inventory the cache does not hold. It is no std::exception, so
+// that the operations pass it on untouched; the request is made again once the group is there.
+struct TInventoryPending {
+    EInventoryGroup group;
+};
+
+const char* CimStatusName(long code) {
+    static const char* const kNames[] = {"CIM_ERR_SUCCESS",
+                                         "CIM_ERR_FAILED",
+                                         "CIM_ERR_ACCESS_DENIED",
+                                         "CIM_ERR_INVALID_NAMESPACE",
+                                         "CIM_ERR_INVALID_PARAMETER",
+                                         "CIM_ERR_INVALID_CLASS",
+                                         "CIM_ERR_NOT_FOUND",
+                                         "CIM_ERR_NOT_SUPPORTED",
+                                         "CIM_ERR_CLASS_HAS_CHILDREN",
+                                         "CIM_ERR_CLASS_HAS_INSTANCES",
+                                         "CIM_ERR_INVALID_SUPERCLASS",
+                                         "CIM_ERR_ALREADY_EXISTS",
+                                         "CIM_ERR_NO_SUCH_PROPERTY",
+                                         "CIM_ERR_TYPE_MISMATCH",
+                                         "CIM_ERR_QUERY_LANGUAGE_NOT_SUPPORTED",
+                                         "CIM_ERR_INVALID_QUERY",
+                                         "CIM_ERR_METHOD_NOT_AVAILABLE",
+                                         "CIM_ERR_METHOD_NOT_FOUND"};
+    return code >= 0 && code < long(sizeof kNames / sizeof kNames[0]) ? kNames[code] : "";
+}
+
+// An object name as a path: Class.Key="text",Key=5.
+std::string PathText(const TObjectName& name) {
+    std::string text = name.className;
+    if (!name.isInstance) return text;
+    for (size_t i = 0; i < name.keys.size(); ++i) {
+        const TKeyValue& value = name.keys[i].second;
+        text += (i ? "," : ".") + name.keys[i].first + "=";
+        if (value.kind == TKeyValue::eReference && value.reference)
+            text += "\"" + PathText(*value.reference) + "\"";
+        else if (value.kind == TKeyValue::eString)
+            text += "\"" + value.text + "\"";
+        else
+            text += value.text;
+    }
+    return text;
+}
+
+// What the log says of a request: the operation and the class or path it names.
+void Describe(const std::string& body, TRequestRecord& record) {
+    try {
+        const TCimRequest request = ParseCimRequest(body);
+        record.operation = request.method;
+        for (const char* name : {"INSTANCENAME", "OBJECTNAME", "CLASSNAME"}) {
+            const TParameter* parameter = request.Find(name);
+            if (!parameter) continue;
+            if (parameter->kind == TParameter::eValue)
+                record.object = parameter->value;
+            else if (parameter->kind == TParameter::eClassName ||
+                     parameter->kind == TParameter::eInstanceName)
+                record.object = PathText(parameter->name);
+            break;
+        }
+    } catch (const std::exception&) {
+        record.operation = "(malformed)";
+    }
+}
+
+// The CIM status and the number of instances (or instance names) an answer carries.
+void Summarise(const std::string& answer, TRequestRecord& record) {
+    pugi::xml_document document;
+    if (!document.load_buffer(answer.data(), answer.size(), pugi::parse_minimal)) {
+        record.status = "unreadable";
+        record.failed = true;
+        return;
+    }
+    const pugi::xml_node error = document.select_node("//ERROR").node();
+    if (error) {
+        const long code = error.attribute("CODE").as_int();
+        record.status = std::to_string(code) + " " + CimStatusName(code);
+        record.failed = true;
+        return;
+    }
+    record.status = "0";
+    long instances = 0;
+    for (const pugi::xpath_node& returned : document.select_nodes("//IRETURNVALUE")) {
+        for (const pugi::xml_node& child : returned.node().children()) {
+            const std::string name = child.name();
+            if (name == "INSTANCE" || name == "VALUE.NAMEDINSTANCE" || name == "INSTANCENAME" ||
+                name == "VALUE.INSTANCEWITHPATH" || name == "INSTANCEPATH")
+                ++instances;
+            else if ((name == "VALUE.OBJECTWITHPATH" || name == "OBJECTPATH" ||
+                      name == "VALUE.OBJECTWITHLOCALPATH" || name == "VALUE.OBJECT") &&
+                     (child.child("INSTANCE") || child.child("INSTANCEPATH") ||
+                      child.child("LOCALINSTANCEPATH") || child.child("INSTANCENAME")))
+                ++instances;
+        }
+    }
+    record.instances = instances;
+}
+
+// What every request is answered from. An Open operation fetches the inventory before it opens
+// its enumeration, so that an operation made again after a collection opens it once.
+struct TAnswerBasis {
+    const NZORVYN20::TCIMSchema* schema = nullptr;
+    TInventorySource* source = nullptr;
+    std::shared_ptr<TRequestLog> log;
+    TServedExtras extras;
+};
+
+// One request on its way: made again each time a group it needs has been collected.
+class TExchange : public std::enable_shared_from_this<TExchange> {
+  public:
+    TExchange(std::shared_ptr<const TAnswerBasis> basis, std::shared_ptr<TCimCall> call,
+              TCimReply reply)
+        : fBasis(std::move(basis)), fCall(std::move(call)), fReply(std::move(reply)) {}
+
+    void Run() {
+        TOperationContext context{
+            fBasis->schema, [this](EInventoryGroup group) { return Fetch(group); }, fCall->host};
+        if (fBasis->extras.interopSchema && fBasis->extras.interop) {
+            context.interopSchema = fBasis->extras.interopSchema.get();
+            context.interop = fBasis->extras.interop;
+        }
+        context.enumerations = fBasis->extras.enumerations.get();
+        TCimHttpAnswer answer;
+        try {
+            answer = AnswerCimHttpRequest(*fCall, context);
+        } catch (const TInventoryPending& pending) {
+            const EInventoryGroup group = pending.group;
+            std::shared_ptr<TExchange> self = shared_from_this();
+            fBasis->source->Request(group, [self, group](TGroupInventoryPtr inventory) {
+                self->fFetched[group] = inventory;
+                self->fHave[group] = true;
+                self->fCall->workers([self] { self->Run(); });
+            });
+            return;
+        }
+        if (fBasis->log) {
+            TRequestRecord record;
+            record.client = fCall->client;
+            record.user = fCall->user;
+            try {
+                Describe(fCall->body, record);
+                if (answer.cim) {
+                    Summarise(answer.body, record);
+                } else {
+                    // Refused for its headers or an unreadable body.
+                    record.status = "HTTP " + std::to_string(answer.status);
+                    record.failed = true;
+                }
+            } catch (const std::exception&) {
+                record.status = "unreadable";
+            }
+            record.duration = std::chrono::steady_clock::now() - fCall->received;
+            fBasis->log->Request(record);
+        }
+        fReply(std::move(answer));
+    }
+
+  private:
+    // Null once the server stops, which the operations answer with CIM_ERR_FAILED.
+    TGroupInventoryPtr Fetch(EInventoryGroup group) {
+        if (fHave[group]) return fFetched[group];
+        TGroupInventoryPtr cached = fBasis->source->Cached(group);
+        if (!cached) throw TInventoryPending{group};
+        fFetched[group] = cached;
+        fHave[group] = true;
+        return cached;
+    }
+
+    std::shared_ptr<const TAnswerBasis> fBasis;
+    std::shared_ptr<TCimCall> fCall;
+    TCimReply fReply;
+    TGroupInventoryPtr fFetched[kInventoryGroupCount];
+    bool fHave[kInventoryGroupCount] = {};
+};
+
+bool Readable(const std::string& path, const char* what, std::string& error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::string("cannot read the ") + what + " " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
+}  // namespace
+
+TCimHandler InventoryHandler(const NZORVYN20::TCIMSchema& schema, TInventorySource& source,
+                             std::shared_ptr<TRequestLog> log, TServedExtras extras) {
+    std::shared_ptr<TAnswerBasis> basis = std::make_shared<TAnswerBasis>();
+    basis->schema = &schema;
+    basis->source = &source;
+    basis->log = std::move(log);
+    basis->extras = std::move(extras);
+    if (!basis->extras.enumerations)
+        basis->extras.enumerations = std::make_shared<TEnumerationContexts>();
+    return [basis](const std::shared_ptr<TCimCall>& call, TCimReply reply) {
+        std::make_shared<TExchange>(basis, call, std::move(reply))->Run();
     };
 }
 
@@ -118,6 +317,11 @@ int ServeInventory(const TServeSettings& settings, int readyFd) {
         Say(error);
         return 2;
     }
+    TServiceUser user;
+    if (!settings.user.empty() && !LookUpServiceUser(settings.user, user, error)) {
+        Say(error);
+        return 1;
+    }
     std::shared_ptr<TAuthFile> auth;
     if (!settings.authFile.empty()) {
         auth = std::make_shared<TAuthFile>();
@@ -125,58 +329,90 @@ int ServeInventory(const TServeSettings& settings, int readyFd) {
             Say(error);
             return 1;
         }
+        struct stat status;
+        if (!settings.quiet && stat(settings.authFile.c_str(), &status) == 0 &&
+            (status.st_mode & S_IROTH))
+            Say("warning: others can read the auth file " + settings.authFile + " (chmod o-r it)");
     }
     std::shared_ptr<asio::ssl::context> tls;
     if (!settings.tlsCertificate.empty()) {
+        if (!Readable(settings.tlsCertificate, "certificate", error) ||
+            !Readable(settings.tlsKey, "private key", error)) {
+            Say(error);
+            return 1;
+        }
         tls = MakeTlsContext(settings.tlsCertificate, settings.tlsKey, error);
         if (!tls) {
             Say(error);
             return 1;
         }
     }
+    if (settings.user.empty() && geteuid() == 0 && !settings.quiet)
+        Say("warning: serving as root; --user NAME runs the network side as NAME, and only the "
+            "collection as root");
     // A client that goes away mid-answer must not end the server.
     signal(SIGPIPE, SIG_IGN);
 
+    // The plug-in and its utilities run in processes of their own, one per group so that a
+    // collection of one never waits for the other, started while this one has a single thread.
+    TCollectorProcess collections[kInventoryGroupCount];
+    const std::string pluginPath = settings.pluginPath;
+    const NZORVYN20::TCIMSchema& schema = settings.schema;
+    std::vector<int> notForChildren = {readyFd};
+    // A stop asked for while the plug-in starts waits, and is carried out once serving begins.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stops, &before);
+    for (TCollectorProcess& collection : collections) {
+        if (!collection.Launch([&] { return MakePluginCollector(pluginPath, schema); },
+                               notForChildren, error)) {
+            Say(error);
+            return 1;
+        }
+        notForChildren.push_back(collection.Socket());
+    }
+    const pid_t collectors[] = {collections[eGroupScsiSas].Pid(), collections[eGroupMegaIde].Pid()};
+    std::shared_ptr<TRequestLog> log = std::make_shared<TRequestLog>(settings.quiet);
+
     // Held, never destroyed while a collection could still be running (see LeaveNow).
-    TInventorySource* source =
-        new TInventorySource(MakePluginCollector(settings.pluginPath, settings.schema),
-                             std::chrono::seconds(settings.cacheSeconds));
+    TInventorySource* source = new TInventorySource(collections[eGroupScsiSas].Client(),
+                                                    collections[eGroupMegaIde].Client(),
+                                                    std::chrono::seconds(settings.cacheSeconds));
     // The interop namespace, when its classes are there.
-    NZORVYN20::TCIMSchema interopSchema;
-    bool interop = false;
+    TServedExtras extras;
     if (!settings.interopSchemaPath.empty()) {
         try {
-            interopSchema = NZORVYN20::TCIMSchema::LoadFile(settings.interopSchemaPath);
-            interop = true;
+            extras.interopSchema = std::make_shared<const NZORVYN20::TCIMSchema>(
+                NZORVYN20::TCIMSchema::LoadFile(settings.interopSchemaPath));
+            TInteropIdentity identity;
+            identity.version = settings.version;
+            char hostName[256] = {};
+            if (gethostname(hostName, sizeof hostName - 1) == 0) identity.systemName = hostName;
+            identity.basicAuth = auth != nullptr;
+            extras.interop = MakeInteropInventory(identity);
         } catch (const std::exception& exception) {
             Say(std::string("warning: no interop namespace: ") + exception.what());
         }
     }
-    TInteropIdentity identity;
-    identity.version = settings.version;
-    char hostName[256] = {};
-    if (gethostname(hostName, sizeof hostName - 1) == 0) identity.systemName = hostName;
-    identity.basicAuth = auth != nullptr;
-    TEnumerationContexts enumerations;
     {
-        TOperationContext context{&settings.schema,
-                                  [source](EInventoryGroup group) { return source->Get(group); },
-                                  std::string()};
-        if (interop) {
-            context.interopSchema = &interopSchema;
-            context.interop = MakeInteropInventory(identity);
-        }
-        context.enumerations = &enumerations;
-        TCimHttpServer server(endpoint, tls, auth, [context](const TCimHttpRequest& request) {
-            return AnswerCimHttpRequest(request, context);
-        });
+        TCimHttpServer server(endpoint, tls, auth,
+                              InventoryHandler(settings.schema, *source, log, extras),
+                              TServerLimits(), log);
         if (!server.Listen(error)) {
             Say(error);
             delete source;
             return 1;
         }
-        // A stop asked for while the plug-in starts is carried out right after.
+        if (!settings.user.empty() && !DropPrivileges(user, error)) {
+            Say(error);
+            delete source;
+            return 1;
+        }
         server.WatchSignals();
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        server.OnStopping([source] { source->Abort(); });
         if (!source->Start(error)) {
             Say(error);
             delete source;
@@ -193,9 +429,12 @@ int ServeInventory(const TServeSettings& settings, int readyFd) {
             // Nobody reads the line; serving goes on.
         }
         server.Run();
-        // Waiting clients are answered that the server stops; a collection in progress cannot
-        // be cut short, so the stop waits for it only briefly.
-        if (!source->Stop(std::chrono::milliseconds(500))) LeaveNow(0);
+        // A collection in progress cannot be cut short, so the stop waits for it only briefly;
+        // then the collection process is stopped (as the same user; else it goes with this one).
+        if (!source->Stop(std::chrono::milliseconds(500))) {
+            for (pid_t collector : collectors) kill(collector, SIGTERM);
+            LeaveNow(0);
+        }
     }
     delete source;
     return 0;

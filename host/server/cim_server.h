@@ -2,10 +2,13 @@
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
+#include <memory>
 #include <string>
 
+#include "enumeration_contexts.h"
 #include "http_server.h"
 #include "inventory_source.h"
+#include "request_log.h"
 #include "vyn/cim_schema.h"
 
 struct TServeSettings {
@@ -18,6 +21,8 @@ struct TServeSettings {
     // The classes of the interop namespace; not served when the file is missing.
     std::string interopSchemaPath;
     std::string version;  // the tool's, named by the interop namespace's object manager
+    std::string user;     // --user: the network side runs as this user; empty: stays as started
+    bool quiet = false;   // -q: the log keeps refused logins and errors only
 };
 
 // Reads [HOST:]PORT (an IPv6 HOST in brackets) into an endpoint. Listening on an address that is
@@ -25,9 +30,24 @@ struct TServeSettings {
 bool ResolveServeAddress(const TServeSettings& settings, boost::asio::ip::tcp::endpoint& endpoint,
                          std::string& error);
 
-// Answers CIM-XML requests from the schema and the source's inventory (no interop namespace).
-TCimHandler InventoryHandler(const NZORVYN20::TCIMSchema& schema, TInventorySource& source);
+// What the server answers from besides the schema and the inventory.
+struct TServedExtras {
+    // The interop namespace's classes and instances; without them it is not served.
+    std::shared_ptr<const NZORVYN20::TCIMSchema> interopSchema;
+    TGroupInventoryPtr interop;
+    // The open enumerations of the pull operations; a store of its own when null.
+    std::shared_ptr<TEnumerationContexts> enumerations;
+};
 
-// Loads the plug-in, listens, writes one line "serving URL" to readyFd, and serves until SIGINT
-// or SIGTERM. Returns the exit status: 0 after a clean stop, 1 when it could not be set up.
+// Answers CIM-XML requests from the schema and the source's inventory; a request that needs a
+// collection waits for it without holding a worker, and is made again once it is there. Each
+// request gets its line in log, if any.
+TCimHandler InventoryHandler(const NZORVYN20::TCIMSchema& schema, TInventorySource& source,
+                             std::shared_ptr<TRequestLog> log = nullptr,
+                             TServedExtras extras = TServedExtras());
+
+// Starts the collection process (which loads the plug-in), listens, then runs as the --user if
+// given, writes one line "serving URL" to readyFd, and serves until SIGINT or SIGTERM, when the
+// clients still waiting for a collection are answered CIM_ERR_FAILED. Returns the exit status:
+// 0 after a clean stop, 1 when it could not be set up, 2 for a usage error.
 int ServeInventory(const TServeSettings& settings, int readyFd);

@@ -6,45 +6,247 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/optional.hpp>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
 #include <type_traits>
+
+#include "request_log.h"
+#include "vyn/core_logger.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-struct TCimHttpServer::TShared {
+typedef std::chrono::steady_clock TClock;
+
+namespace {
+
+// What the server knows of one client address.
+struct TAddressState {
+    size_t connections = 0;                      // connections of the address holding a slot
+    unsigned refusals = 0;                       // refused logins since the last one that passed
+    TClock::time_point pausedUntil{};            // no login of the address is checked before
+    bool checking = false;                       // a login of the address is being checked
+    std::deque<std::function<void()> > waiting;  // logins waiting for their turn
+    std::shared_ptr<asio::steady_timer> timer;   // lets the next one in at pausedUntil
+    std::deque<tcp::socket> queued;              // connections waiting for a slot of the address
+
+    bool Idle() const { return connections == 0 && !checking && waiting.empty() && queued.empty(); }
+};
+
+}  // namespace
+
+struct TCimHttpServer::TShared : std::enable_shared_from_this<TCimHttpServer::TShared> {
     std::shared_ptr<asio::ssl::context> tls;
     std::shared_ptr<const TAuthFile> auth;
     TCimHandler handler;
     TServerLimits limits;
-    asio::thread_pool pool;
-    std::atomic<size_t> connections{0};
+    std::shared_ptr<TRequestLog> log;
+    std::unique_ptr<asio::thread_pool> pool;  // made by Run
 
-    TShared(std::shared_ptr<asio::ssl::context> tlsContext, std::shared_ptr<const TAuthFile> users,
-            TCimHandler answer, const TServerLimits& serverLimits)
+    // Guards what follows: a connection may end on any thread.
+    std::mutex mutex;
+    asio::io_context* context;  // null once the server is gone
+    std::map<asio::ip::address, TAddressState> addresses;
+    size_t connections = 0;  // connections holding a slot
+    unsigned admitted = 0;   // since the address table was last pruned
+    bool acceptPaused = false;
+    bool stopping = false;
+    size_t answering = 0;  // requests handed to the handler and not yet answered
+    size_t queued = 0;     // connections waiting for a slot of their address
+    std::function<void()> resumeAccept, stopNow;
+    std::function<void(tcp::socket, const asio::ip::address&)> startSession;
+
+    // Beyond its bound, an address's connections wait for a slot of their own address, up to
+    // these bounds; more are closed.
+    static const size_t kMaxQueuedPerAddress = 64;
+    static const size_t kMaxQueued = 512;
+
+    TShared(asio::io_context& io, std::shared_ptr<asio::ssl::context> tlsContext,
+            std::shared_ptr<const TAuthFile> users, TCimHandler answer,
+            const TServerLimits& serverLimits, std::shared_ptr<TRequestLog> requestLog)
         : tls(std::move(tlsContext)),
           auth(std::move(users)),
           handler(std::move(answer)),
           limits(serverLimits),
-          pool(serverLimits.workerThreads ? serverLimits.workerThreads : 1) {}
+          log(std::move(requestLog)),
+          context(&io) {}
+
+    // Takes a slot for a new connection of the address, or queues it while the address has its
+    // bound; false when it is to be closed.
+    enum EAdmission { eAdmitted, eQueued, eRefused };
+    EAdmission Admit(const asio::ip::address& address, tcp::socket& socket) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (++admitted >= 256) Prune();
+        TAddressState& state = addresses[address];
+        if (state.connections < limits.maxPerAddress) {
+            ++state.connections;
+            ++connections;
+            return eAdmitted;
+        }
+        if (state.queued.size() < kMaxQueuedPerAddress && queued < kMaxQueued) {
+            state.queued.push_back(std::move(socket));
+            ++queued;
+            return eQueued;
+        }
+        return eRefused;
+    }
+    // True when the total bound is reached: accepting pauses until a slot is given back.
+    bool PauseIfFull() {
+        std::lock_guard<std::mutex> lock(mutex);
+        acceptPaused = connections >= limits.maxConnections;
+        return acceptPaused;
+    }
+    void Release(const asio::ip::address& address) {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::map<asio::ip::address, TAddressState>::iterator found = addresses.find(address);
+        if (found != addresses.end()) {
+            TAddressState& state = found->second;
+            // A connection of the same address that waits takes the slot over.
+            if (!state.queued.empty() && context && !stopping) {
+                std::shared_ptr<tcp::socket> next =
+                    std::make_shared<tcp::socket>(std::move(state.queued.front()));
+                state.queued.pop_front();
+                --queued;
+                std::shared_ptr<TShared> self = shared_from_this();
+                asio::post(*context, [self, next, address] {
+                    self->startSession(std::move(*next), address);
+                });
+                return;
+            }
+            --state.connections;
+            if (state.Idle() && state.refusals == 0) addresses.erase(found);
+        }
+        --connections;
+        if (acceptPaused && connections < limits.maxConnections && context && !stopping) {
+            acceptPaused = false;
+            asio::post(*context, resumeAccept);
+        }
+    }
+    // Addresses whose refusals lie long behind them are forgotten, so the table stays small.
+    void Prune() {
+        admitted = 0;
+        const TClock::time_point now = TClock::now();
+        for (auto it = addresses.begin(); it != addresses.end();) {
+            if (it->second.Idle() &&
+                now - it->second.pausedUntil > 10 * limits.authFailureDelayLimit)
+                it = addresses.erase(it);
+            else
+                ++it;
+        }
+    }
+
+    enum ELoginTurn { eTurnNow, eTurnLater, eTooManyWaiting };
+    // Runs check (on the network thread) when no login of the address is being checked or
+    // paused, else once its turn comes.
+    ELoginTurn EnterLogin(const asio::ip::address& address, std::function<void()> check) {
+        std::lock_guard<std::mutex> lock(mutex);
+        TAddressState& state = addresses[address];
+        if (state.waiting.size() >= limits.maxWaitingPerAddress) return eTooManyWaiting;
+        state.waiting.push_back(std::move(check));
+        NextLogin(address, state);
+        return state.waiting.empty() ? eTurnNow : eTurnLater;
+    }
+    // A login of the address was checked; the end of the pause that follows.
+    TClock::time_point LoginChecked(const asio::ip::address& address, bool passed) {
+        std::lock_guard<std::mutex> lock(mutex);
+        TAddressState& state = addresses[address];
+        state.checking = false;
+        const TClock::time_point now = TClock::now();
+        if (passed) {
+            state.refusals = 0;
+            state.pausedUntil = now;
+        } else {
+            ++state.refusals;
+            TClock::duration delay = limits.authFailureDelay;
+            for (unsigned i = 1; i < state.refusals && delay < limits.authFailureDelayLimit; ++i)
+                delay *= 2;
+            state.pausedUntil =
+                now + std::min<TClock::duration>(delay, limits.authFailureDelayLimit);
+        }
+        const TClock::time_point until = state.pausedUntil;
+        NextLogin(address, state);
+        return until;
+    }
+    // The time left until the address's pause ends, at least a second.
+    long PauseSecondsLeft(const asio::ip::address& address) {
+        std::lock_guard<std::mutex> lock(mutex);
+        const TClock::duration left = addresses[address].pausedUntil - TClock::now();
+        return std::max<long>(
+            1,
+            static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(left).count()) + 1);
+    }
+
+  private:
+    // With the lock held: lets the next waiting login of the address in, now or at the end of
+    // its pause.
+    void NextLogin(const asio::ip::address& address, TAddressState& state) {
+        if (state.checking || state.waiting.empty() || !context) return;
+        if (TClock::now() >= state.pausedUntil) {
+            state.checking = true;
+            asio::post(*context, std::move(state.waiting.front()));
+            state.waiting.pop_front();
+            return;
+        }
+        if (!state.timer) state.timer = std::make_shared<asio::steady_timer>(*context);
+        state.timer->expires_at(state.pausedUntil);
+        std::weak_ptr<TShared> weak = shared_from_this();
+        state.timer->async_wait([weak, address](beast::error_code error) {
+            std::shared_ptr<TShared> shared = weak.lock();
+            if (error || !shared) return;
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            std::map<asio::ip::address, TAddressState>::iterator found =
+                shared->addresses.find(address);
+            if (found != shared->addresses.end()) shared->NextLogin(address, found->second);
+        });
+    }
+
+  public:
+    std::set<std::shared_ptr<void> > held;  // connections whose answer is being made
+    void Hold(const std::shared_ptr<void>& connection) {
+        std::lock_guard<std::mutex> lock(mutex);
+        held.insert(connection);
+    }
+    void Unhold(const std::shared_ptr<void>& connection) {
+        std::lock_guard<std::mutex> lock(mutex);
+        held.erase(connection);
+    }
+    void BeginAnswer() {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++answering;
+    }
+    void EndAnswer() {
+        std::lock_guard<std::mutex> lock(mutex);
+        --answering;
+        if (stopping && answering == 0 && context) asio::post(*context, stopNow);
+    }
+    bool Stopping() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return stopping;
+    }
 };
 
 namespace {
 
 typedef beast::ssl_stream<beast::tcp_stream> TTlsStream;
 
-// What a worker made of one request.
+// What the server answers to one request.
 struct TAnswer {
     http::status status = http::status::ok;
     std::string body;
     bool cim = false;  // a CIM-XML answer
     bool unauthorised = false;
     std::vector<std::pair<std::string, std::string> > headers;  // CIMOperation, CIMError, ...
+    long retryAfter = 0;                                        // seconds, for 429
+    bool logged = false;  // the request has its log line already
 };
 
 // One connection; Stream is beast::tcp_stream or TTlsStream.
@@ -53,22 +255,25 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
   public:
     static constexpr bool kTls = std::is_same<Stream, TTlsStream>::value;
 
-    TSession(tcp::socket socket, std::shared_ptr<TCimHttpServer::TShared> shared)
+    TSession(tcp::socket socket, const asio::ip::address& address,
+             std::shared_ptr<TCimHttpServer::TShared> shared)
         : fStream(MakeStream(std::move(socket), *shared)),
+          fAddress(address),
           fShared(std::move(shared)),
           fTimer(fStream.get_executor()) {}
 
-    ~TSession() { --fShared->connections; }
+    ~TSession() { ReleaseSlot(); }
 
     void Start() {
+        // The handshake and the first request's headers share the header time-out.
+        beast::get_lowest_layer(fStream).expires_after(fShared->limits.headerTimeout);
         if constexpr (kTls) {
-            beast::get_lowest_layer(fStream).expires_after(fShared->limits.idleTimeout);
             fStream.async_handshake(asio::ssl::stream_base::server,
                                     [self = this->shared_from_this()](beast::error_code error) {
-                                        if (!error) self->Read();
+                                        if (!error) self->ReadHeader();
                                     });
         } else {
-            Read();
+            ReadHeader();
         }
     }
 
@@ -80,29 +285,52 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
             return Stream(std::move(socket));
     }
 
-    void Read() {
+    // The connection no longer counts against the bounds (it waits for a login's turn or for
+    // the pause of a refusal, or it ends).
+    void ReleaseSlot() {
+        if (!fHoldsSlot) return;
+        fHoldsSlot = false;
+        fShared->Release(fAddress);
+    }
+
+    void ReadHeader() {
         fParser.emplace();
         fParser->body_limit(fShared->limits.maxBodyBytes);
-        beast::get_lowest_layer(fStream).expires_after(fShared->limits.idleTimeout);
         http::async_read_header(fStream, fBuffer, *fParser,
                                 [self = this->shared_from_this()](beast::error_code error, size_t) {
-                                    if (error) return self->OnRead(error);
-                                    self->OnHeader();
+                                    self->OnHeader(error);
                                 });
     }
 
-    // A client that sent "Expect: 100-continue" waits for the interim answer before its body.
-    void OnHeader() {
-        const http::request<http::string_body>& request = fParser->get();
-        const bool expects = boost::beast::iequals(request[http::field::expect], "100-continue");
-        const boost::optional<std::uint64_t> length = fParser->content_length();
-        if (!expects || (length && *length > fShared->limits.maxBodyBytes)) return ReadBody();
-        fInterim.emplace(http::status::continue_, request.version());
-        http::async_write(fStream, *fInterim,
-                          [self = this->shared_from_this()](beast::error_code error, size_t) {
-                              if (error) return self->Close();
-                              self->ReadBody();
-                          });
+    // Closes the connection quietly for what only ends it; true when it did.
+    bool Ended(beast::error_code error) {
+        if (error == http::error::end_of_stream || error == beast::error::timeout ||
+            error == asio::error::operation_aborted || error == asio::error::eof ||
+            error == asio::error::connection_reset || error == asio::ssl::error::stream_truncated) {
+            Close();
+            return true;
+        }
+        return false;
+    }
+
+    void OnHeader(beast::error_code error) {
+        fReceived = TClock::now();
+        if (error == http::error::body_limit) return RefuseTooLarge();
+        if (Ended(error)) return;
+        if (error) return RefuseMalformed(error);
+        // The body, if any, has its own time.
+        beast::get_lowest_layer(fStream).expires_after(fShared->limits.transferTimeout);
+        if (boost::beast::iequals(fParser->get()[http::field::expect], "100-continue") &&
+            !fParser->is_done()) {
+            static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+            asio::async_write(fStream, asio::buffer(kContinue, sizeof kContinue - 1),
+                              [self = this->shared_from_this()](beast::error_code written, size_t) {
+                                  if (written) return self->Close();
+                                  self->ReadBody();
+                              });
+            return;
+        }
+        ReadBody();
     }
 
     void ReadBody() {
@@ -112,78 +340,181 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
                          });
     }
 
+    void RefuseTooLarge() {
+        TAnswer answer;
+        answer.status = http::status::payload_too_large;
+        answer.body = "The request body is larger than " +
+                      std::to_string(fShared->limits.maxBodyBytes) + " bytes.\n";
+        Respond(answer, false);
+    }
+    void RefuseMalformed(beast::error_code error) {
+        TAnswer answer;
+        answer.status = http::status::bad_request;
+        answer.body = "Malformed HTTP request: " + error.message() + "\n";
+        Respond(answer, false);
+    }
+
     void OnRead(beast::error_code error) {
-        if (error == http::error::body_limit) {
-            TAnswer answer;
-            answer.status = http::status::payload_too_large;
-            answer.body = "The request body is larger than " +
-                          std::to_string(fShared->limits.maxBodyBytes) + " bytes.\n";
-            return Respond(answer, false);
-        }
-        if (error == http::error::end_of_stream || error == beast::error::timeout ||
-            error == asio::error::operation_aborted || error == asio::error::eof ||
-            error == asio::error::connection_reset || error == asio::ssl::error::stream_truncated)
-            return Close();
-        if (error) {
-            TAnswer answer;
-            answer.status = http::status::bad_request;
-            answer.body = "Malformed HTTP request: " + error.message() + "\n";
-            return Respond(answer, false);
-        }
+        if (error == http::error::body_limit) return RefuseTooLarge();
+        if (Ended(error)) return;
+        if (error) return RefuseMalformed(error);
         const http::request<http::string_body>& request = fParser->get();
         fVersion = request.version();
-        const bool keepAlive = request.keep_alive();
-        if (request.method() != http::verb::post && request.method_string() != "M-POST") {
+        fKeepAlive = request.keep_alive();
+        fMethod = std::string(request.method_string());
+        if (request.method() != http::verb::post && fMethod != "M-POST") {
             TAnswer answer;
             answer.status = http::status::method_not_allowed;
             answer.body = "Only POST and M-POST of CIM-XML operation requests are served.\n";
-            return Respond(answer, keepAlive);
+            return Respond(answer, fKeepAlive);
         }
-        // Hashing the password and answering may take long: both happen on a worker.
         beast::get_lowest_layer(fStream).expires_never();
-        std::shared_ptr<TSession> self = this->shared_from_this();
-        std::string authorization(request[http::field::authorization]);
-        TCimHttpRequest cim;
-        cim.verb = std::string(request.method_string());
+        fAuthorization = std::string(request[http::field::authorization]);
+        fHost = std::string(request[http::field::host]);
+        fHeaders.clear();
         for (const auto& field : request)
-            cim.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-        cim.body = fParser->release().body();
-        asio::post(fShared->pool, [self, authorization = std::move(authorization),
-                                   cim = std::move(cim), keepAlive] {
+            fHeaders.emplace_back(std::string(field.name_string()), std::string(field.value()));
+        fBody = fParser->release().body();
+        if (!fShared->auth) return Dispatch(std::string());
+        if (fAuthorization.empty()) {
+            // A client that has not sent credentials yet is told to; that is no guess.
             TAnswer answer;
+            answer.status = http::status::unauthorized;
+            answer.unauthorised = true;
+            answer.body = "Credentials are required.\n";
+            return Respond(answer, false);
+        }
+        // Logins of one address are checked one at a time, each after the pause that the
+        // address's last refusal set; while it waits, the connection holds no slot.
+        std::shared_ptr<TSession> self = this->shared_from_this();
+        const TCimHttpServer::TShared::ELoginTurn turn =
+            fShared->EnterLogin(fAddress, [self] { self->CheckCredentials(); });
+        if (turn == TCimHttpServer::TShared::eTooManyWaiting) {
+            if (fShared->log)
+                fShared->log->RefusedLogin(
+                    fAddress.to_string(), TAuthFile::GivenUser(fAuthorization), "too-many-waiting");
+            TAnswer answer;
+            answer.status = http::status::too_many_requests;
+            answer.retryAfter = fShared->PauseSecondsLeft(fAddress);
+            answer.body = "Too many logins from this address wait for their turn.\n";
+            answer.logged = true;
+            return Respond(answer, false);
+        }
+        if (turn == TCimHttpServer::TShared::eTurnLater) ReleaseSlot();
+    }
+
+    // Hashing the password takes long: it happens on a worker.
+    void CheckCredentials() {
+        std::shared_ptr<TSession> self = this->shared_from_this();
+        asio::post(*fShared->pool, [self] {
+            std::string user;
+            TAuthFile::EVerdict verdict = TAuthFile::eMalformed;
             try {
-                if (self->fShared->auth && !self->fShared->auth->Accepts(authorization)) {
-                    answer.status = http::status::unauthorized;
-                    answer.unauthorised = true;
-                    answer.body = "Credentials are required.\n";
-                } else {
-                    const TCimHttpAnswer made = self->fShared->handler(cim);
-                    answer.status = static_cast<http::status>(made.status);
-                    answer.cim = made.cim;
-                    answer.headers = made.headers;
-                    answer.body = made.body;
-                }
-            } catch (const std::exception& exception) {
-                answer = TAnswer();
-                answer.status = http::status::internal_server_error;
-                answer.body =
-                    std::string("The answer could not be made: ") + exception.what() + "\n";
+                verdict = self->fShared->auth->Verify(self->fAuthorization, user);
+            } catch (const std::exception&) {
+                // Out of memory: refused like any login that cannot be checked.
             }
             asio::post(self->fStream.get_executor(),
-                       [self, answer, keepAlive] { self->Answered(answer, keepAlive); });
+                       [self, verdict, user] { self->Checked(verdict, user); });
         });
     }
 
-    void Answered(const TAnswer& answer, bool keepAlive) {
-        if (!answer.unauthorised) return Respond(answer, keepAlive);
-        // A fixed pause before every refusal slows down guessing.
-        fTimer.expires_after(fShared->limits.authFailureDelay);
-        fTimer.async_wait([self = this->shared_from_this(), answer](beast::error_code) {
+    void Checked(TAuthFile::EVerdict verdict, const std::string& user) {
+        const bool passed = verdict == TAuthFile::eAccepted;
+        const TClock::time_point pauseEnd = fShared->LoginChecked(fAddress, passed);
+        if (passed) return Dispatch(user);
+        if (fShared->log)
+            fShared->log->RefusedLogin(
+                fAddress.to_string(), user,
+                verdict == TAuthFile::eMalformed ? "malformed-credentials" : "wrong-credentials");
+        ReleaseSlot();
+        // The refusal comes at the end of the pause it starts.
+        fTimer.expires_at(pauseEnd);
+        fTimer.async_wait([self = this->shared_from_this()](beast::error_code) {
+            TAnswer answer;
+            answer.status = http::status::unauthorized;
+            answer.unauthorised = true;
+            answer.body = "Credentials are required.\n";
+            answer.logged = true;
             self->Respond(answer, false);
         });
     }
 
-    void Respond(const TAnswer& answer, bool keepAlive) {
+    void Dispatch(const std::string& user) {
+        fPassed = true;
+        std::shared_ptr<TCimCall> call = std::make_shared<TCimCall>();
+        call->verb = fMethod;
+        call->headers = std::move(fHeaders);
+        call->body = std::move(fBody);
+        call->host = fHost.empty() ? "localhost" : fHost;
+        call->client = fAddress.to_string();
+        call->user = user;
+        call->received = fReceived;
+        std::weak_ptr<TCimHttpServer::TShared> weakShared = fShared;
+        call->workers = [weakShared](std::function<void()> work) {
+            std::shared_ptr<TCimHttpServer::TShared> shared = weakShared.lock();
+            if (!shared) return;
+            // Nothing thrown may leave a worker thread, which would end the process.
+            asio::post(*shared->pool, [work = std::move(work)] {
+                try {
+                    work();
+                } catch (const std::exception&) {
+                }
+            });
+        };
+        fShared->BeginAnswer();
+        std::shared_ptr<TSession> self = this->shared_from_this();
+        std::shared_ptr<std::atomic<bool> > replied = std::make_shared<std::atomic<bool> >(false);
+        // While the answer is made the server holds the connection, the reply only a weak
+        // reference: a reply kept past the server's end cannot keep the connection beyond it.
+        fShared->Hold(self);
+        std::weak_ptr<TSession> weak = self;
+        TCimReply reply = [weak, replied](TCimHttpAnswer made) {
+            std::shared_ptr<TSession> self = weak.lock();
+            if (!self || replied->exchange(true)) return;
+            asio::post(self->fStream.get_executor(), [self, made = std::move(made)] {
+                self->fShared->Unhold(self);
+                TAnswer answer;
+                answer.status = static_cast<http::status>(made.status);
+                answer.cim = made.cim;
+                answer.headers = made.headers;
+                answer.body = made.body;
+                answer.logged = true;
+                self->Respond(answer, self->fKeepAlive, true);
+            });
+        };
+        asio::post(*fShared->pool, [self, call, reply, replied] {
+            try {
+                self->fShared->handler(call, reply);
+            } catch (const std::exception& exception) {
+                if (replied->exchange(true)) return;
+                const std::string what = exception.what();
+                asio::post(self->fStream.get_executor(), [self, what] {
+                    self->fShared->Unhold(self);
+                    TAnswer answer;
+                    answer.status = http::status::internal_server_error;
+                    answer.body = "The answer could not be made: " + what + "\n";
+                    self->Respond(answer, self->fKeepAlive, true);
+                });
+            }
+        });
+    }
+
+    void Log(const TAnswer& answer) {
+        if (!fShared->log || answer.logged) return;
+        TRequestRecord record;
+        record.client = fAddress.to_string();
+        record.operation = fMethod;
+        record.status = "HTTP " + std::to_string(static_cast<unsigned>(answer.status));
+        record.failed = true;
+        record.duration = TClock::now() - fReceived;
+        fShared->log->Request(record);
+    }
+
+    // answering: the answer of a request handed to the handler.
+    void Respond(const TAnswer& answer, bool keepAlive, bool answering = false) {
+        Log(answer);
+        if (fShared->Stopping()) keepAlive = false;
         fResponse.emplace(answer.status, fVersion ? fVersion : 11);
         fResponse->set(http::field::server, "inventory-host");
         if (answer.cim)
@@ -196,22 +527,31 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
             fResponse->set(http::field::www_authenticate, "Basic realm=\"inventory-host\"");
         if (answer.status == http::status::method_not_allowed)
             fResponse->set(http::field::allow, "POST");
+        if (answer.retryAfter > 0)
+            fResponse->set(http::field::retry_after, std::to_string(answer.retryAfter));
         fResponse->body() = answer.body;
         fResponse->keep_alive(keepAlive);
         fResponse->prepare_payload();
-        beast::get_lowest_layer(fStream).expires_after(fShared->limits.idleTimeout);
-        http::async_write(
-            fStream, *fResponse,
-            [self = this->shared_from_this(), keepAlive](beast::error_code error, size_t) {
-                if (error || !keepAlive) return self->Close();
-                self->Read();
-            });
+        beast::get_lowest_layer(fStream).expires_after(fShared->limits.transferTimeout);
+        http::async_write(fStream, *fResponse,
+                          [self = this->shared_from_this(), keepAlive, answering](
+                              beast::error_code error, size_t) {
+                              if (answering) self->fShared->EndAnswer();
+                              if (error || !keepAlive) return self->Close();
+                              // A connection that passed the credentials check may wait
+                              // longer for its next request.
+                              beast::get_lowest_layer(self->fStream)
+                                  .expires_after(self->fPassed
+                                                     ? self->fShared->limits.keepAliveTimeout
+                                                     : self->fShared->limits.headerTimeout);
+                              self->ReadHeader();
+                          });
     }
 
     // Ends the connection. What the client still sends (the rest of a refused body) is read and
     // dropped for a while, so that it receives the answer rather than a reset.
     void Close() {
-        beast::get_lowest_layer(fStream).expires_after(fShared->limits.idleTimeout);
+        beast::get_lowest_layer(fStream).expires_after(fShared->limits.transferTimeout);
         if constexpr (kTls) {
             fStream.async_shutdown([self = this->shared_from_this()](beast::error_code) {
                 beast::error_code ignored;
@@ -240,13 +580,19 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
     static const size_t kMaxDrainedBytes = 16 * 1024 * 1024;
 
     Stream fStream;
+    const asio::ip::address fAddress;
     std::shared_ptr<TCimHttpServer::TShared> fShared;
+    bool fHoldsSlot = true;
+    bool fPassed = false;  // a request of the connection passed the credentials check
+    bool fKeepAlive = false;
     asio::steady_timer fTimer;
     beast::flat_buffer fBuffer;
     boost::optional<http::request_parser<http::string_body> > fParser;
     boost::optional<http::response<http::string_body> > fResponse;
-    boost::optional<http::response<http::empty_body> > fInterim;
     unsigned fVersion = 11;
+    TClock::time_point fReceived;
+    std::string fMethod, fAuthorization, fHost, fBody;
+    std::vector<std::pair<std::string, std::string> > fHeaders;
     char fScratch[16384];
     size_t fDrained = 0;
 };
@@ -256,17 +602,42 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
 TCimHttpServer::TCimHttpServer(const tcp::endpoint& endpoint,
                                std::shared_ptr<asio::ssl::context> tls,
                                std::shared_ptr<const TAuthFile> auth, TCimHandler handler,
-                               TServerLimits limits)
+                               TServerLimits limits, std::shared_ptr<TRequestLog> log)
     : fEndpoint(endpoint),
       fAcceptor(fContext),
       fRetry(fContext),
-      fShared(
-          std::make_shared<TShared>(std::move(tls), std::move(auth), std::move(handler), limits)) {}
+      fGrace(fContext),
+      fShared(std::make_shared<TShared>(fContext, std::move(tls), std::move(auth),
+                                        std::move(handler), limits, std::move(log))) {
+    fShared->resumeAccept = [this] {
+        if (fAcceptor.is_open()) Accept();
+    };
+    fShared->stopNow = [this] { fContext.stop(); };
+    std::weak_ptr<TShared> weak = fShared;
+    fShared->startSession = [weak](tcp::socket socket, const asio::ip::address& address) {
+        std::shared_ptr<TShared> shared = weak.lock();
+        if (!shared) return;
+        if (shared->tls)
+            std::make_shared<TSession<TTlsStream> >(std::move(socket), address, shared)->Start();
+        else
+            std::make_shared<TSession<beast::tcp_stream> >(std::move(socket), address, shared)
+                ->Start();
+    };
+}
 
 TCimHttpServer::~TCimHttpServer() {
-    Stop();
+    fContext.stop();
     // Answers still being made finish before the connections go.
-    fShared->pool.join();
+    if (fShared->pool) fShared->pool->join();
+    // What still holds a connection goes while the connections' context is there.
+    std::map<asio::ip::address, TAddressState> addresses;
+    std::set<std::shared_ptr<void> > held;
+    {
+        std::lock_guard<std::mutex> lock(fShared->mutex);
+        fShared->context = nullptr;
+        addresses.swap(fShared->addresses);
+        held.swap(fShared->held);
+    }
 }
 
 bool TCimHttpServer::Listen(std::string& error) {
@@ -302,39 +673,77 @@ void TCimHttpServer::Accept() {
             return;
         }
         fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
-        if (fShared->connections >= fShared->limits.maxConnections) {
+        beast::error_code peerError;
+        const tcp::endpoint peer = socket.remote_endpoint(peerError);
+        const TShared::EAdmission admission =
+            peerError ? TShared::eRefused : fShared->Admit(peer.address(), socket);
+        if (admission == TShared::eRefused) {
             beast::error_code ignored;
             socket.close(ignored);
-        } else {
-            ++fShared->connections;
-            if (fShared->tls)
-                std::make_shared<TSession<TTlsStream> >(std::move(socket), fShared)->Start();
-            else
-                std::make_shared<TSession<beast::tcp_stream> >(std::move(socket), fShared)->Start();
+        } else if (admission == TShared::eAdmitted) {
+            fShared->startSession(std::move(socket), peer.address());
         }
-        Accept();
+        // Beyond the total bound, new connections wait in the listen queue.
+        if (!fShared->PauseIfFull()) Accept();
     });
 }
 
 void TCimHttpServer::WatchSignals() {
     fSignals.reset(new asio::signal_set(fContext, SIGINT, SIGTERM));
     fSignals->async_wait([this](beast::error_code error, int) {
-        if (!error) Stop();
+        if (!error) BeginStop();
     });
 }
+
+void TCimHttpServer::OnStopping(std::function<void()> hook) { fStopping = std::move(hook); }
 
 void TCimHttpServer::Run() {
     if (fContext.stopped()) return;
+    if (!fShared->pool)
+        fShared->pool.reset(new asio::thread_pool(
+            fShared->limits.workerThreads ? fShared->limits.workerThreads : 1));
     Accept();
-    fContext.run();
+    // A handler that throws (an assertion of the HTTP parser that a client's bytes can reach)
+    // loses its connection, not the server: asio lets run go on after it.
+    for (;;) {
+        try {
+            fContext.run();
+            return;
+        } catch (const std::exception& exception) {
+            if (fShared->log)
+                fShared->log->Note(std::string("a connection was dropped: ") + exception.what());
+            // The assertion is also in the core log, which nobody reads here: it must not grow
+            // with every such connection.
+            NZORVYN20::TRecordingLogger::Instance().Clear();
+        }
+    }
 }
 
 void TCimHttpServer::Stop() {
-    asio::dispatch(fContext, [this] {
-        beast::error_code ignored;
-        fAcceptor.close(ignored);
+    asio::post(fContext, [this] { BeginStop(); });
+}
+
+void TCimHttpServer::BeginStop() {
+    {
+        std::lock_guard<std::mutex> lock(fShared->mutex);
+        if (fShared->stopping) return;
+        fShared->stopping = true;
+    }
+    beast::error_code ignored;
+    fAcceptor.close(ignored);
+    fRetry.cancel();
+    if (fStopping) fStopping();
+    {
+        std::lock_guard<std::mutex> lock(fShared->mutex);
+        if (fShared->answering == 0) {
+            fContext.stop();
+            return;
+        }
+    }
+    fGrace.expires_after(fShared->limits.stopGrace);
+    fGrace.async_wait([this](beast::error_code error) {
+        if (!error) fContext.stop();
     });
-    fContext.stop();
 }
 
 std::shared_ptr<asio::ssl::context> MakeTlsContext(const std::string& certificateFile,

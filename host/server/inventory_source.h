@@ -1,4 +1,4 @@
-// The server's source of inventory: one thread of its own calls the plug-in, one collection at a
+// The server's source of inventory: a thread of its own calls each collector, one collection at a
 // time, and each group's result is kept for the cache age.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "served_inventory.h"
 
@@ -34,38 +35,65 @@ class TInventorySource {
     // their group share it). now is the clock the cache age is measured with.
     TInventorySource(std::unique_ptr<IInventoryCollector> collector, TClock::duration cacheAge,
                      TNow now = &TClock::now);
+    // A collector for each group, each on a thread of its own: a collection of one group never
+    // waits for one of the other.
+    TInventorySource(std::unique_ptr<IInventoryCollector> scsiSas,
+                     std::unique_ptr<IInventoryCollector> megaIde, TClock::duration cacheAge,
+                     TNow now = &TClock::now);
     ~TInventorySource();
 
-    // Starts the inventory thread and the collector's Start on it; false with its message.
+    // Starts the inventory threads and the collectors' Start on them; false with the message of
+    // one that failed (the others are stopped again).
     bool Start(std::string& error);
     // The group's inventory: the cached one while it is younger than the cache age and complete,
     // else the result of a collection, waiting for it. Null once Stop was called.
     TGroupInventoryPtr Get(EInventoryGroup group);
-    // Ends the thread after the collection it is running, then the collector's Stop. False when
-    // the thread has not finished within wait (a collection still runs); the caller must then
+    // The cached inventory of the group while Get would hand it out at once; else null.
+    TGroupInventoryPtr Cached(EInventoryGroup group);
+    // Get without waiting: deliver gets what Get would return, at once on this thread when the
+    // cache holds it, else on the inventory thread when the collection ends, or null on Stop
+    // or Abort.
+    typedef std::function<void(TGroupInventoryPtr)> TDelivery;
+    void Request(EInventoryGroup group, TDelivery deliver);
+    // Delivers null to every caller waiting for a collection and refuses later ones, as Stop
+    // does, without waiting for anything: for a server that is stopping.
+    void Abort();
+    // Ends the threads after the collections they are running, then the collectors' Stop. False
+    // when a thread has not finished within wait (a collection still runs); the caller must then
     // leave the process without destroying this object.
     bool Stop(std::chrono::milliseconds wait);
 
   private:
-    void Run();
+    struct TLane {
+        std::unique_ptr<IInventoryCollector> collector;
+        std::deque<EInventoryGroup> queue;
+        std::thread thread;
+        bool answered = false, started = false, finished = false;
+    };
+    TLane& LaneOf(EInventoryGroup group);
+    void Run(TLane& lane);
 
     struct TGroupState {
         TGroupInventoryPtr latest;
         TClock::time_point collectedAt;
-        unsigned long completed = 0;  // collections finished
-        bool queued = false;          // waiting for the thread or being collected
+        unsigned long completed = 0;     // collections finished
+        bool queued = false;             // waiting for the thread or being collected
+        std::vector<TDelivery> waiting;  // for the collection queued or running
     };
+    // With the lock held: whether the cache answers, else queues a collection if none is.
+    bool FromCache(TGroupState& state) const;
+    void Queue(EInventoryGroup group);
+    // Delivers null to every waiting caller; called without the lock.
+    void DeliverStop();
 
-    std::unique_ptr<IInventoryCollector> fCollector;
+    std::vector<std::unique_ptr<TLane> > fLanes;
     const TClock::duration fCacheAge;
     const TNow fNow;
 
     std::mutex fMutex;
     std::condition_variable fChanged;
-    std::deque<EInventoryGroup> fQueue;
     TGroupState fGroups[kInventoryGroupCount];
     bool fStopping = false;
-    bool fFinished = false;
     bool fStarted = false;
-    std::thread fThread;
+    std::string fStartError;
 };

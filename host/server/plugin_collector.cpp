@@ -1,5 +1,6 @@
 #include "plugin_collector.h"
 
+#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -104,13 +105,14 @@ class TPluginCollector : public IInventoryCollector {
         // handed out as if it were whole.
         const std::vector<TRunFailure> runs = TOSSpecific::GetRunFailures();
         TOSSpecific::ClearRunFailures();
+        // Clients learn which class failed; the command lines and reasons go to the log.
         if (!runs.empty()) {
-            std::string message = "utility run failed:";
             for (const TRunFailure& run : runs)
-                message += " " + run.command + " (" + run.reason + ");";
-            message.pop_back();
+                std::fprintf(stderr, "inventory-host: utility run failed: %s: %s\n",
+                             run.command.c_str(), run.reason.c_str());
+            std::fflush(stderr);
             for (const std::string& name : InventoryGroupClasses(group))
-                inventory.failures.insert(std::make_pair(name, message));
+                inventory.failures.insert(std::make_pair(name, "a utility run failed"));
         }
         // The log of a long-running server would only grow; nobody reads it here.
         TRecordingLogger::Instance().Clear();

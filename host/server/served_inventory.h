@@ -30,6 +30,9 @@ struct TGroupInventory {
 typedef boost::shared_ptr<const TGroupInventory> TGroupInventoryPtr;
 
 // Hands out a group's inventory, collecting it when needed; null when the server is stopping.
+// The server's fetch throws an exception that is no std::exception when the group has yet to be
+// collected: the operation is made again once it is, so operations must let such an exception
+// pass (catch std::exception, never everything).
 typedef std::function<TGroupInventoryPtr(EInventoryGroup)> TInventoryFetch;
 
 // The group whose data requests publish the class; false for a class of neither group.

@@ -38,6 +38,7 @@ const std::pair<const char*, std::string TToolOptions::*> kServeTexts[] = {
     {"--auth-file", &TToolOptions::authFile},
     {"--tls-cert", &TToolOptions::tlsCertificate},
     {"--tls-key", &TToolOptions::tlsKey},
+    {"--user", &TToolOptions::user},
 };
 
 bool IsServeOption(const std::string& name) {
@@ -64,10 +65,15 @@ bool SetServeOption(const std::string& name, const std::string& value, TToolOpti
 // The server's options go with --serve alone, and TLS needs both files.
 bool CheckServeOptions(const TToolOptions& options, std::string& error) {
     const bool serverOptions = !options.authFile.empty() || !options.tlsCertificate.empty() ||
-                               !options.tlsKey.empty() || options.cacheSeconds != 60;
+                               !options.tlsKey.empty() || options.cacheSeconds != 60 ||
+                               !options.user.empty();
     if (options.serve.empty()) {
         if (!serverOptions) return true;
-        error = "--auth-file, --tls-cert, --tls-key and --cache-seconds need --serve";
+        error = "--auth-file, --tls-cert, --tls-key, --cache-seconds and --user need --serve";
+        return false;
+    }
+    if (options.formatGiven) {
+        error = "--serve writes no report: --format does not go with it";
         return false;
     }
     if (options.tlsCertificate.empty() != options.tlsKey.empty()) {
@@ -90,7 +96,6 @@ bool CheckServeOptions(const TToolOptions& options, std::string& error) {
 bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& options,
                       std::string& error) {
     bool optionsEnded = false;
-    bool formatGiven = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         std::string argument = arguments[i];
         if (optionsEnded || argument.empty() || argument[0] != '-') {
@@ -164,6 +169,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
         } else if (name == "--workdir") {
             options.workdir = value;
         } else if (name == "--format") {
+            options.formatGiven = true;
             if (value == "mof") {
                 options.format = eFormatMOF;
             } else if (value == "json") {
@@ -176,7 +182,6 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
                 error = "unknown format " + value + " (use mof, json, prometheus or table)";
                 return false;
             }
-            formatGiven = true;
         } else if (name == "--output") {
             options.outputPath = value;
         } else if (name == "--utility-timeout") {
@@ -205,8 +210,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
         error = "-v and -q cannot be given together";
         return false;
     }
-    if (options.check && (formatGiven || !options.outputPath.empty() || !options.serve.empty() ||
-                          !options.requests.empty())) {
+    if (options.check && (options.formatGiven || !options.outputPath.empty() ||
+                          !options.serve.empty() || !options.requests.empty())) {
         error =
             "--check makes the full inventory and prints its verdict: it takes no classes, "
             "--format, --output or --serve";
@@ -226,6 +231,7 @@ std::string UsageText() {
            "                      [--utility-timeout SECONDS] [--max-output MIB]\n"
            "                      --serve [HOST:]PORT [--auth-file FILE]\n"
            "                      [--tls-cert FILE --tls-key FILE] [--cache-seconds N]\n"
+           "                      [--user NAME]\n"
            "       inventory-host [--plugin PATH] [--schema PATH] [--workdir DIR] [-v]\n"
            "                      [--utility-timeout SECONDS] [--max-output MIB] --check\n"
            "       inventory-host --list-classes | --version | --help\n"
@@ -263,6 +269,8 @@ std::string UsageText() {
            "  --tls-cert FILE, --tls-key FILE  serve HTTPS with this PEM certificate and key\n"
            "                   (a non-loopback HOST needs both TLS and --auth-file)\n"
            "  --cache-seconds N  keep collected inventory for N seconds (default 60)\n"
+           "  --user NAME      run the network side as NAME once the port is bound; the\n"
+           "                   collection keeps the tool's rights\n"
            "  -h, --help       print this text\n"
            "\n"
            "Without any class, the full inventory is requested, one class per request.\n"

@@ -11,9 +11,10 @@ struct TToolOptions {
     std::string schemaPath;  // empty: the default beside the tool
     std::string workdir;     // empty: stay where started
     EOutputFormat format = eFormatMOF;
-    std::string outputPath;  // empty: standard output
-    bool verbose = false;    // -v: echo every log message
-    bool quiet = false;      // -q: no warnings
+    bool formatGiven = false;  // --format was given (it does not go with --serve)
+    std::string outputPath;    // empty: standard output
+    bool verbose = false;      // -v: echo every log message
+    bool quiet = false;        // -q: no warnings
     bool help = false;
     bool version = false;      // --version
     bool listClasses = false;  // --list-classes
@@ -28,6 +29,7 @@ struct TToolOptions {
     std::string tlsCertificate;
     std::string tlsKey;
     int cacheSeconds = 60;
+    std::string user;  // --user: the server's network side runs as this user
 };
 
 // Fills options from the arguments; false with a message in error on a usage error.

@@ -458,7 +458,7 @@ int Run(int argc, char** argv) {
                              serveFiles[2], options.cacheSeconds,
                              // The interop namespace's classes lie beside the schema.
                              schemaPath.substr(0, schemaPath.rfind('/') + 1) + "interop.mof",
-                             LSI_TOOL_VERSION};
+                             LSI_TOOL_VERSION, options.user, options.quiet};
         return ServeInventory(serve, reportOutput);
     }
     boost::shared_ptr<TCIMRepository> repository = TCIMRepository::Create(schema);

@@ -2,6 +2,7 @@
 // operation compared with what --format json prints for the same machine, HTTPS, credentials,
 // bad bodies, parallel clients and a clean stop.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -106,6 +107,7 @@ class TServer {
     // How wbemcli prints the start of an object path of this server.
     std::string PathPrefix() const { return "localhost:" + fPort + "/root/cimv2:"; }
     unsigned short Port() const { return static_cast<unsigned short>(std::stoi(fPort)); }
+    pid_t Pid() const { return fPid; }
     std::string Log() const { return e2e_detail::ReadWhole(fLog); }
 
   private:
@@ -563,6 +565,18 @@ TEST(ServerWbemcliTls, HttpsWithCredentialsAndACleanStop) {
         << refused[1].err;
     EXPECT_TRUE(refused[0].out.empty() && refused[1].out.empty());
     EXPECT_EQ(server.Log().find("open sesame"), std::string::npos);  // never logged
+    // The log: a line per request and per refused login; an auth file others can read is named.
+    const std::string log = server.Log();
+    EXPECT_NE(log.find(" request client=127.0.0.1 user=operator op=EnumerateInstanceNames "
+                       "object=ZORSG_LSIDiskDrive status=0 instances=6 duration="),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(" refused login client=127.0.0.1 user=operator reason=wrong-credentials\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("warning: others can read the auth file " + directory + "/users"),
+              std::string::npos)
+        << log;
 
     // Plain HTTP is not spoken on the TLS port.
     const TClientRun plain =
@@ -603,14 +617,92 @@ TEST(ServerWbemcliStart, StopsOnSigtermAndRefusesUnsafeOrBadSettings) {
         {{"--serve", "0", "--auth-file", "/nonexistent/users"}, 1, "cannot read the auth file"},
         {{"--serve", "0", "--tls-cert", "/nonexistent.pem", "--tls-key", "/nonexistent.pem"},
          1,
-         "certificate"},
+         "cannot read the certificate /nonexistent.pem: No such file or directory"},
+        {{"--serve", "0", "--format", "json"}, 2, "--format does not go with it"},
+        {{"--user", "nobody"}, 2, "need --serve"},
+        {{"--serve", "0", "--user", "no-such-user-here"},
+         1,
+         "--user no-such-user-here: no such user"},
     };
     for (const auto& c : cases) {
-        const TInventoryRun run = RunInventoryHost("sas1064", c.arguments);
-        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments[1] << run.stderrText;
-        EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
-        EXPECT_TRUE(run.stdoutText.empty()) << run.stdoutText;
+        // Without the --format json that RunInventoryHost adds: --format does not go with --serve.
+        std::vector<std::string> argv = {std::string(LSI_SIM_DIR) + "/run",
+                                         "sas1064",
+                                         "--plugin",
+                                         LSI_PLUGIN_PATH,
+                                         "--schema",
+                                         LSI_SCHEMA_PATH};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        TClientRun run;
+        run.exitCode = e2e_detail::RunCapturing(
+            argv, {std::string("INVENTORY_HOST=") + LSI_INVENTORY_HOST}, run.out, run.err);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments[1] << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
     }
+}
+
+TEST(ServerWbemcliStart, LogsEachRequestOrWithQuietTheFailedOnes) {
+    for (const bool quiet : {false, true}) {
+        TServer server("sas1064",
+                       quiet ? std::vector<std::string>{"-q"} : std::vector<std::string>{});
+        EXPECT_EQ(Wbemcli({"ein", server.Url("ZORSG_LSILogicalDisk")}).exitCode, 0);
+        EXPECT_NE(Wbemcli({"gc", server.Url("ZORSG_NoSuchClass")}).exitCode, 0);
+        EXPECT_EQ(server.Stop(SIGTERM), 0);
+        const std::string log = server.Log();
+        const bool answered =
+            log.find(
+                " request client=127.0.0.1 user=- op=EnumerateInstanceNames "
+                "object=ZORSG_LSILogicalDisk status=0 instances=2 duration=") != std::string::npos;
+        EXPECT_EQ(answered, !quiet) << log;
+        EXPECT_NE(log.find(" request client=127.0.0.1 user=- op=GetClass object=ZORSG_NoSuchClass "
+                           "status=6 CIM_ERR_NOT_FOUND instances=- duration="),
+                  std::string::npos)
+            << log;
+        // Started as root without --user, the server says so.
+        EXPECT_EQ(log.find("warning: serving as root") != std::string::npos,
+                  geteuid() == 0 && !quiet)
+            << log;
+    }
+}
+
+TEST(ServerWbemcliStart, TheNetworkSideRunsAsTheGivenUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can change the user the server runs as";
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody) GTEST_SKIP() << "this system has no user nobody";
+    TServer server("sas1064", {"--user", "nobody"});
+    const auto Status = [](pid_t pid) {
+        return e2e_detail::ReadWhole("/proc/" + std::to_string(pid) + "/status");
+    };
+    const std::string status = Status(server.Pid());
+    const std::string uid = std::to_string(nobody->pw_uid), gid = std::to_string(nobody->pw_gid);
+    EXPECT_NE(status.find("\nUid:\t" + uid + "\t" + uid + "\t" + uid + "\t" + uid + "\n"),
+              std::string::npos)
+        << status;
+    EXPECT_NE(status.find("\nGid:\t" + gid + "\t" + gid + "\t" + gid + "\t" + gid + "\n"),
+              std::string::npos)
+        << status;
+    const size_t groups = status.find("\nGroups:\t");
+    ASSERT_NE(groups, std::string::npos) << status;
+    EXPECT_EQ(status.substr(groups + 9, status.find('\n', groups + 1) - groups - 9)
+                  .find_first_not_of(' '),
+              std::string::npos)
+        << status;  // no supplementary group
+    EXPECT_NE(status.find("\nCapPrm:\t0000000000000000\n"), std::string::npos) << status;
+    EXPECT_NE(status.find("\nCapEff:\t0000000000000000\n"), std::string::npos) << status;
+    EXPECT_NE(status.find("\nNoNewPrivs:\t1\n"), std::string::npos) << status;
+    // The collection processes keep the rights the server was started with, and answer.
+    std::istringstream children(e2e_detail::ReadWhole("/proc/" + std::to_string(server.Pid()) +
+                                                      "/task/" + std::to_string(server.Pid()) +
+                                                      "/children"));
+    int collectors = 0;
+    for (pid_t child; children >> child; ++collectors)
+        EXPECT_NE(Status(child).find("\nUid:\t0\t0\t0\t0\n"), std::string::npos);
+    EXPECT_EQ(collectors, 2);
+    const TClientRun run = Wbemcli({"ein", server.Url("ZORSG_LSILogicalDisk")});
+    EXPECT_EQ(ParsePrinted(run.out, server.PathPrefix()).size(), 2u) << run.err << server.Log();
+    EXPECT_EQ(server.Stop(SIGTERM), 0) << server.Log();
+    EXPECT_EQ(server.Log().find("warning: serving as root"), std::string::npos);
 }
 
 TEST(ServerWbemcliStart, StopsWithinASecondWhileACollectionRuns) {
@@ -642,6 +734,8 @@ TEST(ServerWbemcliStart, StopsWithinASecondWhileACollectionRuns) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     request.join();
     EXPECT_TRUE(client.out.empty()) << client.out;
+    // The waiting client is told before the stop.
+    EXPECT_NE(client.err.find("CIM_ERR_FAILED"), std::string::npos) << client.err;
 
     // Let the fake utility end.
     const int holdFd = open(hold.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -672,8 +766,14 @@ TEST(ServerWbemcliStart, AFailedUtilityRunAnswersCimErrFailedWithinTheUtilityTim
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_NE(run.err.find("CIM_ERR_FAILED"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("utility run failed: ./lsicontroller/cfggen LIST"), std::string::npos)
+    // The answer names the class; the command line is for the log alone.
+    EXPECT_NE(run.err.find("collecting ZORSG_LSIDiskDrive failed: a utility run failed"),
+              std::string::npos)
         << run.err;
+    EXPECT_EQ(run.err.find("cfggen"), std::string::npos) << run.err;
+    EXPECT_NE(server.Log().find("utility run failed: ./lsicontroller/cfggen LIST: timed out"),
+              std::string::npos)
+        << server.Log();
     // The schema is still served, and the server stops cleanly.
     const TClientRun classes = Wbemcli({"gc", server.Url("ZORSG_LSIDiskDrive")});
     EXPECT_EQ(classes.exitCode, 0) << classes.err;

@@ -5,11 +5,15 @@
 #include <openssl/evp.h>
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "http_server.h"
+#include "request_log.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -38,19 +42,28 @@ std::string Base64(const std::string& text) {
 
 class TRunningServer {
   public:
-    TRunningServer(const TServerLimits& limits, std::shared_ptr<const TAuthFile> auth = nullptr)
+    // A body "hold" is answered only when the server stops.
+    TRunningServer(const TServerLimits& limits, std::shared_ptr<const TAuthFile> auth = nullptr,
+                   std::shared_ptr<TRequestLog> log = nullptr)
         : fServer(
               tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0), nullptr, auth,
-              [this](const TCimHttpRequest& request) {
+              [this](const std::shared_ptr<TCimCall>& call, TCimReply reply) {
                   ++fAnswered;
                   TCimHttpAnswer answer;
                   answer.cim = true;
                   answer.headers.push_back({"CIMOperation", "MethodResponse"});
-                  answer.body = "<answer verb=\"" + request.verb + "\" host=\"" +
-                                request.Header("Host") + "\">" + request.body + "</answer>";
-                  return answer;
+                  answer.body = "<answer verb=\"" + call->verb + "\" host=\"" + call->host +
+                                "\" user=\"" + call->user + "\">" + call->body + "</answer>";
+                  if (call->body != "hold") return reply(answer);
+                  std::lock_guard<std::mutex> lock(fMutex);
+                  fHeld.push_back([reply, answer] { reply(answer); });
+                  fHeldChanged.notify_all();
               },
-              limits) {
+              limits, log) {
+        fServer.OnStopping([this] {
+            std::lock_guard<std::mutex> lock(fMutex);
+            for (const std::function<void()>& reply : fHeld) reply();
+        });
         std::string error;
         EXPECT_TRUE(fServer.Listen(error)) << error;
         fPort = fServer.LocalEndpoint().port();
@@ -61,12 +74,21 @@ class TRunningServer {
         fThread.join();
     }
 
-    // A connected client stream; each operation on it gives up after five seconds.
-    std::unique_ptr<beast::tcp_stream> Connect() {
+    // A connected client stream from the source address (loopback has 127.0.0.0/8); each
+    // operation on it gives up after five seconds.
+    std::unique_ptr<beast::tcp_stream> Connect(const char* source = "127.0.0.1") {
         std::unique_ptr<beast::tcp_stream> stream(new beast::tcp_stream(fClientContext));
         stream->expires_after(std::chrono::seconds(5));
+        stream->socket().open(tcp::v4());
+        stream->socket().bind(tcp::endpoint(asio::ip::make_address(source), 0));
         stream->connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), fPort));
         return stream;
+    }
+    void Stop() { fServer.Stop(); }
+    // Waits until count requests are held.
+    void AwaitHeld(size_t count) {
+        std::unique_lock<std::mutex> lock(fMutex);
+        fHeldChanged.wait(lock, [&] { return fHeld.size() >= count; });
     }
     http::response<http::string_body> Exchange(beast::tcp_stream& stream,
                                                http::request<http::string_body> request) {
@@ -80,11 +102,12 @@ class TRunningServer {
         return response;
     }
     http::response<http::string_body> Post(const std::string& body,
-                                           const std::string& authorization = "") {
+                                           const std::string& authorization = "",
+                                           const char* source = "127.0.0.1") {
         http::request<http::string_body> request(http::verb::post, "/cimom", 11);
         if (!authorization.empty()) request.set(http::field::authorization, authorization);
         request.body() = body;
-        return Exchange(*Connect(), request);
+        return Exchange(*Connect(source), request);
     }
     // True when the server ends the connection without answering.
     static bool ClosedByServer(beast::tcp_stream& stream) {
@@ -98,6 +121,9 @@ class TRunningServer {
     std::atomic<int> fAnswered{0};
 
   private:
+    std::mutex fMutex;
+    std::condition_variable fHeldChanged;
+    std::vector<std::function<void()> > fHeld;
     asio::io_context fClientContext;
     TCimHttpServer fServer;
     unsigned short fPort = 0;
@@ -123,7 +149,8 @@ TEST(ServerHttp, AnswersPostsAndRefusesWhatItDoesNotServe) {
         http::response<http::string_body> response = server.Exchange(*stream, request);
         EXPECT_EQ(response.result(), http::status::ok);
         EXPECT_EQ(response.body(),
-                  std::string("<answer verb=\"POST\" host=\"127.0.0.1\">") + body + "</answer>");
+                  std::string("<answer verb=\"POST\" host=\"127.0.0.1\" user=\"\">") + body +
+                      "</answer>");
         EXPECT_EQ(response["CIMOperation"], "MethodResponse");
         EXPECT_EQ(response[http::field::content_type], "application/xml; charset=\"utf-8\"");
     }
@@ -149,36 +176,115 @@ TEST(ServerHttp, AnswersPostsAndRefusesWhatItDoesNotServe) {
     EXPECT_EQ(server.fAnswered, 4);
 }
 
-TEST(ServerHttp, ClosesSilentConnectionsAndThoseOverTheLimit) {
+TEST(ServerHttp, OneAddressCannotKeepTheOthersOut) {
     TServerLimits limits = ShortLimits();
     limits.maxConnections = 3;
+    limits.maxPerAddress = 2;
     {
-        limits.idleTimeout = std::chrono::milliseconds(30000);
+        limits.headerTimeout = std::chrono::milliseconds(30000);
         TRunningServer server(limits);
+        const auto Send = [](beast::tcp_stream& stream) {
+            http::request<http::string_body> request(http::verb::post, "/cimom", 11);
+            request.body() = "<queued/>";
+            request.set(http::field::host, "127.0.0.1");
+            request.prepare_payload();
+            http::write(stream, request);
+        };
+        const auto Answer = [](beast::tcp_stream& stream) {
+            beast::flat_buffer buffer;
+            http::response<http::string_body> answered;
+            stream.expires_after(std::chrono::seconds(5));
+            http::read(stream, buffer, answered);
+            return answered.result();
+        };
+        // Beyond its own bound an address's connection waits for one of its own to end; another
+        // address is served meanwhile.
         std::vector<std::unique_ptr<beast::tcp_stream> > held;
-        for (int i = 0; i < 3; ++i) held.push_back(server.Connect());
-        std::unique_ptr<beast::tcp_stream> surplus = server.Connect();
-        EXPECT_TRUE(TRunningServer::ClosedByServer(*surplus));
-        held.pop_back();
-        // A place is free again once a connection ends (it may take the server a moment to see).
-        http::response<http::string_body> answered;
-        for (int attempt = 0; attempt < 1000 && answered.result() != http::status::ok; ++attempt) {
-            try {
-                answered = server.Post("<CIM/>");
-            } catch (const std::exception&) {
-            }
-        }
-        EXPECT_EQ(answered.result(), http::status::ok);
+        for (int i = 0; i < 2; ++i) held.push_back(server.Connect("127.0.0.2"));
+        std::unique_ptr<beast::tcp_stream> surplus = server.Connect("127.0.0.2");
+        Send(*surplus);
+        EXPECT_EQ(server.Post("<CIM/>", "", "127.0.0.3").result(), http::status::ok);
+        // Beyond the total bound a connection waits in the listen queue.
+        held.push_back(server.Connect("127.0.0.3"));
+        std::unique_ptr<beast::tcp_stream> queued = server.Connect("127.0.0.4");
+        Send(*queued);
+        held.erase(held.begin());
+        EXPECT_EQ(Answer(*surplus), http::status::ok);
+        held.clear();
+        EXPECT_EQ(Answer(*queued), http::status::ok);
     }
     {
-        limits.idleTimeout = std::chrono::milliseconds(100);
+        // Idle and slow connections of one address have a short time for their headers (also
+        // a kept-alive one for its next request), while another address is served meanwhile.
+        limits.headerTimeout = std::chrono::milliseconds(200);
+        limits.keepAliveTimeout = std::chrono::milliseconds(200);
+        limits.maxConnections = 32;
+        limits.maxPerAddress = 8;
         TRunningServer server(limits);
-        std::unique_ptr<beast::tcp_stream> silent = server.Connect();
-        EXPECT_TRUE(TRunningServer::ClosedByServer(*silent));
-        std::unique_ptr<beast::tcp_stream> partial = server.Connect();
-        asio::write(partial->socket(), asio::buffer(std::string("POST /cimom HTTP/1.1\r\n")));
-        EXPECT_TRUE(TRunningServer::ClosedByServer(*partial));
+        std::vector<std::unique_ptr<beast::tcp_stream> > idle, slow;
+        for (int i = 0; i < 4; ++i) {
+            idle.push_back(server.Connect("127.0.0.2"));
+            slow.push_back(server.Connect("127.0.0.2"));
+            asio::write(slow.back()->socket(),
+                        asio::buffer(std::string("POST /cimom HTTP/1.1\r\n")));
+        }
+        EXPECT_EQ(server.Post("<CIM/>", "", "127.0.0.3").result(), http::status::ok);
+        for (auto& stream : idle) EXPECT_TRUE(TRunningServer::ClosedByServer(*stream));
+        for (auto& stream : slow) EXPECT_TRUE(TRunningServer::ClosedByServer(*stream));
+        std::unique_ptr<beast::tcp_stream> kept = server.Connect("127.0.0.3");
+        http::request<http::string_body> request(http::verb::post, "/cimom", 11);
+        EXPECT_EQ(server.Exchange(*kept, request).result(), http::status::ok);
+        EXPECT_TRUE(TRunningServer::ClosedByServer(*kept));
     }
+}
+
+TEST(ServerHttp, AParserAssertionCostsOnlyItsConnection) {
+    // Boost 1.74's chunk parser asserts on a final chunk whose trailer arrives a byte at a time;
+    // the bytes are sent so, after the interim answer, each on its own.
+    std::vector<std::string> lines;
+    std::mutex linesMutex;
+    TRunningServer server(ShortLimits(), nullptr,
+                          std::make_shared<TRequestLog>(true, [&](const std::string& line) {
+                              std::lock_guard<std::mutex> lock(linesMutex);
+                              lines.push_back(line);
+                          }));
+    // Whether the parser meets the bytes so depends on how the reads fall: ten tries.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::unique_ptr<beast::tcp_stream> stream = server.Connect();
+        stream->socket().set_option(tcp::no_delay(true));
+        asio::write(stream->socket(), asio::buffer(std::string(
+                                          "POST /cimom HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: "
+                                          "chunked\r\nConnection: close\r\nExpect: "
+                                          "100-continue\r\n\r\n")));
+        std::string interim(25, '\0');
+        asio::read(stream->socket(), asio::buffer(&interim[0], interim.size()));
+        EXPECT_EQ(interim, "HTTP/1.1 100 Continue\r\n\r\n");
+        for (char c : std::string("0\r\nAB:1\r\n\r\n")) {
+            beast::error_code ignored;
+            asio::write(stream->socket(), asio::buffer(&c, 1), ignored);
+        }
+        // Answered or dropped, the server goes on.
+        char byte;
+        beast::error_code ended;
+        while (!ended) stream->socket().read_some(asio::buffer(&byte, 1), ended);
+        EXPECT_EQ(server.Post("<CIM/>").result(), http::status::ok);
+    }
+    std::lock_guard<std::mutex> lock(linesMutex);
+    for (const std::string& line : lines)
+        EXPECT_NE(line.find("a connection was dropped: Assertion failed"), std::string::npos)
+            << line;
+}
+
+TEST(ServerHttp, AStopWritesTheAnswersStillBeingMade) {
+    TRunningServer server(ShortLimits());
+    http::response<http::string_body> answer;
+    std::thread client([&] { answer = server.Post("hold"); });
+    server.AwaitHeld(1);
+    server.Stop();
+    client.join();
+    EXPECT_EQ(answer.result(), http::status::ok);
+    EXPECT_NE(answer.body().find(">hold<"), std::string::npos) << answer.body();
+    EXPECT_FALSE(answer.keep_alive());
 }
 
 TEST(ServerHttp, BasicCredentialsAreCheckedAgainstCryptHashes) {
@@ -188,7 +294,8 @@ TEST(ServerHttp, BasicCredentialsAreCheckedAgainstCryptHashes) {
         "# operators\n\nalice:" + HashOf("s3cret: yes") + "\nbob:" + HashOf("other") + "\n", error))
         << error;
     TServerLimits limits = ShortLimits();
-    limits.authFailureDelay = std::chrono::milliseconds(100);
+    limits.authFailureDelay = std::chrono::milliseconds(10);
+    limits.authFailureDelayLimit = std::chrono::milliseconds(20);
     TRunningServer server(limits, auth);
 
     const struct {
@@ -213,10 +320,78 @@ TEST(ServerHttp, BasicCredentialsAreCheckedAgainstCryptHashes) {
         } else {
             EXPECT_EQ(response.result(), http::status::unauthorized) << c.authorization;
             EXPECT_EQ(response[http::field::www_authenticate], "Basic realm=\"inventory-host\"");
-            EXPECT_GE(std::chrono::steady_clock::now() - start, limits.authFailureDelay);
+            // A refusal comes after a pause; a request without credentials is told at once.
+            if (!c.authorization.empty()) {
+                EXPECT_GE(std::chrono::steady_clock::now() - start, limits.authFailureDelay);
+            }
         }
     }
     EXPECT_EQ(server.fAnswered, 2);
+}
+
+TEST(ServerHttp, RefusedLoginsSlowDownTheirOwnAddressOnly) {
+    std::shared_ptr<TAuthFile> auth = std::make_shared<TAuthFile>();
+    std::string error;
+    ASSERT_TRUE(auth->Parse("alice:" + HashOf("right") + "\n", error)) << error;
+    std::vector<std::string> lines;
+    std::mutex linesMutex;
+    std::shared_ptr<TRequestLog> log =
+        std::make_shared<TRequestLog>(true, [&](const std::string& line) {
+            std::lock_guard<std::mutex> lock(linesMutex);
+            lines.push_back(line);
+        });
+    TServerLimits limits = ShortLimits();
+    limits.authFailureDelay = std::chrono::milliseconds(100);
+    limits.authFailureDelayLimit = std::chrono::milliseconds(3000);
+    limits.maxPerAddress = 2;
+    limits.maxWaitingPerAddress = 4;
+    TRunningServer server(limits, auth, log);
+    const std::string wrong = "Basic " + Base64("alice:wrong"),
+                      right = "Basic " + Base64("alice:right");
+
+    // Each refusal of an address doubles its pause; a login that passes ends it.
+    const auto Timed = [&](const std::string& authorization, http::status expected) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(server.Post("<CIM/>", authorization, "127.0.0.2").result(), expected);
+        return std::chrono::steady_clock::now() - start;
+    };
+    EXPECT_GE(Timed(wrong, http::status::unauthorized), std::chrono::milliseconds(100));
+    EXPECT_GE(Timed(wrong, http::status::unauthorized), std::chrono::milliseconds(200));
+    EXPECT_GE(Timed(wrong, http::status::unauthorized), std::chrono::milliseconds(400));
+    Timed(right, http::status::ok);
+    EXPECT_LT(Timed(wrong, http::status::unauthorized), std::chrono::milliseconds(800));
+
+    // Forty parallel guesses cost their own address: it is refused, held to its bounds, and
+    // another address logs in meanwhile.
+    limits.authFailureDelay = std::chrono::milliseconds(10);
+    limits.authFailureDelayLimit = std::chrono::milliseconds(40);
+    TRunningServer guessed(limits, auth, log);
+    std::atomic<int> refused{0}, tooMany{0}, closed{0};
+    std::vector<std::thread> guesses;
+    for (int i = 0; i < 40; ++i)
+        guesses.emplace_back([&] {
+            try {
+                const http::status status = guessed.Post("<CIM/>", wrong, "127.0.0.4").result();
+                if (status == http::status::unauthorized) ++refused;
+                if (status == http::status::too_many_requests) ++tooMany;
+            } catch (const std::exception&) {
+                ++closed;  // over the address's bound
+            }
+        });
+    EXPECT_EQ(guessed.Post("<CIM/>", right, "127.0.0.5").result(), http::status::ok);
+    for (std::thread& guess : guesses) guess.join();
+    EXPECT_EQ(refused + tooMany + closed, 40);
+    EXPECT_GT(tooMany + closed, 0);
+
+    // With -q the log keeps the refusals (address and user, never the password) alone.
+    std::lock_guard<std::mutex> lock(linesMutex);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) {
+        EXPECT_NE(line.find(" refused login client=127.0.0."), std::string::npos) << line;
+        EXPECT_NE(line.find(" user=alice "), std::string::npos) << line;
+        EXPECT_EQ(line.find("wrong "), std::string::npos) << line;
+        EXPECT_EQ(line.find(Base64("alice:wrong")), std::string::npos) << line;
+    }
 }
 
 TEST(ServerHttp, AuthFilesAreRefusedWhenMalformed) {

@@ -1,11 +1,13 @@
 // The server's inventory source: one thread for every plug-in call, one collection at a time, the
-// cache age measured on a clock the test sets.
+// cache age measured on a clock the test sets; and the encoding the collection process hands its
+// results over in.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <boost/make_shared.hpp>
 #include <set>
 
+#include "collector_process.h"
 #include "inventory_source.h"
 
 namespace {
@@ -180,4 +182,142 @@ TEST(ServerInventorySource, AFailedStartIsReported) {
     EXPECT_FALSE(source.Start(error));
     EXPECT_EQ(error, "no plug-in");
     EXPECT_FALSE(source.Get(eGroupScsiSas));
+}
+
+TEST(ServerInventorySource, RequestsWaitWithoutAThreadAndAnAbortAnswersThem) {
+    TProbe probe;
+    TFakeClock clock;
+    std::unique_ptr<TInventorySource> source = MakeSource(probe, clock, 60);
+    std::mutex mutex;
+    std::condition_variable deliveredMore;
+    std::vector<TGroupInventoryPtr> delivered;
+    const auto Collect = [&](TGroupInventoryPtr inventory) {
+        std::lock_guard<std::mutex> lock(mutex);
+        delivered.push_back(inventory);
+        deliveredMore.notify_all();
+    };
+    probe.Hold();
+    source->Request(eGroupMegaIde, Collect);
+    source->Request(eGroupMegaIde, Collect);
+    probe.WaitUntilHeld();
+    EXPECT_FALSE(source->Cached(eGroupMegaIde));
+    probe.Release();
+    // Both share the one collection; once it is cached a request is answered on the spot.
+    source->Request(eGroupMegaIde, [](TGroupInventoryPtr) {});
+    ASSERT_TRUE(source->Get(eGroupMegaIde));
+    {
+        // Deliveries come on the inventory thread, once the result is in place.
+        std::unique_lock<std::mutex> lock(mutex);
+        deliveredMore.wait(lock, [&] { return delivered.size() >= 2; });
+        ASSERT_EQ(delivered.size(), 2u);
+        EXPECT_EQ(delivered[0], delivered[1]);
+        EXPECT_EQ(delivered[0], source->Cached(eGroupMegaIde));
+    }
+    EXPECT_EQ(probe.collections[eGroupMegaIde], 1);
+    bool answeredAtOnce = false;
+    source->Request(eGroupMegaIde, [&](TGroupInventoryPtr inventory) {
+        answeredAtOnce = inventory == source->Cached(eGroupMegaIde);
+    });
+    EXPECT_TRUE(answeredAtOnce);
+
+    // A stop while a collection runs hands null to those waiting, and to later callers.
+    probe.Hold();
+    delivered.clear();
+    source->Request(eGroupScsiSas, Collect);
+    probe.WaitUntilHeld();
+    source->Abort();
+    source->Request(eGroupScsiSas, Collect);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_EQ(delivered.size(), 2u);
+        EXPECT_FALSE(delivered[0]);
+        EXPECT_FALSE(delivered[1]);
+    }
+    probe.Release();
+    EXPECT_TRUE(source->Stop(std::chrono::milliseconds(5000)));
+}
+
+TEST(ServerInventorySource, EachGroupHasAThreadOfItsOwnWhenGivenTwoCollectors) {
+    TProbe scsi, ide;
+    TFakeClock clock;
+    TInventorySource source(std::unique_ptr<IInventoryCollector>(new TFakeCollector(scsi)),
+                            std::unique_ptr<IInventoryCollector>(new TFakeCollector(ide)),
+                            std::chrono::seconds(60), clock.Now());
+    std::string error;
+    ASSERT_TRUE(source.Start(error)) << error;
+    ide.Hold();
+    std::thread waiting([&] { EXPECT_TRUE(source.Get(eGroupMegaIde)); });
+    ide.WaitUntilHeld();
+    // The SCSI and SAS group is collected while the MegaIDE one is held.
+    EXPECT_TRUE(source.Get(eGroupScsiSas));
+    ide.Release();
+    waiting.join();
+    EXPECT_TRUE(source.Stop(std::chrono::milliseconds(5000)));
+    EXPECT_TRUE(scsi.stopped && ide.stopped);
+    EXPECT_NE(*scsi.threads.begin(), *ide.threads.begin());
+
+    // A collector that cannot start stops the other again.
+    TProbe fine, broken;
+    broken.startFails = true;
+    TInventorySource failing(std::unique_ptr<IInventoryCollector>(new TFakeCollector(fine)),
+                             std::unique_ptr<IInventoryCollector>(new TFakeCollector(broken)),
+                             std::chrono::seconds(60), clock.Now());
+    EXPECT_FALSE(failing.Start(error));
+    EXPECT_EQ(error, "no plug-in");
+    EXPECT_TRUE(fine.stopped);
+    EXPECT_FALSE(failing.Get(eGroupScsiSas));
+}
+
+TEST(ServerInventorySource, TheCollectionProcessHandsOverEveryKindOfValue) {
+    using namespace NZORVYN20;
+    TGroupInventory inventory;
+    TServedInstance instance;
+    instance.className = "ZORSG_LSIDiskDrive";
+    TCIMKeyMap keys;
+    keys["DeviceID"] = TCIMValue("LSISCSIController1Physical Device1");
+    keys["Bus"] = TCIMValue(static_cast<unsigned int>(7));
+    instance.path = TCIMReference(boost::shared_ptr<ICIMNamespace>(), "ZORSG_LSIDiskDrive", keys);
+    TCIMKeyMap outer;
+    outer["Dependent"] = TCIMValue(instance.path);
+    const std::vector<TCIMValue> texts = {TCIMValue("a"), TCIMValue(""),
+                                          TCIMValue("a longer text")};
+    const std::vector<TCIMValue> numbers = {TCIMValue(-5), TCIMValue(70000)};
+    instance.properties = {
+        {"Null", TCIMValue()},
+        {"Short", TCIMValue("x")},
+        {"Long", TCIMValue(std::string(300, 'y') + "\xff\n")},
+        {"U8", TCIMValue(static_cast<unsigned char>(200))},
+        {"U16", TCIMValue(static_cast<unsigned short>(65000))},
+        {"U32", TCIMValue(4000000000u)},
+        {"U64", TCIMValue(18446744073709551615ull)},
+        {"S32", TCIMValue(-2147483647 - 1)},
+        {"Texts", TCIMValue(TCIMValue::TCIMType(eCIMTypeString), 3, texts)},
+        {"Numbers", TCIMValue(TCIMValue::TCIMType(eCIMTypeSInt32), 2, numbers)},
+        {"Empty", TCIMValue(TCIMValue::TCIMType(eCIMTypeString), 0, {})},
+        {"Reference", TCIMValue(TCIMReference(boost::shared_ptr<ICIMNamespace>(),
+                                              "ZORSG_LSIDiskFirmware", outer))},
+    };
+    inventory.instances = {instance, TServedInstance()};
+    inventory.failures["ZORSG_LSIDiskDrive"] = "a utility run failed";
+
+    const std::string bytes = EncodeInventory(inventory);
+    TGroupInventory decoded;
+    ASSERT_TRUE(DecodeInventory(bytes, decoded));
+    ASSERT_EQ(decoded.instances.size(), 2u);
+    EXPECT_EQ(decoded.failures, inventory.failures);
+    const TServedInstance& back = decoded.instances[0];
+    EXPECT_EQ(back.className, instance.className);
+    EXPECT_EQ(back.path.ToObjectPath(), instance.path.ToObjectPath());
+    ASSERT_EQ(back.properties.size(), instance.properties.size());
+    for (size_t i = 0; i < back.properties.size(); ++i) {
+        EXPECT_EQ(back.properties[i].first, instance.properties[i].first);
+        EXPECT_TRUE(back.properties[i].second == instance.properties[i].second)
+            << back.properties[i].first;
+        EXPECT_EQ(back.properties[i].second.GetTypeName(),
+                  instance.properties[i].second.GetTypeName());
+    }
+    // Cut or padded bytes are refused, never read past.
+    for (size_t length = 0; length < bytes.size(); length += 7)
+        EXPECT_FALSE(DecodeInventory(bytes.substr(0, length), decoded)) << length;
+    EXPECT_FALSE(DecodeInventory(bytes + "x", decoded));
 }
