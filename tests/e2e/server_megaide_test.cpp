@@ -351,19 +351,16 @@ TEST(ServerMegaide, ASlowCollectionStallsNothingElse) {
         std::lock_guard<std::mutex> lock(mutex);
         before = paused;
     }
-    clients.clear();
-    for (size_t i = 0; i < 2; ++i)
-        clients.emplace_back([&, i] {
-            waiting[i] = Wbemcli({"ein", url + "ZORSG_LSIIDELogicalDisk"});
-        });
+    // One client: the collection it starts shows that its request is in and waiting (a second
+    // client could still be connecting when the stop comes).
+    TRun stopped;
+    std::thread client([&] { stopped = Wbemcli({"ein", url + "ZORSG_LSIIDELogicalDisk"}); });
     AwaitPause(before + 1);
     server.Stop();
     serving.join();
-    for (std::thread& client : clients) client.join();
-    for (size_t i = 0; i < 2; ++i) {
-        EXPECT_NE(waiting[i].exitCode, 0);
-        EXPECT_NE(waiting[i].err.find("CIM_ERR_FAILED"), std::string::npos) << waiting[i].err;
-    }
+    client.join();
+    EXPECT_NE(stopped.exitCode, 0);
+    EXPECT_NE(stopped.err.find("CIM_ERR_FAILED"), std::string::npos) << stopped.err;
     Release(true);
     EXPECT_TRUE(source.Stop(std::chrono::milliseconds(30000)));
     EXPECT_FALSE(heldTooLong);
