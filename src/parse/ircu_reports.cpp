@@ -5,6 +5,7 @@
 
 #include "inventory/lsi_vocabulary.h"
 #include "parse/cfggen_reports.h"
+#include "parse/physical_fields.h"
 #include "parse/scsi_sections.h"
 #include "parse/text_scanning.h"
 #include "parse/value_classifiers.h"
@@ -43,7 +44,7 @@ TPhysicalItem readDeviceBlock(const std::string& block) {
         TLSIWorkingText fromStart(block);
         return parseColonValue(fromStart, marker);
     };
-    TPhysicalItem device;
+    TPhysicalFields device;
     device[ePhysBus] = "0";
     const std::string kind = physicalDeviceType(parseValue(text, physDeviceIsAInfo));
     device[ePhysDeviceType] = kind;
@@ -71,7 +72,7 @@ TPhysicalItem readDeviceBlock(const std::string& block) {
     }
     device[ePhysProtocol] = value(phys1064Protocol);
     device[ePhysDriveType] = value(phys1064DriveType);
-    return device;
+    return device.item();
 }
 
 }  // namespace
