@@ -5,6 +5,7 @@
 
 #include "inventory/lsi_vocabulary.h"
 #include "parse/cfggen_reports.h"
+#include "parse/physical_fields.h"
 #include "parse/scsi_sections.h"
 #include "parse/text_scanning.h"
 #include "parse/value_classifiers.h"
@@ -34,16 +35,18 @@ std::string readMembers(TLSIWorkingText& text) {
 
 // One device block, read in the order the later layout prints its lines (the protocol before the
 // drive type). A line that stands elsewhere in the block is still found, from the block's start;
-// one the block lacks takes the default of a missing value.
-TPhysicalItem readDeviceBlock(const std::string& block) {
-    TLSIWorkingText text(block);
-    auto value = [&block, &text](const std::string& marker) {
-        if (text.find(marker) != TLSIWorkingText::npos || block.find(marker) == std::string::npos)
+// one the block lacks takes the default of a missing value. The block's line ends are LFs; text
+// is the working text the blocks are read through in turn.
+TPhysicalItem readDeviceBlock(std::string_view block, TLSIWorkingText& text) {
+    text.assign(block);
+    auto value = [block, &text](const std::string& marker) {
+        if (text.find(marker) != TLSIWorkingText::npos ||
+            block.find(marker) == std::string_view::npos)
             return parseColonValue(text, marker);
-        TLSIWorkingText fromStart(block);
+        TLSIWorkingText fromStart{std::string(block)};
         return parseColonValue(fromStart, marker);
     };
-    TPhysicalItem device;
+    TPhysicalFields device;
     device[ePhysBus] = "0";
     const std::string kind = physicalDeviceType(parseValue(text, physDeviceIsAInfo));
     device[ePhysDeviceType] = kind;
@@ -56,7 +59,7 @@ TPhysicalItem readDeviceBlock(const std::string& block) {
     device[ePhysState] = physicalDeviceState(value(physDeviceState));
     // As in cfggen's layout: no size for an enclosure services device, "0" for a block that
     // prints none (a missing disk).
-    if (block.find(physDeviceSize) != std::string::npos) {
+    if (block.find(physDeviceSize) != std::string_view::npos) {
         if (!enclosureServices) device[ePhysMaxMediaSize] = value(physDeviceSize);
     } else {
         device[ePhysMaxMediaSize] = "0";
@@ -71,7 +74,7 @@ TPhysicalItem readDeviceBlock(const std::string& block) {
     }
     device[ePhysProtocol] = value(phys1064Protocol);
     device[ePhysDriveType] = value(phys1064DriveType);
-    return device;
+    return device.item();
 }
 
 }  // namespace
@@ -105,11 +108,12 @@ TDeviceSection readIrcuDevices(const std::string& section, unsigned int limit) {
     const std::string_view rest = text.view();
     const size_t markerSize = physDeviceIsAInfo.size();
     result.devices.reserve(std::min(countPhrase(rest, physDeviceIsAInfo), limit));
+    TLSIWorkingText block;
     size_t start = rest.find(physDeviceIsAInfo);
     while (start != std::string_view::npos && result.devices.size() < limit) {
         const size_t next = rest.find(physDeviceIsAInfo, start + markerSize);
         const size_t end = next == std::string_view::npos ? rest.size() : next;
-        result.devices.push_back(readDeviceBlock(std::string(rest.substr(start, end - start))));
+        result.devices.push_back(readDeviceBlock(rest.substr(start, end - start), block));
         start = next;
     }
     return result;

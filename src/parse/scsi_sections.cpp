@@ -4,6 +4,7 @@
 
 #include "inventory/lsi_vocabulary.h"
 #include "parse/number_text.h"
+#include "parse/physical_fields.h"
 #include "parse/text_scanning.h"
 #include "parse/value_classifiers.h"
 
@@ -15,7 +16,7 @@ const char* const kEnclosureServicesCode = "2";
 
 // cfg1030 prints the INQUIRY identification as one text: an 8-character vendor part, the product
 // and a 4-character revision. Shorter texts keep what can be cut without guessing.
-void cutInquiryIdentification(const std::string& id, TPhysicalItem& device) {
+void cutInquiryIdentification(const std::string& id, TPhysicalFields& device) {
     const size_t size = id.size();
     device[ePhysFirmwareRevision] = size >= 4 ? id.substr(size - 4) : "";
     device[ePhysModelNumber] = size >= 12 ? id.substr(8, size - 12) : "";
@@ -44,7 +45,7 @@ TLogicalItem readVolumeLines(eLsiType type, TLSIWorkingText& text) {
 namespace {
 
 TPhysicalItem readDevice(TLSIWorkingText& text, eLsiType type, const std::string& channel) {
-    TPhysicalItem device;
+    TPhysicalFields device;
     device[ePhysBus] = type == eLsi1030 ? channel : "0";
     const std::string kind = physicalDeviceType(parseValue(text, physDeviceIsAInfo));
     device[ePhysDeviceType] = kind;
@@ -85,7 +86,7 @@ TPhysicalItem readDevice(TLSIWorkingText& text, eLsiType type, const std::string
         device[ePhysDriveType] = parseColonValue(text, phys1064DriveType);
         device[ePhysProtocol] = parseColonValue(text, phys1064Protocol);
     }
-    return device;
+    return device.item();
 }
 
 }  // namespace

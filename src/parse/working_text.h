@@ -56,6 +56,19 @@ class TLSIWorkingText {
         search.at = at;
         return at == npos ? npos : at - fPos;
     }
+    // Holds text in place of the one held, as if made from it, keeping the memory and the
+    // search entries made so far: a reader that reads many small texts in turn through one
+    // working text allocates nothing for each of them.
+    void assign(std::string_view text) {
+        fText.assign(text.data(), text.size());
+        fText = withLineFeeds(std::move(fText));
+        fPos = 0;
+        for (TSearch& search : fSearches) search.valid = false;
+        for (TSearch& search : fCharSearches) search.valid = false;
+        fColon.valid = false;
+        fLineEnd.valid = false;
+        fNext = 0;
+    }
     // Drops the first count characters (all of them when count exceeds the size).
     void consume(size_t count) { fPos = count >= size() ? fText.size() : fPos + count; }
     void clear() { fPos = fText.size(); }

@@ -97,7 +97,12 @@ TEST_F(TextScanning, EveryLineEndReadsAsALineFeed) {
         {"a\rb\r", "a\nb\n"},       {"a\r\nb\r\n", "a\nb\n"}, {"a\r\rb", "a\n\nb"},
         {"a\n\r\nb\r", "a\n\nb\n"}, {"plain\n", "plain\n"},   {"\r", "\n"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.second, TLSIWorkingText(c.first).str()) << c.first;
+    TLSIWorkingText reused("held before\n");
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.second, TLSIWorkingText(c.first).str()) << c.first;
+        reused.assign(c.first);
+        EXPECT_EQ(c.second, reused.str()) << c.first;
+    }
 
     // One line per value, not one line of 1,000 characters.
     TLSIWorkingText text("Model Number : ST973401SS\rFirmware Revision : B512\rDrive Type : SAS\r");
@@ -265,10 +270,11 @@ TEST_F(TextScanning, ParseInitIdSplitsAtTheFirstSlash) {
 // The working text remembers where each needle was last found; whatever order the searches and
 // consumptions come in, each answer must be the one a plain search of the remaining text gives.
 TEST_F(TextScanning, WorkingTextSearchesAnswerAsAPlainSearchOfTheRestWould) {
-    const std::string report =
+    const std::string reports[] = {
         "Target on ID #0\nDevice is a Hard disk\n  Slot # : 0\n  State : Online (ONL)\n"
         "Target on ID #1\nDevice is a Enclosure services device\n  State : Ready\n"
-        "  Slot # 5 without colon\nTarget on ID #2\n  Slot # : 2/3\n  Protocol : SAS";
+        "  Slot # 5 without colon\nTarget on ID #2\n  Slot # : 2/3\n  Protocol : SAS",
+        "Device is a Hard disk\n  Slot # : 7\n  Serial No : X/1\nTarget on ID #3\n"};
     // Markers asked for in changing orders, single characters, a marker that is missing, and
     // the same marker text in two different strings.
     const std::string slot = "Slot #";
@@ -280,8 +286,14 @@ TEST_F(TextScanning, WorkingTextSearchesAnswerAsAPlainSearchOfTheRestWould) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) % bound;
     };
-    for (int round = 0; round < 50; ++round) {
-        TLSIWorkingText text(report);
+    // The later rounds read the reports in turn through one working text, which must answer for
+    // each as a new one would, whatever it found in the one before.
+    TLSIWorkingText reused;
+    for (int round = 0; round < 100; ++round) {
+        const std::string& report = reports[round % 2];
+        TLSIWorkingText fresh(report);
+        if (round >= 50) reused.assign(report);
+        TLSIWorkingText& text = round >= 50 ? reused : fresh;
         size_t consumed = 0;
         while (!text.empty()) {
             const std::string& needle = needles[next(needles.size())];
