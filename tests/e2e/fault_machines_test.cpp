@@ -47,25 +47,8 @@ struct TFaultCase {
 
 void PrintTo(const TFaultCase& c, std::ostream* out) { *out << c.name; }
 
-// The tool runs straight in the machine, with the machine's tools first on PATH.
 TInventoryRun RunOn(const TFaultMachine& machine, const TFaultCase& c) {
-    std::vector<std::string> argv = {
-        "/bin/sh",          "-c",        "exec \"$0\" \"$@\" " + c.redirections,
-        LSI_INVENTORY_HOST, "--workdir", machine.Path(),
-        "--format",         "json",      "--plugin",
-        LSI_PLUGIN_PATH,    "--schema",  LSI_SCHEMA_PATH};
-    for (const std::string& argument : c.arguments)
-        argv.push_back(argument[0] == '@' ? machine.Path() + argument.substr(1) : argument);
-    std::vector<std::string> environment = {
-        "LSI_SIM_MACHINE=" + machine.Path(), "LSI_SIM_LOG=" + machine.Path() + "/sim-log",
-        "PATH=" + machine.Path() + "/bin:" + LSI_SIM_DIR + "/bin:" + getenv("PATH")};
-    environment.insert(environment.end(), c.environment.begin(), c.environment.end());
-    TInventoryRun run;
-    run.exitCode = e2e_detail::RunCapturing(argv, environment, run.stdoutText, run.stderrText);
-    run.output = json::parse(run.stdoutText, nullptr, false);
-    if (run.output.is_discarded()) run.output = nullptr;
-    run.simLog = machine.Read("sim-log");
-    return run;
+    return RunInFaultMachine(machine, {}, c.redirections, c.arguments, c.environment);
 }
 
 size_t CountOf(const TInventoryRun& run, const std::string& className) {

@@ -74,34 +74,9 @@ std::string NobodyCannotRunTheTool() {
     return "";
 }
 
-// The tool runs straight in the machine, with the machine's tools first on PATH.
 TInventoryRun RunOn(const TFaultMachine& machine, const THostCase& c) {
-    std::vector<std::string> argv = AsNobody(c) ? kAsNobody : std::vector<std::string>();
-    const std::vector<std::string> tool = {
-        "/bin/sh",
-        "-c",
-        "M=\"$LSI_SIM_MACHINE\"; exec \"$0\" \"$@\" " + c.redirections,
-        LSI_INVENTORY_HOST,
-        "--workdir",
-        machine.Path(),
-        "--format",
-        "json",
-        "--plugin",
-        LSI_PLUGIN_PATH,
-        "--schema",
-        LSI_SCHEMA_PATH};
-    argv.insert(argv.end(), tool.begin(), tool.end());
-    for (const std::string& argument : c.arguments)
-        argv.push_back(argument[0] == '@' ? machine.Path() + argument.substr(1) : argument);
-    std::vector<std::string> environment = {
-        "LSI_SIM_MACHINE=" + machine.Path(), "LSI_SIM_LOG=" + machine.Path() + "/sim-log",
-        "PATH=" + machine.Path() + "/bin:" + LSI_SIM_DIR + "/bin:" + getenv("PATH")};
-    environment.insert(environment.end(), c.environment.begin(), c.environment.end());
-    TInventoryRun run;
-    run.exitCode = e2e_detail::RunCapturing(argv, environment, run.stdoutText, run.stderrText);
-    run.output = json::parse(run.stdoutText, nullptr, false);
-    if (run.output.is_discarded()) run.output = nullptr;
-    return run;
+    return RunInFaultMachine(machine, AsNobody(c) ? kAsNobody : std::vector<std::string>(),
+                             c.redirections, c.arguments, c.environment);
 }
 
 // Marks every run of cfggen's main report in the machine's file "ran", answering as before.

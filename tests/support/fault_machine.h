@@ -14,6 +14,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "support/e2e_support.h"
 
 // A copy of a simulated machine in a temporary directory, removed at the end.
 class TFaultMachine {
@@ -103,4 +106,43 @@ inline bool StrayHasEnded(const TFaultMachine& machine, const std::string& file)
     const bool done = poll(&ended, 1, 10 * 1000) == 1;
     close(pidfd);
     return done;
+}
+
+// Runs the tool straight in the machine with JSON output, the machine's tools first on PATH:
+// prefix (such as a setpriv command) before the shell, redirections of the tool's descriptors
+// ($M is the machine's directory), arguments with a leading @ taken from the machine's
+// directory, environment added to the machine's own.
+inline TInventoryRun RunInFaultMachine(const TFaultMachine& machine,
+                                       const std::vector<std::string>& prefix,
+                                       const std::string& redirections,
+                                       const std::vector<std::string>& arguments,
+                                       const std::vector<std::string>& environment) {
+    std::vector<std::string> argv = prefix;
+    const std::vector<std::string> tool = {
+        "/bin/sh",
+        "-c",
+        "M=\"$LSI_SIM_MACHINE\"; exec \"$0\" \"$@\" " + redirections,
+        LSI_INVENTORY_HOST,
+        "--workdir",
+        machine.Path(),
+        "--format",
+        "json",
+        "--plugin",
+        LSI_PLUGIN_PATH,
+        "--schema",
+        LSI_SCHEMA_PATH};
+    argv.insert(argv.end(), tool.begin(), tool.end());
+    for (const std::string& argument : arguments)
+        argv.push_back(!argument.empty() && argument[0] == '@' ? machine.Path() + argument.substr(1)
+                                                               : argument);
+    std::vector<std::string> fullEnvironment = {
+        "LSI_SIM_MACHINE=" + machine.Path(), "LSI_SIM_LOG=" + machine.Path() + "/sim-log",
+        "PATH=" + machine.Path() + "/bin:" + LSI_SIM_DIR + "/bin:" + getenv("PATH")};
+    fullEnvironment.insert(fullEnvironment.end(), environment.begin(), environment.end());
+    TInventoryRun run;
+    run.exitCode = e2e_detail::RunCapturing(argv, fullEnvironment, run.stdoutText, run.stderrText);
+    run.output = nlohmann::json::parse(run.stdoutText, nullptr, false);
+    if (run.output.is_discarded()) run.output = nullptr;
+    run.simLog = machine.Read("sim-log");
+    return run;
 }
