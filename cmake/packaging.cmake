@@ -70,9 +70,9 @@ set(CPACK_RPM_PACKAGE_SUMMARY "Inventory of LSI storage controllers as CIM insta
 set(CPACK_PACKAGE_VENDOR "The LSI controller inventory developers")
 # The units name /usr/bin/inventory-host: the RPM is not relocatable.
 set(CPACK_PACKAGE_RELOCATABLE OFF)
-# The weak dependencies go into the RPM build file's preamble here: CPack's CPACK_RPM_PACKAGE_SUGGESTS is
-# dropped whenever `rpm --suggests` fails, which it does with current rpm. node_exporter is
-# packaged under either name in the Red Hat family.
+# The weak dependencies go into the RPM build file's preamble here: CPack's
+# CPACK_RPM_PACKAGE_SUGGESTS is dropped whenever `rpm --suggests` fails, which it does with
+# current rpm. node_exporter is packaged under either name in the Red Hat family.
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
 Recommends: kmod, pciutils
 Suggests: (golang-github-prometheus-node-exporter or node_exporter), sblim-wbemcli")
