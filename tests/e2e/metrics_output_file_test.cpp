@@ -103,9 +103,8 @@ TEST(MetricsOutputFileTest, AFailedWriteKeepsTheOldFile) {
         const TInventoryRun run =
             RunOnEmptyMachine({}, {"--format", "prometheus", "--output", path});
         EXPECT_EQ(1, run.exitCode);
-        EXPECT_NE(std::string::npos,
-                  run.stderrText.find("cannot write the report: " + path +
-                                      " is a directory, not a regular file"))
+        EXPECT_NE(std::string::npos, run.stderrText.find("cannot write the report: " + path +
+                                                         " is a directory, not a regular file"))
             << run.stderrText;
         EXPECT_EQ("", run.stdoutText);
         EXPECT_EQ("kept\n", e2e_detail::ReadWhole(path + "/kept"));

@@ -146,8 +146,8 @@ TEST(HostSchema, CopyingBeyondTheBoundIsRefused) {
     for (int p = 0; p < 2000; ++p) text += "uint32 P" + std::to_string(p) + "; ";
     text += "};\n";
     for (int c = 1; c < 1000; ++c)
-        text += "class C" + std::to_string(c) + " : C" + std::to_string(c - 1) +
-                " { string ID; };\n";
+        text +=
+            "class C" + std::to_string(c) + " : C" + std::to_string(c - 1) + " { string ID; };\n";
     try {
         TCIMSchema::ParseMOF(text);
         FAIL() << "read";

@@ -1,7 +1,8 @@
 // The manual page keeps up with the tool: every option and format of `inventory-host --help`,
 // every exit status it names, every metric family the tool can print, every operation the server
 // serves, every CIMError it refuses with and every alert rule shipped are described there,
-// all read from the tool as built and from its sources; and its examples work when pasted from the rendered page.
+// all read from the tool as built and from its sources; and its examples work when pasted from the
+// rendered page.
 #include <gtest/gtest.h>
 
 #include <filesystem>
