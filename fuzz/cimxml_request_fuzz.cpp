@@ -10,24 +10,11 @@
 #include "cim_operations.h"
 #include "fuzz_support.h"
 #include "interop_inventory.h"
+#include "support/served_instances.h"
 
 using namespace NZORVYN20;
 
 namespace {
-
-TCIMReference Path(const std::string& className, const TCIMKeyMap& keys) {
-    return TCIMReference(boost::shared_ptr<ICIMNamespace>(), className, keys);
-}
-
-TServedInstance Instance(const TCIMReference& path,
-                         std::vector<std::pair<std::string, TCIMValue> > extra = {}) {
-    TServedInstance instance;
-    instance.className = path.GetClassName();
-    instance.path = path;
-    for (const auto& key : path.GetKeys()) instance.properties.push_back(key);
-    for (const auto& property : extra) instance.properties.push_back(property);
-    return instance;
-}
 
 // Two drives, their firmware and the links, a controller, a keyless capture; a failed group.
 struct TFixture {

@@ -7,14 +7,11 @@
 
 #include "cim_operations.h"
 #include "interop_inventory.h"
+#include "support/served_instances.h"
 
 using namespace NZORVYN20;
 
 namespace {
-
-TCIMReference Path(const std::string& className, const TCIMKeyMap& keys) {
-    return TCIMReference(boost::shared_ptr<ICIMNamespace>(), className, keys);
-}
 
 TCIMReference Drive(const std::string& id) {
     return Path("ZORSG_LSIDiskDrive", {{"SystemCreationClassName", TCIMValue("ZOR")},
@@ -30,16 +27,6 @@ TCIMReference Firmware(const std::string& version) {
                  {"SoftwareElementState", TCIMValue(static_cast<unsigned short>(3))},
                  {"SoftwareElementID", TCIMValue("fw1")},
                  {"TargetOperatingSystem", TCIMValue(static_cast<unsigned short>(58))}});
-}
-
-TServedInstance Instance(const TCIMReference& path,
-                         std::vector<std::pair<std::string, TCIMValue> > extra = {}) {
-    TServedInstance instance;
-    instance.className = path.GetClassName();
-    instance.path = path;
-    for (const auto& key : path.GetKeys()) instance.properties.push_back(key);
-    for (const auto& property : extra) instance.properties.push_back(property);
-    return instance;
 }
 
 TServedInstance Link(const TCIMReference& firmware, const TCIMReference& drive) {
