@@ -224,8 +224,9 @@ class TExchange : public std::enable_shared_from_this<TExchange> {
         : fBasis(std::move(basis)), fCall(std::move(call)), fReply(std::move(reply)) {}
 
     void Run() {
+        // The host of instance paths is the call's Host header, which AnswerCimHttpRequest reads.
         TOperationContext context{
-            fBasis->schema, [this](EInventoryGroup group) { return Fetch(group); }, fCall->host};
+            fBasis->schema, [this](EInventoryGroup group) { return Fetch(group); }, std::string()};
         if (fBasis->extras.interopSchema && fBasis->extras.interop) {
             context.interopSchema = fBasis->extras.interopSchema.get();
             context.interop = fBasis->extras.interop;

@@ -242,8 +242,7 @@ typedef beast::ssl_stream<beast::tcp_stream> TTlsStream;
 struct TAnswer {
     http::status status = http::status::ok;
     std::string body;
-    bool cim = false;  // a CIM-XML answer
-    bool unauthorised = false;
+    bool cim = false;                                           // a CIM-XML answer
     std::vector<std::pair<std::string, std::string> > headers;  // CIMOperation, CIMError, ...
     long retryAfter = 0;                                        // seconds, for 429
     bool logged = false;  // the request has its log line already
@@ -340,6 +339,13 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
                          });
     }
 
+    // A 401, which Respond sends with the Basic challenge.
+    static TAnswer CredentialsRequired() {
+        TAnswer answer;
+        answer.status = http::status::unauthorized;
+        answer.body = "Credentials are required.\n";
+        return answer;
+    }
     void RefuseTooLarge() {
         TAnswer answer;
         answer.status = http::status::payload_too_large;
@@ -370,7 +376,6 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
         }
         beast::get_lowest_layer(fStream).expires_never();
         fAuthorization = std::string(request[http::field::authorization]);
-        fHost = std::string(request[http::field::host]);
         fHeaders.clear();
         for (const auto& field : request)
             fHeaders.emplace_back(std::string(field.name_string()), std::string(field.value()));
@@ -378,11 +383,7 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
         if (!fShared->auth) return Dispatch(std::string());
         if (fAuthorization.empty()) {
             // A client that has not sent credentials yet is told to; that is no guess.
-            TAnswer answer;
-            answer.status = http::status::unauthorized;
-            answer.unauthorised = true;
-            answer.body = "Credentials are required.\n";
-            return Respond(answer, false);
+            return Respond(CredentialsRequired(), false);
         }
         // Logins of one address are checked one at a time, each after the pause that the
         // address's last refusal set; while it waits, the connection holds no slot.
@@ -431,10 +432,7 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
         // The refusal comes at the end of the pause it starts.
         fTimer.expires_at(pauseEnd);
         fTimer.async_wait([self = this->shared_from_this()](beast::error_code) {
-            TAnswer answer;
-            answer.status = http::status::unauthorized;
-            answer.unauthorised = true;
-            answer.body = "Credentials are required.\n";
+            TAnswer answer = CredentialsRequired();
             answer.logged = true;
             self->Respond(answer, false);
         });
@@ -446,7 +444,6 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
         call->verb = fMethod;
         call->headers = std::move(fHeaders);
         call->body = std::move(fBody);
-        call->host = fHost.empty() ? "localhost" : fHost;
         call->client = fAddress.to_string();
         call->user = user;
         call->received = fReceived;
@@ -523,7 +520,7 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
             fResponse->set(http::field::content_type, "text/plain; charset=utf-8");
         for (const std::pair<std::string, std::string>& header : answer.headers)
             fResponse->set(header.first, header.second);
-        if (answer.unauthorised)
+        if (answer.status == http::status::unauthorized)
             fResponse->set(http::field::www_authenticate, "Basic realm=\"inventory-host\"");
         if (answer.status == http::status::method_not_allowed)
             fResponse->set(http::field::allow, "POST");
@@ -591,7 +588,7 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
     boost::optional<http::response<http::string_body> > fResponse;
     unsigned fVersion = 11;
     TClock::time_point fReceived;
-    std::string fMethod, fAuthorization, fHost, fBody;
+    std::string fMethod, fAuthorization, fBody;
     std::vector<std::pair<std::string, std::string> > fHeaders;
     char fScratch[16384];
     size_t fDrained = 0;

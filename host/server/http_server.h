@@ -45,7 +45,6 @@ struct TServerLimits {
 // One CIM-XML request handed to the handler: the verb, the headers as received and the body, with
 // where it came from.
 struct TCimCall : TCimHttpRequest {
-    std::string host;    // the Host header, "localhost" when missing
     std::string client;  // the client's address
     std::string user;    // the user whose credentials passed; empty without an auth file
     std::chrono::steady_clock::time_point received;

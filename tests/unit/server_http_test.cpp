@@ -52,8 +52,9 @@ class TRunningServer {
                   TCimHttpAnswer answer;
                   answer.cim = true;
                   answer.headers.push_back({"CIMOperation", "MethodResponse"});
-                  answer.body = "<answer verb=\"" + call->verb + "\" host=\"" + call->host +
-                                "\" user=\"" + call->user + "\">" + call->body + "</answer>";
+                  answer.body = "<answer verb=\"" + call->verb + "\" host=\"" +
+                                call->Header("Host") + "\" user=\"" + call->user + "\">" +
+                                call->body + "</answer>";
                   if (call->body != "hold") return reply(answer);
                   std::lock_guard<std::mutex> lock(fMutex);
                   fHeld.push_back([reply, answer] { reply(answer); });
