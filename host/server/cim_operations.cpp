@@ -2,6 +2,7 @@
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <exception>
+#include <iterator>
 #include <set>
 
 #include "xml_writer.h"
@@ -841,8 +842,9 @@ class TOperation {
         unsigned count = 0;
         Number("MAXOBJECTCOUNT", count);
         const size_t taken = std::min<size_t>(count, enumeration.items.size());
-        std::vector<std::string> items(enumeration.items.begin(),
-                                       enumeration.items.begin() + static_cast<long>(taken));
+        std::vector<std::string> items(
+            std::make_move_iterator(enumeration.items.begin()),
+            std::make_move_iterator(enumeration.items.begin() + static_cast<long>(taken)));
         enumeration.items.erase(enumeration.items.begin(),
                                 enumeration.items.begin() + static_cast<long>(taken));
         const bool end = enumeration.items.empty();
