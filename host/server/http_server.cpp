@@ -469,15 +469,15 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
         TCimReply reply = [weak, replied](TCimHttpAnswer made) {
             std::shared_ptr<TSession> self = weak.lock();
             if (!self || replied->exchange(true)) return;
-            asio::post(self->fStream.get_executor(), [self, made = std::move(made)] {
+            asio::post(self->fStream.get_executor(), [self, made = std::move(made)]() mutable {
                 self->fShared->Unhold(self);
                 TAnswer answer;
                 answer.status = static_cast<http::status>(made.status);
                 answer.cim = made.cim;
-                answer.headers = made.headers;
-                answer.body = made.body;
+                answer.headers = std::move(made.headers);
+                answer.body = std::move(made.body);
                 answer.logged = true;
-                self->Respond(answer, self->fKeepAlive, true);
+                self->Respond(std::move(answer), self->fKeepAlive, true);
             });
         };
         asio::post(*fShared->pool, [self, call, reply, replied] {
@@ -509,7 +509,7 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
     }
 
     // answering: the answer of a request handed to the handler.
-    void Respond(const TAnswer& answer, bool keepAlive, bool answering = false) {
+    void Respond(TAnswer answer, bool keepAlive, bool answering = false) {
         Log(answer);
         if (fShared->Stopping()) keepAlive = false;
         fResponse.emplace(answer.status, fVersion ? fVersion : 11);
@@ -526,7 +526,7 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
             fResponse->set(http::field::allow, "POST");
         if (answer.retryAfter > 0)
             fResponse->set(http::field::retry_after, std::to_string(answer.retryAfter));
-        fResponse->body() = answer.body;
+        fResponse->body() = std::move(answer.body);
         fResponse->keep_alive(keepAlive);
         fResponse->prepare_payload();
         beast::get_lowest_layer(fStream).expires_after(fShared->limits.transferTimeout);
