@@ -98,7 +98,7 @@ class TPluginCollector : public IInventoryCollector {
                      committed.instance->GetProperties())
                     served.properties.push_back(
                         std::make_pair(property.first, Detached(property.second)));
-                inventory.instances.push_back(served);
+                inventory.instances.push_back(std::move(served));
             }
         }
         // A utility run that failed leaves the group's inventory incomplete: none of it is
