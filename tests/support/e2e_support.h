@@ -102,6 +102,17 @@ inline int RunCapturing(const std::vector<std::string>& argv,
     return -1;
 }
 
+// Runs argv with the environment added, capturing both streams; the output is the parsed JSON
+// of the standard output, null when it is not JSON. The simulator's log is left to the caller.
+inline TInventoryRun RunParsingOutput(const std::vector<std::string>& argv,
+                                      const std::vector<std::string>& environment) {
+    TInventoryRun run;
+    run.exitCode = RunCapturing(argv, environment, run.stdoutText, run.stderrText);
+    run.output = nlohmann::json::parse(run.stdoutText, nullptr, false);
+    if (run.output.is_discarded()) run.output = nullptr;
+    return run;
+}
+
 }  // namespace e2e_detail
 
 // Runs `sim/run MACHINE --format json ARGS...` with INVENTORY_HOST=LSI_INVENTORY_HOST and the
@@ -124,13 +135,9 @@ inline TInventoryRun RunInventoryHost(const std::string& machine,
                                      "--schema",
                                      LSI_SCHEMA_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    TInventoryRun run;
-    run.exitCode = e2e_detail::RunCapturing(argv,
-                                            {std::string("INVENTORY_HOST=") + LSI_INVENTORY_HOST,
-                                             std::string("LSI_SIM_LOG=") + logPath},
-                                            run.stdoutText, run.stderrText);
-    run.output = nlohmann::json::parse(run.stdoutText, nullptr, false);
-    if (run.output.is_discarded()) run.output = nullptr;
+    TInventoryRun run =
+        e2e_detail::RunParsingOutput(argv, {std::string("INVENTORY_HOST=") + LSI_INVENTORY_HOST,
+                                            std::string("LSI_SIM_LOG=") + logPath});
     run.simLog = e2e_detail::ReadWhole(logPath);
     unlink(logPath.c_str());
     return run;

@@ -139,10 +139,7 @@ inline TInventoryRun RunInFaultMachine(const TFaultMachine& machine,
         "LSI_SIM_MACHINE=" + machine.Path(), "LSI_SIM_LOG=" + machine.Path() + "/sim-log",
         "PATH=" + machine.Path() + "/bin:" + LSI_SIM_DIR + "/bin:" + getenv("PATH")};
     fullEnvironment.insert(fullEnvironment.end(), environment.begin(), environment.end());
-    TInventoryRun run;
-    run.exitCode = e2e_detail::RunCapturing(argv, fullEnvironment, run.stdoutText, run.stderrText);
-    run.output = nlohmann::json::parse(run.stdoutText, nullptr, false);
-    if (run.output.is_discarded()) run.output = nullptr;
+    TInventoryRun run = e2e_detail::RunParsingOutput(argv, fullEnvironment);
     run.simLog = machine.Read("sim-log");
     return run;
 }
