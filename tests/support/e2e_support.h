@@ -102,6 +102,11 @@ inline int RunCapturing(const std::vector<std::string>& argv,
     return -1;
 }
 
+// The options every run of the tool under test takes: JSON output, the plug-in and its schema.
+inline std::vector<std::string> PluginOptions() {
+    return {"--format", "json", "--plugin", LSI_PLUGIN_PATH, "--schema", LSI_SCHEMA_PATH};
+}
+
 // Runs argv with the environment added, capturing both streams; the output is the parsed JSON
 // of the standard output, null when it is not JSON. The simulator's log is left to the caller.
 inline TInventoryRun RunParsingOutput(const std::vector<std::string>& argv,
@@ -126,14 +131,9 @@ inline TInventoryRun RunInventoryHost(const std::string& machine,
     if (logFd < 0) throw std::runtime_error("cannot create a temporary file");
     close(logFd);
 
-    std::vector<std::string> argv = {std::string(LSI_SIM_DIR) + "/run",
-                                     machine,
-                                     "--format",
-                                     "json",
-                                     "--plugin",
-                                     LSI_PLUGIN_PATH,
-                                     "--schema",
-                                     LSI_SCHEMA_PATH};
+    std::vector<std::string> argv = {std::string(LSI_SIM_DIR) + "/run", machine};
+    const std::vector<std::string> options = e2e_detail::PluginOptions();
+    argv.insert(argv.end(), options.begin(), options.end());
     argv.insert(argv.end(), args.begin(), args.end());
     TInventoryRun run =
         e2e_detail::RunParsingOutput(argv, {std::string("INVENTORY_HOST=") + LSI_INVENTORY_HOST,

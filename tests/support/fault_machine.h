@@ -124,14 +124,10 @@ inline TInventoryRun RunInFaultMachine(const TFaultMachine& machine,
         "M=\"$LSI_SIM_MACHINE\"; exec \"$0\" \"$@\" " + redirections,
         LSI_INVENTORY_HOST,
         "--workdir",
-        machine.Path(),
-        "--format",
-        "json",
-        "--plugin",
-        LSI_PLUGIN_PATH,
-        "--schema",
-        LSI_SCHEMA_PATH};
+        machine.Path()};
     argv.insert(argv.end(), tool.begin(), tool.end());
+    const std::vector<std::string> options = e2e_detail::PluginOptions();
+    argv.insert(argv.end(), options.begin(), options.end());
     for (const std::string& argument : arguments)
         argv.push_back(!argument.empty() && argument[0] == '@' ? machine.Path() + argument.substr(1)
                                                                : argument);
