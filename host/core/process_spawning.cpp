@@ -229,9 +229,7 @@ void StopWhatTheRunLeft(const std::set<pid_t>& before) {
         for (pid_t child : ChildrenOfThisProcess()) {
             if (before.count(child) != 0 || abandoned.count(child) != 0) continue;
             found = true;
-            if ((kill(-child, SIGKILL) != 0 && kill(child, SIGKILL) != 0 && errno == EPERM) ||
-                !ReapKilled(child))
-                abandoned.insert(child);
+            if (!KillGroup(child) || !ReapKilled(child)) abandoned.insert(child);
         }
         if (!found) break;
     }
@@ -446,15 +444,9 @@ std::string RunChild(const std::string& program, const std::vector<std::string>&
     }
     gRunningGroup = 0;
     // A child that cannot be stopped, or does not end once killed, is left and never waited for.
-    int status = 0;
-    bool reaped = false;
-    if (stop == eEndOfOutput || (stop == eLeftBehind && ended)) {
-        status = Reap(pid);
-        reaped = true;
-    } else if (stoppable && AwaitEnd(pid, pidfd, TClock::now() + kKilledWait)) {
-        status = Reap(pid);
-        reaped = true;
-    }
+    const bool reaped = stop == eEndOfOutput || (stop == eLeftBehind && ended) ||
+                        (stoppable && AwaitEnd(pid, pidfd, TClock::now() + kKilledWait));
+    const int status = reaped ? Reap(pid) : 0;
     if (!reaped) Abandoned().insert(pid);
     if (pidfd >= 0) close(pidfd);
     StopWhatTheRunLeft(childrenBefore);

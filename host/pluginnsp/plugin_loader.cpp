@@ -83,7 +83,7 @@ std::string CheckElfLayout(int fd, uint64_t fileSize) {
 }
 
 // Empty when the file looks like a whole shared object, else what is wrong with it.
-std::string CheckElfFile(const std::string& path, uint64_t fileSize) {
+std::string CheckElfFile(const std::string& path) {
     // Without waiting for a writer, should the path have become a FIFO since it was looked at.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::string("cannot be read: ") + strerror(errno);
@@ -92,7 +92,7 @@ std::string CheckElfFile(const std::string& path, uint64_t fileSize) {
         close(fd);
         return "is not a regular file";
     }
-    fileSize = static_cast<uint64_t>(opened.st_size);
+    const uint64_t fileSize = static_cast<uint64_t>(opened.st_size);
     unsigned char ident[EI_NIDENT];
     std::string problem;
     if (!ReadAt(fd, 0, ident, SELFMAG) || memcmp(ident, ELFMAG, SELFMAG) != 0) {
@@ -116,7 +116,7 @@ std::string TPluginLoader::CheckFile(const std::string& path) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) return std::string("cannot be found: ") + strerror(errno);
     if (!S_ISREG(info.st_mode)) return "is not a regular file";
-    return CheckElfFile(path, static_cast<uint64_t>(info.st_size));
+    return CheckElfFile(path);
 }
 
 IPluginCallbacks* TPluginLoader::Load(const std::string& path, std::string& error) {

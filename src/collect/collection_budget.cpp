@@ -10,12 +10,12 @@ TCollectionBudget* current = nullptr;
 size_t nextOutputBound = TCollectionBudget::kOutputBytes;
 unsigned int nextItemBound = TCollectionBudget::kItems;
 
+}  // namespace
+
 std::string sizeText(size_t bytes) {
     if (bytes % (size_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
     return std::to_string(bytes) + " bytes";
 }
-
-}  // namespace
 
 TCollectionBudget::TCollectionBudget()
     : fOutputBound(nextOutputBound), fItemBound(nextItemBound), fPrevious(current) {

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// An output bound as the failure records name it: whole MiB, else bytes.
+std::string sizeText(size_t bytes);
+
 class TCollectionBudget {
   public:
     // 64 MiB of output: the reports of 16 controllers of 1,024 devices each take about 14 MB.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "collect/collection_budget.h"
 #include "collect/lsi_ide_helper.h"
 #include "collect/machine.h"
 #include "inventory/lsi_vocabulary.h"
@@ -283,11 +284,7 @@ std::string LSIIDEHelper::readLinuxPipe(int mode) {
             result.append(buffer, std::min(room, static_cast<size_t>(length)));
             if (static_cast<size_t>(length) > room) {
                 StopChild(runChild);
-                RecordFailure("printed more than " +
-                              (outputBound % (1u << 20) == 0
-                                   ? std::to_string(outputBound >> 20) + " MiB"
-                                   : std::to_string(outputBound) + " bytes") +
-                              "; stopped there");
+                RecordFailure("printed more than " + sizeText(outputBound) + "; stopped there");
                 return result;
             }
         } else if (length == 0) {

@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "collect/aligned_report_list.h"
 #include "collect/lsi_output_parser.h"
 #include "collect/utility_runs.h"
 #include "inventory/lsi_vocabulary.h"
@@ -80,21 +79,9 @@ void TLSIOutputParser::TLSIDiscoverIrcu(const std::string& program, const std::s
         }
 
         const unsigned int index = first + number;
-        padReportList(controllerSections, index);
-        padReportList(logicalSections, index);
-        padReportList(physicalSections, index);
-        padReportList(enclosureSections, index);
-        TLSISort1064(std::move(display));
         if (controllerOrigins.size() <= index) controllerOrigins.resize(index + 1);
         controllerOrigins[index] = TControllerOrigin{program, number};
-
-        std::string list = runUtility(program, {get1064List});
-        TLSISort1064ListOpt(list, utility);
-
-        controllerCount = index + 1;
-
-        const std::string status = runUtility(program, {numberText, get1064Status});
-        storeReportAt(statusReports, index, keptReport(status, controllerStatusInfo));
+        fileSasController(index, program, utility, numberText, std::move(display));
     }
     if (!scanEnded) logIndexBound(utility);
     if (lsiType == eLsi1064) assignListRows(first, utility);

@@ -40,6 +40,12 @@ class TLSIOutputParser {
     // Keeps the data rows of the LIST table of one run and its "Dev ID" column, in place of an
     // earlier run's; consumes list. utility names the utility in the log.
     void TLSISort1064ListOpt(std::string& list, const std::string& utility = "cfggen");
+    // Files the DISPLAY report of a SAS controller at store index index, the controllers before
+    // it that printed none keeping empty positions, then runs program's LIST and the controller's
+    // STATUS (numberText, the utility's own number of it). utility names program in the log.
+    void fileSasController(unsigned int index, const std::string& program,
+                           const std::string& utility, const std::string& numberText,
+                           std::string display);
     void TLSIFillRawData();
     void TLSIParseMeSomeData();
     // Boot-sector read check of one MegaIDE drive through ideHelper.

@@ -97,20 +97,7 @@ unsigned int TLSIOutputParser::TLSIDiscover1064() {
             logPassedOver("SAS1064", index, "cfggen");
         } else if (reportHolds(display, controllerInfo)) {
             sasFound = true;
-            // Controllers before this index that printed no report keep empty positions.
-            padReportList(controllerSections, index);
-            padReportList(logicalSections, index);
-            padReportList(physicalSections, index);
-            padReportList(enclosureSections, index);
-            TLSISort1064(std::move(display));
-
-            std::string list = runUtility(cfg1064Linux, {get1064List});
-            TLSISort1064ListOpt(list);
-
-            controllerCount = index + 1;
-
-            const std::string status = runUtility(cfg1064Linux, {indexText, get1064Status});
-            storeReportAt(statusReports, index, keptReport(status, controllerStatusInfo));
+            fileSasController(index, cfg1064Linux, "cfggen", indexText, std::move(display));
         } else if (index != 0) {
             sasScanDone = true;
         }
@@ -128,6 +115,24 @@ void TLSIOutputParser::TLSISort1064(std::string report) {
     logicalSections.push_back(std::move(sections.logical));
     physicalSections.push_back(std::move(sections.physical));
     enclosureSections.push_back(std::move(sections.enclosure));
+}
+
+void TLSIOutputParser::fileSasController(unsigned int index, const std::string& program,
+                                         const std::string& utility, const std::string& numberText,
+                                         std::string display) {
+    padReportList(controllerSections, index);
+    padReportList(logicalSections, index);
+    padReportList(physicalSections, index);
+    padReportList(enclosureSections, index);
+    TLSISort1064(std::move(display));
+
+    std::string list = runUtility(program, {get1064List});
+    TLSISort1064ListOpt(list, utility);
+
+    controllerCount = index + 1;
+
+    const std::string status = runUtility(program, {numberText, get1064Status});
+    storeReportAt(statusReports, index, keptReport(status, controllerStatusInfo));
 }
 
 void TLSIOutputParser::TLSISort1064ListOpt(std::string& list, const std::string& utility) {

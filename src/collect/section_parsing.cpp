@@ -54,16 +54,15 @@ void TLSIOutputParser::TLSIControllerParser::TLSIGetControllerStatus(unsigned in
 void TLSIOutputParser::TLSIControllerParser::TLSIGetLogicalDevice(unsigned int index,
                                                                   TLSIController& controller) {
     const eLsiType type = sectionOwner.lsiType;
+    const unsigned int limit = readLimit(controller.logicalBound());
     std::vector<TLogicalItem> volumes;
     if (type == eLsiIDE) {
         if (sectionOwner.ideArrayReport.empty()) return;
-        volumes = lsiparse::readHyperlinArrays(sectionOwner.ideArrayReport,
-                                               readLimit(controller.logicalBound()));
+        volumes = lsiparse::readHyperlinArrays(sectionOwner.ideArrayReport, limit);
     } else {
         const std::string* section = sectionAt(sectionOwner.logicalSections, index);
         if (section == nullptr) return;
         // SAS sections are read in the layout they are written in, cfggen's or the later one.
-        const unsigned int limit = readLimit(controller.logicalBound());
         volumes = type == eLsi1064 ? lsiparse::readSasVolumes(*section, limit)
                                    : lsiparse::readCfg1030Volumes(*section, limit);
     }
@@ -74,6 +73,7 @@ void TLSIOutputParser::TLSIControllerParser::TLSIGetLogicalDevice(unsigned int i
 void TLSIOutputParser::TLSIControllerParser::TLSIGetPhysicalDevice(unsigned int index,
                                                                    TLSIController& controller) {
     const eLsiType type = sectionOwner.lsiType;
+    const unsigned int limit = readLimit(controller.physicalBound());
     std::vector<TPhysicalItem> devices;
     if (type == eLsiIDE) {
         if (sectionOwner.ideDriveReport.empty()) {
@@ -84,22 +84,20 @@ void TLSIOutputParser::TLSIControllerParser::TLSIGetPhysicalDevice(unsigned int 
         // With the runner's helper in place (a real run), every drive's boot sector is checked
         // and the identification dump decoded, before the drives are read.
         if (helper != nullptr) {
-            for (unsigned int drive :
-                 lsiparse::bootCheckDrives(sectionOwner.ideArrayReport, sectionOwner.ideDriveReport,
-                                           readLimit(controller.physicalBound())))
+            for (unsigned int drive : lsiparse::bootCheckDrives(sectionOwner.ideArrayReport,
+                                                                sectionOwner.ideDriveReport, limit))
                 sectionOwner.TLSIIDECheckBootSector(drive);
             helper->parseHex(
                 sectionOwner.ideIdentifyReport,
-                static_cast<int>(std::min(lsiparse::hyperlinDriveCount(sectionOwner.ideArrayReport),
-                                          readLimit(controller.physicalBound()))));
+                static_cast<int>(
+                    std::min(lsiparse::hyperlinDriveCount(sectionOwner.ideArrayReport), limit)));
         }
-        devices = lsiparse::readHyperlinDrives(
-            sectionOwner.ideArrayReport, sectionOwner.ideDriveReport,
-            helper != nullptr ? &helper->hexData : nullptr, readLimit(controller.physicalBound()));
+        devices =
+            lsiparse::readHyperlinDrives(sectionOwner.ideArrayReport, sectionOwner.ideDriveReport,
+                                         helper != nullptr ? &helper->hexData : nullptr, limit);
     } else {
         const std::string* section = sectionAt(sectionOwner.physicalSections, index);
         if (section == nullptr) return;
-        const unsigned int limit = readLimit(controller.physicalBound());
         TDeviceSection read = type == eLsi1064 ? lsiparse::readSasDevices(*section, limit)
                                                : lsiparse::readCfg1030Devices(*section, limit);
         if (type == eLsi1030)

@@ -242,6 +242,14 @@ nlohmann::json Rows(const nlohmann::json& output, const std::string& className,
     return rows;
 }
 
+// The raw-data commands of the first controller of utility, in output order.
+nlohmann::json FirstControllerRecords(const std::string& utility) {
+    const std::string run = "./lsicontroller/" + utility + " 0 ";
+    return json({run + "DISPLAY ControllerResult", run + "STATUS ControllerStatus",
+                 run + "DISPLAY LogicalDevice", run + "DISPLAY PhysicalDevice",
+                 run + "DISPLAY EnclosureInformation"});
+}
+
 TEST(IrcuInventory, DisksVolumesAndControllersOfBothMachines) {
     const std::string c1 = "LSISCSIController1Physical Device",
                       c2 = "LSISCSIController2Physical Device";
@@ -258,11 +266,7 @@ TEST(IrcuInventory, DisksVolumesAndControllersOfBothMachines) {
                {c2 + "1", "Z1Z2A001", 1, 0, 3},
                {c2 + "2", "Z1Z2A002", 1, 1, 3}}),
          json({{"LSISCSIController1Volume1", 2, 1, "1:0 1:1 1:2"}}),
-         json({"./lsicontroller/sas2ircu 0 DISPLAY ControllerResult",
-               "./lsicontroller/sas2ircu 0 STATUS ControllerStatus",
-               "./lsicontroller/sas2ircu 0 DISPLAY LogicalDevice",
-               "./lsicontroller/sas2ircu 0 DISPLAY PhysicalDevice",
-               "./lsicontroller/sas2ircu 0 DISPLAY EnclosureInformation"})},
+         FirstControllerRecords("sas2ircu")},
         {"sas3008", json::parse(R"([["LSISCSIController1", "SAS3008", 0, "1f45h"],
                          ["LSISCSIController2", "SAS3008", 1, "1f46h"]])"),
          // rebuilding 9, degraded 8
@@ -278,11 +282,7 @@ TEST(IrcuInventory, DisksVolumesAndControllersOfBothMachines) {
                {c2 + "2", "0QV1A0B2", 1, 1, 3}}),
          json({{"LSISCSIController1Volume1", 3, 1, "2:0 2:1 2:2 2:3"},
                {"LSISCSIController1Volume2", 1, 0, "3:0 3:1"}}),
-         json({"./lsicontroller/sas3ircu 0 DISPLAY ControllerResult",
-               "./lsicontroller/sas3ircu 0 STATUS ControllerStatus",
-               "./lsicontroller/sas3ircu 0 DISPLAY LogicalDevice",
-               "./lsicontroller/sas3ircu 0 DISPLAY PhysicalDevice",
-               "./lsicontroller/sas3ircu 0 DISPLAY EnclosureInformation"})},
+         FirstControllerRecords("sas3ircu")},
     };
     for (const TIrcuMachine& m : machines) {
         SCOPED_TRACE(m.machine);

@@ -102,6 +102,22 @@ inline int RunCapturing(const std::vector<std::string>& argv,
     return -1;
 }
 
+// The options every run of the tool under test takes: JSON output, the plug-in and its schema.
+inline std::vector<std::string> PluginOptions() {
+    return {"--format", "json", "--plugin", LSI_PLUGIN_PATH, "--schema", LSI_SCHEMA_PATH};
+}
+
+// Runs argv with the environment added, capturing both streams; the output is the parsed JSON
+// of the standard output, null when it is not JSON. The simulator's log is left to the caller.
+inline TInventoryRun RunParsingOutput(const std::vector<std::string>& argv,
+                                      const std::vector<std::string>& environment) {
+    TInventoryRun run;
+    run.exitCode = RunCapturing(argv, environment, run.stdoutText, run.stderrText);
+    run.output = nlohmann::json::parse(run.stdoutText, nullptr, false);
+    if (run.output.is_discarded()) run.output = nullptr;
+    return run;
+}
+
 }  // namespace e2e_detail
 
 // Runs `sim/run MACHINE --format json ARGS...` with INVENTORY_HOST=LSI_INVENTORY_HOST and the
@@ -115,22 +131,13 @@ inline TInventoryRun RunInventoryHost(const std::string& machine,
     if (logFd < 0) throw std::runtime_error("cannot create a temporary file");
     close(logFd);
 
-    std::vector<std::string> argv = {std::string(LSI_SIM_DIR) + "/run",
-                                     machine,
-                                     "--format",
-                                     "json",
-                                     "--plugin",
-                                     LSI_PLUGIN_PATH,
-                                     "--schema",
-                                     LSI_SCHEMA_PATH};
+    std::vector<std::string> argv = {std::string(LSI_SIM_DIR) + "/run", machine};
+    const std::vector<std::string> options = e2e_detail::PluginOptions();
+    argv.insert(argv.end(), options.begin(), options.end());
     argv.insert(argv.end(), args.begin(), args.end());
-    TInventoryRun run;
-    run.exitCode = e2e_detail::RunCapturing(argv,
-                                            {std::string("INVENTORY_HOST=") + LSI_INVENTORY_HOST,
-                                             std::string("LSI_SIM_LOG=") + logPath},
-                                            run.stdoutText, run.stderrText);
-    run.output = nlohmann::json::parse(run.stdoutText, nullptr, false);
-    if (run.output.is_discarded()) run.output = nullptr;
+    TInventoryRun run =
+        e2e_detail::RunParsingOutput(argv, {std::string("INVENTORY_HOST=") + LSI_INVENTORY_HOST,
+                                            std::string("LSI_SIM_LOG=") + logPath});
     run.simLog = e2e_detail::ReadWhole(logPath);
     unlink(logPath.c_str());
     return run;

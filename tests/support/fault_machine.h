@@ -124,14 +124,10 @@ inline TInventoryRun RunInFaultMachine(const TFaultMachine& machine,
         "M=\"$LSI_SIM_MACHINE\"; exec \"$0\" \"$@\" " + redirections,
         LSI_INVENTORY_HOST,
         "--workdir",
-        machine.Path(),
-        "--format",
-        "json",
-        "--plugin",
-        LSI_PLUGIN_PATH,
-        "--schema",
-        LSI_SCHEMA_PATH};
+        machine.Path()};
     argv.insert(argv.end(), tool.begin(), tool.end());
+    const std::vector<std::string> options = e2e_detail::PluginOptions();
+    argv.insert(argv.end(), options.begin(), options.end());
     for (const std::string& argument : arguments)
         argv.push_back(!argument.empty() && argument[0] == '@' ? machine.Path() + argument.substr(1)
                                                                : argument);
@@ -139,10 +135,7 @@ inline TInventoryRun RunInFaultMachine(const TFaultMachine& machine,
         "LSI_SIM_MACHINE=" + machine.Path(), "LSI_SIM_LOG=" + machine.Path() + "/sim-log",
         "PATH=" + machine.Path() + "/bin:" + LSI_SIM_DIR + "/bin:" + getenv("PATH")};
     fullEnvironment.insert(fullEnvironment.end(), environment.begin(), environment.end());
-    TInventoryRun run;
-    run.exitCode = e2e_detail::RunCapturing(argv, fullEnvironment, run.stdoutText, run.stderrText);
-    run.output = nlohmann::json::parse(run.stdoutText, nullptr, false);
-    if (run.output.is_discarded()) run.output = nullptr;
+    TInventoryRun run = e2e_detail::RunParsingOutput(argv, fullEnvironment);
     run.simLog = machine.Read("sim-log");
     return run;
 }

@@ -10,6 +10,19 @@ namespace {
 
 class LogicalDriveParsing : public ParseTest {};
 
+// Each row: volume number, ID, status, RAID level, size and members of the volume at its index.
+void ExpectVolumes(const TLSIController& c, const std::vector<std::vector<std::string>>& expected) {
+    for (unsigned int v = 0; v < expected.size(); ++v) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(expected[v][0], c.getLogicalInformation(v, eLogVolumeNumber));
+        EXPECT_EQ(expected[v][1], c.getLogicalInformation(v, eLogVolumeID));
+        EXPECT_EQ(expected[v][2], c.getLogicalInformation(v, eLogVolumeStatus));
+        EXPECT_EQ(expected[v][3], c.getLogicalInformation(v, eLogRAIDLevel));
+        EXPECT_EQ(expected[v][4], c.getLogicalInformation(v, eLogSize));
+        EXPECT_EQ(expected[v][5], c.getLogicalInformation(v, eLogPhysicalHardDisks));
+    }
+}
+
 TEST_F(LogicalDriveParsing, SasVolumesEachWithTheirOwnValues) {
     TParseBench bench(eLsi1064);
     bench.owner.logicalSections = {
@@ -33,14 +46,7 @@ TEST_F(LogicalDriveParsing, SasVolumesEachWithTheirOwnValues) {
         {"1", "0", "0", "1", "69618", "2 1"},
         {"2", "3", "1", "2", "1000", "4 5 6"},
     };
-    for (unsigned int v = 0; v < 2; ++v) {
-        EXPECT_EQ(expected[v][0], c.getLogicalInformation(v, eLogVolumeNumber));
-        EXPECT_EQ(expected[v][1], c.getLogicalInformation(v, eLogVolumeID));
-        EXPECT_EQ(expected[v][2], c.getLogicalInformation(v, eLogVolumeStatus));
-        EXPECT_EQ(expected[v][3], c.getLogicalInformation(v, eLogRAIDLevel));
-        EXPECT_EQ(expected[v][4], c.getLogicalInformation(v, eLogSize));
-        EXPECT_EQ(expected[v][5], c.getLogicalInformation(v, eLogPhysicalHardDisks));
-    }
+    ExpectVolumes(c, expected);
 }
 
 // The later layout names the members by enclosure and slot, one PHY line each, after an empty
@@ -84,15 +90,7 @@ TEST_F(LogicalDriveParsing, LaterLayoutVolumesTakeTheirMemberPairs) {
         {"2", "286", "3", "2", "857353", ""},
         {"3", "287", "0", "0", "100", "3:0"},
     };
-    for (unsigned int v = 0; v < 3; ++v) {
-        SCOPED_TRACE(v);
-        EXPECT_EQ(expected[v][0], c.getLogicalInformation(v, eLogVolumeNumber));
-        EXPECT_EQ(expected[v][1], c.getLogicalInformation(v, eLogVolumeID));
-        EXPECT_EQ(expected[v][2], c.getLogicalInformation(v, eLogVolumeStatus));
-        EXPECT_EQ(expected[v][3], c.getLogicalInformation(v, eLogRAIDLevel));
-        EXPECT_EQ(expected[v][4], c.getLogicalInformation(v, eLogSize));
-        EXPECT_EQ(expected[v][5], c.getLogicalInformation(v, eLogPhysicalHardDisks));
-    }
+    ExpectVolumes(c, expected);
 }
 
 TEST_F(LogicalDriveParsing, ScsiVolumesClassifyStatusAndReadSequentially) {
