@@ -1,12 +1,8 @@
 // The verdict of inventory-host --check.
 #include "health_check.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <set>
-
-#include "tool_messages.h"
 
 using namespace NZORVYN20;
 
@@ -99,20 +95,6 @@ std::string OperationText(const TStorageController& controller) {
 
 }  // namespace
 
-std::string UtilityDirectory(const std::string& directory) {
-    return (directory.empty() || directory.back() != '/' ? directory + "/" : directory) +
-           "lsicontroller/";
-}
-
-unsigned UtilitiesFound(const std::string& directory) {
-    unsigned found = 0;
-    for (const char* utility : kLsiUtilities) {
-        struct stat status;
-        if (stat((UtilityDirectory(directory) + utility).c_str(), &status) == 0) ++found;
-    }
-    return found;
-}
-
 THealthVerdict JudgeHealth(const TStorageModel& model, const THealthFacts& facts) {
     std::vector<TProblem> problems;
     size_t failedDisks = 0, degradedVolumes = 0, disks = 0;
@@ -181,8 +163,7 @@ THealthVerdict JudgeHealth(const TStorageModel& model, const THealthFacts& facts
                                                 request.message});
     }
     for (const TRunFailure& failure : facts.utilityFailures)
-        problems.push_back(
-            {eHealthUnknown, "utility run failed: " + failure.command + ": " + failure.reason});
+        problems.push_back({eHealthUnknown, FailedRunText(failure)});
     if (model.controllers.empty()) problems.push_back({eHealthUnknown, "no controller found"});
 
     THealthVerdict verdict;
@@ -236,10 +217,10 @@ THealthVerdict SetupFailureVerdict(const std::string& problem) {
     return verdict;
 }
 
-THealthCheckWriter::THealthCheckWriter(std::ostream& out, const std::string& workDirectory)
+THealthCheckWriter::THealthCheckWriter(std::ostream& out, const TUtilitiesLook& utilities)
     : TTextReportWriter(out) {
-    fFacts.utilitiesFound = UtilitiesFound(workDirectory);
-    fFacts.utilityDirectory = UtilityDirectory(workDirectory);
+    fFacts.utilitiesFound = utilities.found;
+    fFacts.utilityDirectory = utilities.directory;
 }
 
 void THealthCheckWriter::Instance(const TCIMRepositoryInstance& instance) {

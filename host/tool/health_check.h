@@ -9,6 +9,7 @@
 #include "inventory_report.h"
 #include "inventory_session.h"
 #include "storage_model.h"
+#include "tool_messages.h"
 
 enum EHealthStatus { eHealthOK = 0, eHealthWarning = 1, eHealthCritical = 2, eHealthUnknown = 3 };
 
@@ -40,16 +41,11 @@ THealthVerdict JudgeHealth(const TStorageModel& model, const THealthFacts& facts
 // The verdict of a run that could not be set up: UNKNOWN, naming the problem.
 THealthVerdict SetupFailureVerdict(const std::string& problem);
 
-// The number of the utilities cfggen, cfg1030 and hyperlin in directory's lsicontroller/.
-unsigned UtilitiesFound(const std::string& directory);
-// directory's lsicontroller/, as messages name it.
-std::string UtilityDirectory(const std::string& directory);
-
 // The report writer of --check: it gathers the instances as the requests are answered; once the
 // session is over, Finish judges them with what the session went through and writes the verdict.
 class THealthCheckWriter : public TTextReportWriter {
   public:
-    THealthCheckWriter(std::ostream& out, const std::string& workDirectory);
+    THealthCheckWriter(std::ostream& out, const TUtilitiesLook& utilities);
     void Begin(const TPluginIdentity&) override {}
     void BeginRequest(const TRequestOutcome&) override {}
     void Instance(const NZORVYN20::TCIMRepositoryInstance& instance) override;

@@ -342,7 +342,8 @@ int SetupFailed(const TToolOptions& options, int checkOutput, TReplacingFile& ou
     std::string error;
     if (options.format == eFormatPrometheus && !outputPath.empty() &&
         (outputFile.Descriptor() >= 0 || outputFile.Open(outputPath, error))) {
-        if (!WriteAll(outputFile.Descriptor(), SetupFailureMetrics(UtilitiesFound(workPath))))
+        if (!WriteAll(outputFile.Descriptor(),
+                      SetupFailureMetrics(LookForUtilities(workPath).found)))
             error = strerror(errno);
         else
             outputFile.Commit(error);
@@ -431,8 +432,8 @@ int Run(int argc, char** argv) {
     // The check's verdict names the problems the warnings would.
     TToolMessages messages(options.quiet || (options.check && !options.verbose), options.verbose,
                            status.get());
-    const std::string missing = MissingUtilitiesWarning(CurrentDirectory());
-    if (!missing.empty()) messages.Warning(missing);
+    const TUtilitiesLook utilities = LookForUtilities(CurrentDirectory());
+    if (!utilities.warning.empty()) messages.Warning(utilities.warning);
 
     // Whatever the plug-in or its child processes print goes to standard error, so that standard
     // output carries the report alone.
@@ -490,13 +491,13 @@ int Run(int argc, char** argv) {
     THealthCheckWriter* check = nullptr;
     TJSONWriter* json = nullptr;
     if (options.check) {
-        writer.reset(check = new THealthCheckWriter(report, CurrentDirectory()));
+        writer.reset(check = new THealthCheckWriter(report, utilities));
     } else if (options.format == eFormatJSON) {
         writer.reset(json = new TJSONWriter(report));
     } else if (options.format == eFormatPrometheus) {
         TPrometheusReportWriter* metrics = new TPrometheusReportWriter(report, start);
         writer.reset(metrics);
-        metrics->SetUtilitiesFound(UtilitiesFound(CurrentDirectory()));
+        metrics->SetUtilitiesFound(utilities.found);
     } else if (options.format == eFormatTable) {
         // Colours only for a terminal, and not where NO_COLOR asks for none.
         const char* noColour = getenv("NO_COLOR");
@@ -535,8 +536,7 @@ int Run(int argc, char** argv) {
     for (const TRequestOutcome& request : outcome.failedRequests)
         Fail(0, "a request failed with status " + std::to_string(request.statusCode) + ": " +
                     request.message);
-    for (const TRunFailure& failure : outcome.utilityFailures)
-        Fail(0, "utility run failed: " + failure.command + ": " + failure.reason);
+    for (const TRunFailure& failure : outcome.utilityFailures) Fail(0, FailedRunText(failure));
     if (!outcome.failedRequests.empty() || !outcome.lifecycleErrors.empty())
         return kExitRequestFailed;
     return outcome.utilityFailures.empty() ? kExitOK : kExitUtilityFailed;

@@ -1,18 +1,14 @@
 // Printing the inventory as Prometheus metrics.
 #include "prometheus_printer.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
-#include <nlohmann/json.hpp>
 
-#include "storage_model.h"
+#include "text_escaping.h"
 
 using namespace NZORVYN20;
 
 namespace {
 
-typedef std::map<std::string, TCIMValue> TPropertyMap;
 typedef std::vector<std::pair<std::string, std::string> > TLabels;
 
 // The shortest text that reads back as the same number.
@@ -20,13 +16,6 @@ std::string FormatNumber(double value) {
     char text[64];
     const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
-}
-
-// A label value is UTF-8: bytes that are not become U+FFFD.
-std::string Utf8(const std::string& raw) {
-    const std::string quoted =
-        nlohmann::json(raw).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return nlohmann::json::parse(quoted).get<std::string>();
 }
 
 // A label value with \, " and newline escaped.
@@ -53,10 +42,12 @@ class TFamily {
 
     // The first identity labels name the object (all when 0); a series of the same object
     // replaces the earlier one, also where its other labels differ.
-    // Objects are told apart by their labels as written, so that two names that differ only in
-    // bytes that are not UTF-8 do not write one series twice.
+    // A label value is UTF-8: bytes that are not become U+FFFD. Objects are told apart by their
+    // labels as written, so that two names that differ only in such bytes do not write one series
+    // twice.
     void Set(TLabels labels, double value, size_t identity = 0) {
-        for (std::pair<std::string, std::string>& label : labels) label.second = Utf8(label.second);
+        for (std::pair<std::string, std::string>& label : labels)
+            if (!IsASCII(label.second)) label.second = ValidUTF8(label.second);
         const TLabels key(labels.begin(), identity == 0 ? labels.end() : labels.begin() + identity);
         const std::map<TLabels, size_t>::const_iterator found = fIndex.find(key);
         if (found != fIndex.end()) {
@@ -89,17 +80,27 @@ class TFamily {
 
 // The published family of a SCSI or SAS controller, by its LSIType; a SAS controller whose
 // ControllerType names a SAS2 or SAS3 chip (SAS2308_2, SAS3008) is of that generation.
-std::string ScsiFamily(const TPropertyMap& controller) {
-    double type = 0;
-    if (!NumberOf(controller, "LSIType", type)) return "";
-    if (type == 0) return "LSI53C1020/1030";
-    if (type == 3) {
-        const std::string chip = Trimmed(TextOf(controller, "ControllerType"));
+std::string ScsiFamily(const TStorageController& controller) {
+    if (!controller.lsiType.known) return "";
+    if (controller.lsiType.value == 0) return "LSI53C1020/1030";
+    if (controller.lsiType.value == 3) {
+        const std::string& chip = controller.model;
         if (chip.compare(0, 4, "SAS2") == 0) return "SAS2";
         if (chip.compare(0, 4, "SAS3") == 0) return "SAS3";
         return "SAS1064";
     }
-    return FormatNumber(type);
+    return std::to_string(controller.lsiType.value);
+}
+
+// labels followed by more.
+TLabels With(TLabels labels, const TLabels& more) {
+    labels.insert(labels.end(), more.begin(), more.end());
+    return labels;
+}
+
+// The RAIDLevel code of a volume or array as a label, "" when it has none.
+std::string RaidLevelLabel(const TMaybe<int>& level) {
+    return level.known ? std::to_string(level.value) : "";
 }
 
 }  // namespace
@@ -202,9 +203,8 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
 
     const TStorageModel model(fInstances);
     for (const TStorageController& controller : model.controllers) {
-        const TPropertyMap& p = *controller.published;
         controllerInfo.Set({{"controller", controller.deviceID},
-                            {"family", controller.ide ? std::string("MegaIDE") : ScsiFamily(p)},
+                            {"family", controller.ide ? "MegaIDE" : ScsiFamily(controller)},
                             {"model", controller.model},
                             {"firmware_version", controller.firmware},
                             {"bios_version", controller.bios}},
@@ -216,21 +216,11 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
                           {"operation", operation.name}},
                          operation.percent.value / 100);
     }
-    // A volume's info series: its RAIDLevel code as a label, "" when it has none.
-    const auto raidInfo = [](TFamily& family, const std::string& controller,
-                             const std::string& volume, const TMaybe<int>& level) {
-        family.Set({{"controller", controller},
-                    {"volume", volume},
-                    {"raid_level", level.known ? std::to_string(level.value) : ""}},
-                   1, 2);
-    };
     for (const TStorageVolume& volume : model.volumes) {
         const TLabels labels = {{"controller", volume.controller}, {"volume", volume.deviceID}};
-        raidInfo(logicalInfo, volume.controller, volume.deviceID, volume.raidLevel);
+        logicalInfo.Set(With(labels, {{"raid_level", RaidLevelLabel(volume.raidLevel)}}), 1, 2);
         if (volume.status.known)
-            logicalStatus.Set({{"controller", volume.controller},
-                               {"volume", volume.deviceID},
-                               {"status", VolumeStatusName(volume.status.value)}},
+            logicalStatus.Set(With(labels, {{"status", VolumeStatusName(volume.status.value)}}),
                               volume.status.value, 2);
         if (volume.sizeBytes.known) logicalSize.Set(labels, volume.sizeBytes.value);
     }
@@ -241,22 +231,20 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
              {std::make_pair("enclosure", &disk.enclosure), std::make_pair("slot", &disk.slot),
               std::make_pair("target", &disk.target)})
             if (!place.second->empty()) labels.emplace_back(place.first, *place.second);
-        TLabels info = labels;
-        info.insert(
-            info.end(),
-            {{"model", disk.model}, {"serial", disk.serial}, {"firmware_revision", disk.firmware}});
-        physicalInfo.Set(info, 1, 2);
-        if (disk.state.known) {
-            TLabels state = labels;
-            state.emplace_back("state", DiskStateName(disk.state.value));
-            physicalState.Set(state, disk.state.value, 2);
-        }
-        if (disk.deviceType.known) physicalType.Set(labels, disk.deviceType.value, 2);
+        physicalInfo.Set(With(labels, {{"model", disk.model},
+                                       {"serial", disk.serial},
+                                       {"firmware_revision", disk.firmware}}),
+                         1, 2);
+        if (disk.state.known)
+            physicalState.Set(With(labels, {{"state", DiskStateName(disk.state.value)}}),
+                              disk.state.value, 2);
+        if (disk.deviceType.known)
+            physicalType.Set(labels, static_cast<double>(disk.deviceType.value), 2);
         if (disk.sizeBytes.known) physicalSize.Set(labels, disk.sizeBytes.value, 2);
     }
     for (const TIdeArray& array : model.ideArrays) {
         const TLabels labels = {{"controller", array.controller}, {"volume", array.deviceID}};
-        raidInfo(ideLogicalInfo, array.controller, array.deviceID, array.raidLevel);
+        ideLogicalInfo.Set(With(labels, {{"raid_level", RaidLevelLabel(array.raidLevel)}}), 1, 2);
         ideLogicalMembers.Set(labels, static_cast<double>(array.members.size()));
         ideLogicalStatus.Set(labels, array.Degraded() ? 1 : 0);
     }
@@ -265,11 +253,10 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
         TLabels labels = {{"controller", drive.controller}, {"disk", drive.deviceID}};
         if (!drive.channel.empty()) labels.emplace_back("channel", drive.channel);
         if (drive.driveID.known) labels.emplace_back("drive", std::to_string(drive.driveID.value));
-        TLabels info = labels;
-        info.insert(info.end(), {{"model", drive.model},
-                                 {"serial", drive.serial},
-                                 {"firmware_revision", drive.firmware}});
-        idePhysicalInfo.Set(info, 1, 2);
+        idePhysicalInfo.Set(With(labels, {{"model", drive.model},
+                                          {"serial", drive.serial},
+                                          {"firmware_revision", drive.firmware}}),
+                            1, 2);
         if (drive.status.known) idePhysicalState.Set(labels, drive.status.value, 2);
         if (drive.sizeBytes.known) idePhysicalSize.Set(labels, drive.sizeBytes.value, 2);
     }
@@ -278,7 +265,8 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
         const TLabels labels = {{"enclosure", enclosure.number},
                                 {"logical_id", enclosure.logicalID}};
         enclosureInfo.Set(labels, 1);
-        if (enclosure.slots.known) enclosureSlots.Set(labels, enclosure.slots.value);
+        if (enclosure.slots.known)
+            enclosureSlots.Set(labels, static_cast<double>(enclosure.slots.value));
     }
 
     duration.Set({}, facts.durationSeconds);

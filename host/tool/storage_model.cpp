@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <limits>
 
 using namespace NZORVYN20;
 
@@ -26,39 +27,7 @@ bool EndsWith(const std::string& text, const std::string& end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-template <typename T>
-void Read(const TPublishedProperties& p, const std::string& name, TMaybe<T>& target) {
-    double value = 0;
-    if (NumberOf(p, name, value)) target.Set(static_cast<T>(value));
-}
-
-// A number as a label or table text: "" when the instance lacks it.
-std::string NumberText(const TPublishedProperties& p, const std::string& name) {
-    double value = 0;
-    if (!NumberOf(p, name, value)) return "";
-    return std::to_string(static_cast<long long>(value));
-}
-
-// What names one published object: the class and its DeviceID, or what stands for it.
-std::string ObjectKey(const TPublishedInstance& instance) {
-    const TPublishedProperties& p = instance.properties;
-    if (instance.className == kEnclosure)
-        return instance.className + "\n" + NumberText(p, "EnclosureNum") + "\n" +
-               TextOf(p, "LogicalID");
-    if (instance.className == kIdeFirmware) return instance.className + "\n" + TextOf(p, "Name");
-    // The BIOS and the uEFI driver of a controller share its DeviceID.
-    return instance.className + "\n" + TextOf(p, "DeviceID") + "\n" + TextOf(p, "Name");
-}
-
-const double kBytesPerMegabyte = 1048576.0;
-
-void ReadSize(const TPublishedProperties& p, const std::string& name, TMaybe<double>& target) {
-    double value = 0;
-    if (NumberOf(p, name, value)) target.Set(value * kBytesPerMegabyte);
-}
-
-}  // namespace
-
+// A text property; "" when it is not set or not a text.
 std::string TextOf(const TPublishedProperties& properties, const std::string& name) {
     const TPublishedProperties::const_iterator found = properties.find(name);
     if (found == properties.end() || found->second.IsArray() ||
@@ -67,6 +36,15 @@ std::string TextOf(const TPublishedProperties& properties, const std::string& na
     return found->second;
 }
 
+// An identity text without the blanks that fixed-width report fields pad it with.
+std::string TrimmedTextOf(const TPublishedProperties& properties, const std::string& name) {
+    const std::string text = TextOf(properties, name);
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A numeric property; false when it is not set or not a number.
 bool NumberOf(const TPublishedProperties& properties, const std::string& name, double& value) {
     const TPublishedProperties::const_iterator found = properties.find(name);
     if (found == properties.end() || found->second.IsArray()) return false;
@@ -88,6 +66,33 @@ bool NumberOf(const TPublishedProperties& properties, const std::string& name, d
     }
 }
 
+// A numeric property that T can hold; one it cannot is left unknown.
+template <typename T>
+void Read(const TPublishedProperties& p, const std::string& name, TMaybe<T>& target) {
+    static_assert(std::numeric_limits<T>::is_integer && std::numeric_limits<T>::is_signed, "");
+    // T's range is [min, -min), both bounds exact as doubles.
+    const double least = static_cast<double>(std::numeric_limits<T>::min());
+    double value = 0;
+    if (NumberOf(p, name, value) && value >= least && value < -least)
+        target.Set(static_cast<T>(value));
+}
+
+// A number as a label or table text: "" when the instance lacks it.
+std::string NumberText(const TPublishedProperties& p, const std::string& name) {
+    TMaybe<long long> value;
+    Read(p, name, value);
+    return value.known ? std::to_string(value.value) : "";
+}
+
+const double kBytesPerMegabyte = 1048576.0;
+
+void ReadSize(const TPublishedProperties& p, const std::string& name, TMaybe<double>& target) {
+    double value = 0;
+    if (NumberOf(p, name, value)) target.Set(value * kBytesPerMegabyte);
+}
+
+// The controller a device identifier belongs to: its leading letters and the number after them
+// (LSISCSIController2 of LSISCSIController2Physical Device1).
 std::string ControllerOf(const std::string& deviceID) {
     size_t end = 0;
     while (end < deviceID.size() && std::isalpha(static_cast<unsigned char>(deviceID[end]))) ++end;
@@ -95,6 +100,8 @@ std::string ControllerOf(const std::string& deviceID) {
     return deviceID.substr(0, end);
 }
 
+// The numbers in an identifier, in order: the controller and item numbers, which tie a MegaIDE
+// firmware element (LSIIDE Controller1Physical Device2) to its drive (LSIIDEController1Physical2).
 std::vector<std::string> NumbersIn(const std::string& text) {
     std::vector<std::string> numbers;
     std::string current;
@@ -109,11 +116,36 @@ std::vector<std::string> NumbersIn(const std::string& text) {
     return numbers;
 }
 
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+// Appends a volume, device, array or drive with its DeviceID and the controller that names.
+template <typename TItem>
+TItem& Added(std::vector<TItem>& items, const std::string& deviceID) {
+    items.emplace_back();
+    items.back().deviceID = deviceID;
+    items.back().controller = ControllerOf(deviceID);
+    return items.back();
 }
+
+// What names one published object: the class and its DeviceID, or what stands for it.
+std::string ObjectKey(const TPublishedInstance& instance) {
+    const TPublishedProperties& p = instance.properties;
+    if (instance.className == kEnclosure)
+        return instance.className + "\n" + NumberText(p, "EnclosureNum") + "\n" +
+               TextOf(p, "LogicalID");
+    if (instance.className == kIdeFirmware) return instance.className + "\n" + TextOf(p, "Name");
+    // The BIOS and the uEFI driver of a controller share its DeviceID.
+    return instance.className + "\n" + TextOf(p, "DeviceID") + "\n" + TextOf(p, "Name");
+}
+
+// Whether the model reads instances of the class.
+bool DescribesClass(const std::string& className) {
+    for (const char* name :
+         {kScsiController, kFirmware, kBios, kEnclosure, kLogicalDisk, kDiskDrive, kIdeController,
+          kIdeLogicalDisk, kIdeDiskDrive, kIdeFirmware, kIdeBios})
+        if (className == name) return true;
+    return false;
+}
+
+}  // namespace
 
 std::string DiskStateName(int state) {
     static const char* const kNames[] = {"unknown",   "online",     "hot_spare",  "ready",
@@ -137,7 +169,7 @@ std::string IdeRaidLevelName(int level) {
     return level >= 0 && level <= 3 ? kNames[level] : "";
 }
 
-std::string DeviceTypeName(int type) {
+std::string DeviceTypeName(long long type) {
     static const char* const kNames[] = {"optical card", "simplified disk",
                                          "enclosure",    "array controller",
                                          "graphics",     "communications",
@@ -163,14 +195,6 @@ bool TStorageDisk::Failed() const {
 
 bool TStorageDisk::Resyncing() const {
     return state.known && (state.value == eStateRebuilding || state.value == eStateOutOfSync);
-}
-
-bool DescribesClass(const std::string& className) {
-    for (const char* name :
-         {kScsiController, kFirmware, kBios, kEnclosure, kLogicalDisk, kDiskDrive, kIdeController,
-          kIdeLogicalDisk, kIdeDiskDrive, kIdeFirmware, kIdeBios})
-        if (className == name) return true;
-    return false;
 }
 
 void KeepPublished(std::vector<TPublishedInstance>& kept, const std::string& className,
@@ -203,15 +227,14 @@ TStorageModel::TStorageModel(const std::vector<TPublishedInstance>& instances) {
         const TPublishedProperties& p = instance->properties;
         const std::string deviceID = TextOf(p, "DeviceID");
         if (instance->className == kFirmware) {
-            firmware[deviceID] = Trimmed(TextOf(p, "Version"));
+            firmware[deviceID] = TrimmedTextOf(p, "Version");
         } else if (instance->className == kBios) {
             // The uEFI driver is an element of the same controller, named differently.
-            if (EndsWith(TextOf(p, "Name"), " BIOS"))
-                bios[deviceID] = Trimmed(TextOf(p, "Version"));
+            if (EndsWith(TextOf(p, "Name"), " BIOS")) bios[deviceID] = TrimmedTextOf(p, "Version");
         } else if (instance->className == kIdeBios) {
-            bios[deviceID] = Trimmed(TextOf(p, "Version"));
+            bios[deviceID] = TrimmedTextOf(p, "Version");
         } else if (instance->className == kIdeFirmware) {
-            ideFirmware[NumbersIn(TextOf(p, "Name"))] = Trimmed(TextOf(p, "Version"));
+            ideFirmware[NumbersIn(TextOf(p, "Name"))] = TrimmedTextOf(p, "Version");
         }
     }
 
@@ -221,11 +244,10 @@ TStorageModel::TStorageModel(const std::vector<TPublishedInstance>& instances) {
         const std::string& className = instance->className;
         if (className == kScsiController || className == kIdeController) {
             TStorageController controller;
-            controller.published = &p;
             controller.deviceID = deviceID;
             controller.ide = className == kIdeController;
             Read(p, "LSIType", controller.lsiType);
-            controller.model = Trimmed(TextOf(p, "ControllerType"));
+            controller.model = TrimmedTextOf(p, "ControllerType");
             controller.firmware = firmware[deviceID];
             controller.bios = bios[deviceID];
             controller.operation.name = TextOf(p, "CurrentOperation");
@@ -243,65 +265,46 @@ TStorageModel::TStorageModel(const std::vector<TPublishedInstance>& instances) {
             }
             controllers.push_back(controller);
         } else if (className == kLogicalDisk) {
-            TStorageVolume volume;
-            volume.published = &p;
-            volume.deviceID = deviceID;
-            volume.controller = ControllerOf(deviceID);
+            TStorageVolume& volume = Added(volumes, deviceID);
             Read(p, "RAIDLevel", volume.raidLevel);
             Read(p, "VolumeStatus", volume.status);
             ReadSize(p, "BlockSize", volume.sizeBytes);
             Read(p, "VolumeNumber", volume.number);
             Read(p, "VolumeID", volume.volumeID);
-            volume.members = Trimmed(TextOf(p, "PhysicalHardDisks"));
-            volumes.push_back(volume);
+            volume.members = TrimmedTextOf(p, "PhysicalHardDisks");
         } else if (className == kDiskDrive) {
-            TStorageDisk disk;
-            disk.published = &p;
-            disk.deviceID = deviceID;
-            disk.controller = ControllerOf(deviceID);
+            TStorageDisk& disk = Added(disks, deviceID);
             disk.enclosure = NumberText(p, "EnclosureNum");
             disk.slot = NumberText(p, "SlotID");
             disk.target = NumberText(p, "TargetID");
             Read(p, "State", disk.state);
             Read(p, "DeviceType", disk.deviceType);
-            disk.model = Trimmed(TextOf(p, "ModelNumber"));
-            disk.serial = Trimmed(TextOf(p, "SerialNo"));
-            disk.firmware = Trimmed(TextOf(p, "FirmwareRevision"));
+            disk.model = TrimmedTextOf(p, "ModelNumber");
+            disk.serial = TrimmedTextOf(p, "SerialNo");
+            disk.firmware = TrimmedTextOf(p, "FirmwareRevision");
             ReadSize(p, "MaxMediaSize", disk.sizeBytes);
-            disks.push_back(disk);
         } else if (className == kIdeLogicalDisk) {
-            TIdeArray array;
-            array.published = &p;
-            array.deviceID = deviceID;
-            array.controller = ControllerOf(deviceID);
+            TIdeArray& array = Added(ideArrays, deviceID);
             Read(p, "RAIDLevel", array.raidLevel);
             const TPublishedProperties::const_iterator members = p.find("PhysicalHardDisks");
             // An array published without members has no PhysicalHardDisks at all.
-            if (members != p.end() && members->second.IsArray()) {
-                array.hasMembers = true;
+            if (members != p.end() && members->second.IsArray())
                 for (const TCIMValue& member : members->second.GetArray())
                     array.members.push_back(member.GetSigned());
-            }
-            ideArrays.push_back(array);
         } else if (className == kIdeDiskDrive) {
-            TIdeDrive drive;
-            drive.published = &p;
-            drive.deviceID = deviceID;
-            drive.controller = ControllerOf(deviceID);
+            TIdeDrive& drive = Added(ideDrives, deviceID);
             drive.channel = NumberText(p, "Bus");
             Read(p, "TargetID", drive.driveID);
             Read(p, "DriveStatus", drive.status);
-            drive.model = Trimmed(TextOf(p, "ModelString"));
-            drive.serial = Trimmed(TextOf(p, "SerialNumber"));
+            drive.model = TrimmedTextOf(p, "ModelString");
+            drive.serial = TrimmedTextOf(p, "SerialNumber");
             drive.firmware = ideFirmware[NumbersIn(deviceID)];
             ReadSize(p, "MaxMediaSize", drive.sizeBytes);
-            ideDrives.push_back(drive);
         } else if (className == kEnclosure) {
             TStorageEnclosure enclosure;
             enclosure.number = NumberText(p, "EnclosureNum");
             enclosure.logicalID = TextOf(p, "LogicalID");
-            double slots = 0;
-            if (NumberOf(p, "Numslots", slots)) enclosure.slots.Set(slots);
+            Read(p, "Numslots", enclosure.slots);
             enclosures.push_back(enclosure);
         }
     }

@@ -17,19 +17,6 @@ struct TPublishedInstance {
     TPublishedProperties properties;
 };
 
-// A text property; "" when it is not set or not a text.
-std::string TextOf(const TPublishedProperties& properties, const std::string& name);
-// A numeric property; false when it is not set or not a number.
-bool NumberOf(const TPublishedProperties& properties, const std::string& name, double& value);
-// The controller a device identifier belongs to: its leading letters and the number after them
-// (LSISCSIController2 of LSISCSIController2Physical Device1).
-std::string ControllerOf(const std::string& deviceID);
-// The numbers in an identifier, in order: the controller and item numbers, which tie a MegaIDE
-// firmware element (LSIIDE Controller1Physical Device2) to its drive (LSIIDEController1Physical2).
-std::vector<std::string> NumbersIn(const std::string& text);
-// Identity texts with the blanks that fixed-width report fields pad them with left out.
-std::string Trimmed(const std::string& text);
-
 // The words of the published codes. Label names use underscores, the table blanks.
 // State of a SCSI or SAS device: 1 online ... 10 out_of_sync; anything else unknown.
 std::string DiskStateName(int state);
@@ -40,7 +27,7 @@ std::string VolumeStatusName(int status);
 std::string RaidLevelName(int level);
 std::string IdeRaidLevelName(int level);
 // DeviceType of a SCSI or SAS device in a few words (14 "hard disk").
-std::string DeviceTypeName(int type);
+std::string DeviceTypeName(long long type);
 // Underscores as blanks, for the table.
 std::string InWords(const std::string& name);
 
@@ -79,7 +66,6 @@ struct TBackgroundOperation {
 };
 
 struct TStorageController {
-    const TPublishedProperties* published = nullptr;  // the instance it was read from
     std::string deviceID;
     bool ide = false;
     TMaybe<int> lsiType;  // SCSI and SAS controllers
@@ -94,7 +80,6 @@ struct TStorageController {
 };
 
 struct TStorageVolume {
-    const TPublishedProperties* published = nullptr;
     std::string deviceID;
     std::string controller;
     TMaybe<int> raidLevel;
@@ -107,12 +92,11 @@ struct TStorageVolume {
 };
 
 struct TStorageDisk {
-    const TPublishedProperties* published = nullptr;
     std::string deviceID;
     std::string controller;
     std::string enclosure, slot, target;  // "" when the instance carries no value
     TMaybe<int> state;
-    TMaybe<int> deviceType;
+    TMaybe<long long> deviceType;  // published as a uint32
     std::string model, serial, firmware;
     TMaybe<double> sizeBytes;
     bool HardDisk() const { return deviceType.known && deviceType.value == kHardDiskType; }
@@ -121,19 +105,16 @@ struct TStorageDisk {
 };
 
 struct TIdeArray {
-    const TPublishedProperties* published = nullptr;
     std::string deviceID;
     std::string controller;
     TMaybe<int> raidLevel;
     std::vector<long long> members;  // drive ids
-    bool hasMembers = false;
     // Member drive ids that are 255 or whose drive is not present.
     std::vector<long long> missingMembers;
     bool Degraded() const { return !missingMembers.empty(); }
 };
 
 struct TIdeDrive {
-    const TPublishedProperties* published = nullptr;
     std::string deviceID;
     std::string controller;
     std::string channel;  // Bus
@@ -149,14 +130,14 @@ struct TIdeDrive {
 struct TStorageEnclosure {
     std::string number;  // EnclosureNum, "" when not published
     std::string logicalID;
-    TMaybe<double> slots;
+    TMaybe<long long> slots;
 };
 
 class TStorageModel {
   public:
     // Instances of classes the model does not describe are passed over. An object published
     // more than once (the same class requested again) is described by its last publication, in
-    // the place of its first. The model points into instances, which must outlive it.
+    // the place of its first.
     explicit TStorageModel(const std::vector<TPublishedInstance>& instances);
 
     std::vector<TStorageController> controllers;
@@ -167,8 +148,6 @@ class TStorageModel {
     std::vector<TStorageEnclosure> enclosures;
 };
 
-// Whether the model reads instances of the class.
-bool DescribesClass(const std::string& className);
 // Appends a copy of the instance to kept when the model reads its class.
 void KeepPublished(std::vector<TPublishedInstance>& kept, const std::string& className,
                    const std::vector<std::pair<std::string, NZORVYN20::TCIMValue> >& properties);

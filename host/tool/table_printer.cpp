@@ -184,10 +184,9 @@ std::string StorageTable(const TStorageModel& model, bool colour) {
         if (!out.empty()) out += "\n";
         std::vector<TRow> rows = {{TCell("Enclosure"), TCell("Logical ID"), TCell("Slots")}};
         for (const TStorageEnclosure& enclosure : model.enclosures)
-            rows.push_back({TCell(OrDash(enclosure.number)), TCell(OrDash(enclosure.logicalID)),
-                            TCell(enclosure.slots.known ? std::to_string(static_cast<long long>(
-                                                              enclosure.slots.value))
-                                                        : "-")});
+            rows.push_back(
+                {TCell(OrDash(enclosure.number)), TCell(OrDash(enclosure.logicalID)),
+                 TCell(enclosure.slots.known ? std::to_string(enclosure.slots.value) : "-")});
         WriteColumns(out, rows, colour, "");
     }
     if (out.empty()) out = "no LSI controller found\n";

@@ -32,36 +32,51 @@ void TToolMessages::Write(const std::string& line) {
         WriteAll(STDERR_FILENO, line);
 }
 
-const char* const kLsiUtilities[5] = {"cfggen", "sas2ircu", "sas3ircu", "cfg1030", "hyperlin"};
+namespace {
+
+// The utilities one by one, in the same order.
+const char* const kLsiUtilities[] = {"cfggen", "sas2ircu", "sas3ircu", "cfg1030", "hyperlin"};
+
+}  // namespace
+
 const char* const kLsiUtilityList = "cfggen, sas2ircu, sas3ircu, cfg1030 and hyperlin";
 
-std::string MissingUtilitiesWarning(const std::string& directory) {
-    std::string base = directory.empty() || directory.back() != '/' ? directory + "/" : directory;
-    base += "lsicontroller/";
+TUtilitiesLook LookForUtilities(const std::string& directory) {
+    TUtilitiesLook look;
+    look.directory = (directory.empty() || directory.back() != '/' ? directory + "/" : directory) +
+                     "lsicontroller/";
+    bool runnable = false;
     // Each utility that is there but cannot be run, with the reason.
     std::vector<std::string> unusable;
     for (const char* utility : kLsiUtilities) {
-        const std::string path = base + utility;
+        const std::string path = look.directory + utility;
         struct stat status;
         if (stat(path.c_str(), &status) != 0) {
-            if (errno == ENOENT) continue;
-            unusable.push_back(std::string(utility) + " (" + strerror(errno) + ")");
-        } else if (!S_ISREG(status.st_mode)) {
-            unusable.push_back(std::string(utility) + " (not a regular file)");
-        } else if (access(path.c_str(), X_OK) != 0) {
-            unusable.push_back(std::string(utility) + " (cannot be run: " + strerror(errno) + ")");
-        } else {
-            return "";
+            if (errno != ENOENT)
+                unusable.push_back(std::string(utility) + " (" + strerror(errno) + ")");
+            continue;
         }
+        ++look.found;
+        if (!S_ISREG(status.st_mode))
+            unusable.push_back(std::string(utility) + " (not a regular file)");
+        else if (access(path.c_str(), X_OK) != 0)
+            unusable.push_back(std::string(utility) + " (cannot be run: " + strerror(errno) + ")");
+        else
+            runnable = true;
     }
+    if (runnable) return look;
     const std::string consequence =
         "so no controller can be inventoried; use --workdir DIR to run in a directory whose "
         "lsicontroller/ holds them";
-    if (unusable.empty())
-        return "no LSI utility in " + base + " (looked for " + kLsiUtilityList + "), " +
-               consequence;
+    if (unusable.empty()) {
+        look.warning = "no LSI utility in " + look.directory + " (looked for " + kLsiUtilityList +
+                       "), " + consequence;
+        return look;
+    }
     std::string found;
     for (size_t i = 0; i < unusable.size(); ++i)
         found += (i == 0 ? "" : i + 1 == unusable.size() ? " and " : ", ") + unusable[i];
-    return "no LSI utility in " + base + " can be run: " + found + "; " + consequence;
+    look.warning =
+        "no LSI utility in " + look.directory + " can be run: " + found + "; " + consequence;
+    return look;
 }

@@ -36,11 +36,16 @@ class TToolMessages {
 };
 
 // The utilities the plug-in runs from the work directory's lsicontroller/, in the order it looks
-// for them, and the same as one text ("cfggen, sas2ircu, sas3ircu, cfg1030 and hyperlin").
-extern const char* const kLsiUtilities[5];
+// for them, as one text: "cfggen, sas2ircu, sas3ircu, cfg1030 and hyperlin".
 extern const char* const kLsiUtilityList;
 
-// The warning for a work directory whose lsicontroller/ holds no LSI utility that can be run,
-// naming those that are there and why they cannot run; "" when at least one can run. directory
-// is the work directory as the user should see it.
-std::string MissingUtilitiesWarning(const std::string& directory);
+// What a work directory's lsicontroller/ holds of the LSI utilities, looked at once.
+struct TUtilitiesLook {
+    std::string directory;  // the work directory's lsicontroller/, as messages name it
+    unsigned found = 0;     // the utilities there, whether they can be run or not
+    // The warning for a directory that holds no utility that can be run, naming those that are
+    // there and why they cannot run; "" when at least one can run.
+    std::string warning;
+};
+// directory is the work directory as the user should see it.
+TUtilitiesLook LookForUtilities(const std::string& directory);

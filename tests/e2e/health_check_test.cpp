@@ -302,7 +302,7 @@ TMegaideRun RunMegaide(const std::function<void(TRecordedMachine&)>& fault) {
             NZORVYN20::TCIMRepository::Create(NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH)),
             requests, writer, outcome);
     }
-    writer.facts.utilitiesFound = UtilitiesFound(LSI_SIM_DIR "/machines/megaide");
+    writer.facts.utilitiesFound = LookForUtilities(LSI_SIM_DIR "/machines/megaide").found;
     writer.facts.failedRequests = outcome.failedRequests;
     writer.facts.lifecycleErrors = outcome.lifecycleErrors;
     const TStorageModel model(writer.instances);

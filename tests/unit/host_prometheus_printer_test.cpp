@@ -267,6 +267,22 @@ TEST(PrometheusPrinter, DeviceSeriesNameTheirPlaceAndStatesInWords) {
     EXPECT_EQ(0, PromtoolCheckMetrics(writer.Text({})).exitCode);
 }
 
+// DeviceType is a uint32 and keeps its published value, 4294967295 included; a code wider than
+// its property's type (a State of 2^40) is no code.
+TEST(PrometheusPrinter, CodesKeepTheirPublishedValues) {
+    TPrometheusWriter writer;
+    writer.AddInstance(kDisk, {{"DeviceID", TCIMValue("LSISCSIController1Physical Device1")},
+                               {"TargetID", U32(4294967295u)},
+                               {"DeviceType", U32(4294967295u)},
+                               {"State", TCIMValue(1ull << 40)}});
+    const TExposition exposition = Parsed(writer);
+    EXPECT_EQ(4294967295.0, ValueOf(exposition, "lsi_physical_disk_device_type",
+                                    {{"controller", "LSISCSIController1"},
+                                     {"disk", "LSISCSIController1Physical Device1"},
+                                     {"target", "4294967295"}}));
+    EXPECT_TRUE(SamplesStartingWith(exposition, "lsi_physical_disk_state").empty());
+}
+
 TEST(PrometheusPrinter, MegaIdeArrayHealthAndNoSeriesForAnEmptySlot) {
     struct Case {
         const char* name;
