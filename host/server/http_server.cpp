@@ -752,6 +752,16 @@ std::shared_ptr<asio::ssl::context> MakeTlsContext(const std::string& certificat
                              asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
                              asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use,
                          code);
+    // TLS 1.2 offers forward-secret key exchange with authenticated encryption only: no static
+    // RSA key exchange, no CBC; TLS 1.3 keeps the library's suites.
+    if (!code &&
+        SSL_CTX_set_cipher_list(context->native_handle(),
+                                "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+                                "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                                "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305") != 1) {
+        error = "cannot set the TLS cipher suites";
+        return nullptr;
+    }
     if (!code) context->use_certificate_chain_file(certificateFile, code);
     if (code) {
         error = "cannot use the certificate " + certificateFile + ": " + code.message();
