@@ -255,7 +255,53 @@ std::string NamespaceOf(std::string path) {
     return path;
 }
 
-const char kCimMapping[] = "http://www.dmtf.org/cim/mapping.http.v1.0";
+// The CIM mapping as DSP0200 writes it, and as some clients spell it.
+const char* const kCimMappings[] = {"http://www.dmtf.org/cim/mapping.http.v1.0",
+                                    "http://www.dmtf.org/cim/mapping/http/v1.0"};
+
+// The parts of text between separators, those inside double quotes passed over.
+std::vector<std::string> SplitOutsideQuotes(const std::string& text, char separator) {
+    std::vector<std::string> parts(1);
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"') quoted = !quoted;
+        if (c == separator && !quoted)
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+// The header prefix that a Man header's declaration of the CIM mapping gives with ns=, as in
+// `"http://www.dmtf.org/cim/mapping.http.v1.0" ; ns=73`: the URI quoted or not, blanks around
+// ';' and '=', other declarations beside it. False with the reason when there is none.
+bool CimMappingPrefix(const std::string& man, std::string& prefix, std::string& problem) {
+    for (const std::string& declaration : SplitOutsideQuotes(man, ',')) {
+        const std::vector<std::string> parts = SplitOutsideQuotes(declaration, ';');
+        std::string uri = Trimmed(parts[0]);
+        if (uri.size() >= 2 && uri.front() == '"' && uri.back() == '"')
+            uri = uri.substr(1, uri.size() - 2);
+        bool cim = false;
+        for (const char* mapping : kCimMappings) cim = cim || SameText(uri, mapping);
+        if (!cim) continue;
+        for (size_t i = 1; i < parts.size(); ++i) {
+            const size_t equals = parts[i].find('=');
+            if (equals == std::string::npos || !SameText(Trimmed(parts[i].substr(0, equals)), "ns"))
+                continue;
+            const std::string number = Trimmed(parts[i].substr(equals + 1));
+            if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+                break;
+            prefix = number + "-";
+            return true;
+        }
+        problem = "The Man header's declaration of the CIM mapping gives no ns= number.";
+        return false;
+    }
+    problem = "An M-POST must declare the CIM mapping " + std::string(kCimMappings[0]) +
+              " in its Man header.";
+    return false;
+}
 
 }  // namespace
 
@@ -281,23 +327,11 @@ TCimHttpAnswer HttpRefusal(unsigned status, const std::string& cimError, const s
 bool ReadCimHeaders(const TCimHttpRequest& request, TCimHeaders& headers, TCimHttpAnswer& answer) {
     headers = TCimHeaders();
     if (request.verb == "M-POST") {
-        // Man: "http://www.dmtf.org/cim/mapping.http.v1.0" ; ns=73
-        const std::string man = request.Header("Man");
-        const size_t mapping = man.find(kCimMapping);
-        const size_t ns = man.find("ns=", mapping == std::string::npos ? 0 : mapping);
-        if (mapping == std::string::npos || ns == std::string::npos) {
-            answer = HttpRefusal(510, "",
-                                 "An M-POST must declare the CIM mapping " +
-                                     std::string(kCimMapping) + " in its Man header.");
+        std::string problem;
+        if (!CimMappingPrefix(request.Header("Man"), headers.prefix, problem)) {
+            answer = HttpRefusal(510, "", problem);
             return false;
         }
-        size_t end = ns + 3;
-        while (end < man.size() && std::isdigit(static_cast<unsigned char>(man[end]))) ++end;
-        if (end == ns + 3) {
-            answer = HttpRefusal(510, "", "The Man header's ns= gives no number.");
-            return false;
-        }
-        headers.prefix = man.substr(ns + 3, end - ns - 3) + "-";
     }
     headers.operation = Trimmed(request.Header(headers.prefix + "CIMOperation"));
     headers.method = Trimmed(request.Header(headers.prefix + "CIMMethod"));

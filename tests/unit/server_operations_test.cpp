@@ -762,6 +762,13 @@ TEST_F(ServerOperations, HttpHeadersAreCheckedAgainstTheBody) {
                       {"73-CIMOperation", "MethodCall"},
                       {"73-CIMMethod", "GetClass"},
                       {"73-CIMObject", "root/cimv2"}};
+    // The M-POST with another Man header.
+    auto man = [&mpost](const std::string& value) {
+        THeaders headers = mpost;
+        headers[1].second = value;
+        return headers;
+    };
+    const std::string mapping = "http://www.dmtf.org/cim/mapping.http.v1.0";
     const struct {
         std::string verb;
         THeaders headers;
@@ -773,6 +780,13 @@ TEST_F(ServerOperations, HttpHeadersAreCheckedAgainstTheBody) {
         {"POST", with("CIMProtocolVersion", "1.1"), body, 200, ""},
         {"POST", with("Content-Type", "application/xml"), body, 200, ""},
         {"M-POST", mpost, body, 200, ""},
+        {"M-POST", man("http://www.dmtf.org/cim/mapping/http/v1.0;ns=73"), body, 200, ""},
+        {"M-POST", man("\"" + mapping + "\";ns=73"), body, 200, ""},
+        {"M-POST", man("http://example.com/x;ns=12, \"" + mapping + "\" ; ns = 73"), body, 200, ""},
+        {"M-POST", man("\"" + mapping + "\""), body, 510, ""},
+        {"M-POST", man("\"" + mapping + "\", http://example.com/x;ns=73"), body, 510, ""},
+        {"M-POST", man("http://example.com/x;ns=73"), body, 510, ""},
+        {"M-POST", man(mapping + ";ns=7x"), body, 510, ""},
         {"POST", without("CIMOperation"), body, 400, "unsupported-operation"},
         {"POST", with("CIMOperation", "MethodResponse"), body, 400, "unsupported-operation"},
         {"POST", without("CIMMethod"), body, 400, "header-mismatch"},
