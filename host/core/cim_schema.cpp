@@ -558,6 +558,7 @@ class TMOFParser {
         if (IsPunctuation("=")) Fail(Peek(), "default values are not supported");
         Expect(";");
         property.qualifiers = std::move(qualifiers);
+        property.classOrigin = schemaClass.name;
 
         if (property.type == eCIMTypeReference)
             fReferences.push_back({schemaClass.name, property.name, property.refClass});

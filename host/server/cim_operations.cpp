@@ -86,20 +86,6 @@ class TOperation {
     const TSchemaClass* SuperClass(const TSchemaClass& schemaClass) const {
         return schemaClass.superClass.empty() ? nullptr : FindClass(schemaClass.superClass);
     }
-    // The class that first declared the property as this class has it.
-    std::string ClassOrigin(const TSchemaClass& schemaClass,
-                            const TSchemaProperty& property) const {
-        const TSchemaClass* origin = &schemaClass;
-        for (const TSchemaClass* parent = SuperClass(schemaClass); parent;
-             parent = SuperClass(*parent)) {
-            const TSchemaProperty* inherited = parent->FindProperty(property.name);
-            if (!inherited || inherited->type != property.type ||
-                inherited->isArray != property.isArray || inherited->refClass != property.refClass)
-                break;
-            origin = parent;
-        }
-        return origin->name;
-    }
     const TQualifierDeclaration* Declaration(const std::string& name) const {
         for (const TQualifierDeclaration& declaration : fSchema->GetQualifierDeclarations())
             if (EqualNoCase(declaration.name, name)) return &declaration;
@@ -115,13 +101,6 @@ class TOperation {
             if (EqualNoCase(entry.first->name, name)) return true;
         return false;
     }
-    static bool SameQualifiers(const std::vector<TSchemaQualifier>& a,
-                               const std::vector<TSchemaQualifier>& b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (a[i].name != b[i].name || a[i].values != b[i].values) return false;
-        return true;
-    }
     // The class's own qualifiers, then those its superclasses pass down.
     TQualifierList ClassQualifiers(const TSchemaClass& schemaClass) const {
         TQualifierList list;
@@ -135,8 +114,8 @@ class TOperation {
                     list.push_back({&qualifier, true});
         return list;
     }
-    // A property's qualifiers: those of its declaration in this class, if it is declared here,
-    // then those passed down from the superclass's property.
+    // A property's qualifiers: those of its declaration in this class, if it is declared (or
+    // overridden) here, then those passed down from the superclass's property.
     TQualifierList PropertyQualifiers(const TSchemaClass& schemaClass, const std::string& name,
                                       int depth = 0) const {
         TQualifierList list;
@@ -144,10 +123,7 @@ class TOperation {
         if (!property || depth > 64) return list;
         const TSchemaClass* parent = SuperClass(schemaClass);
         const TSchemaProperty* inherited = parent ? parent->FindProperty(name) : nullptr;
-        const bool declaredHere = !inherited || inherited->type != property->type ||
-                                  inherited->refClass != property->refClass ||
-                                  !SameQualifiers(inherited->qualifiers, property->qualifiers);
-        if (declaredHere)
+        if (property->classOrigin == schemaClass.name)
             for (const TSchemaQualifier& qualifier : property->qualifiers)
                 list.push_back({&qualifier, false});
         if (inherited)
@@ -467,8 +443,10 @@ class TOperation {
         if (!declaration->toSubclass) attributes.push_back({"TOSUBCLASS", "false"});
         if (declaration->translatable) attributes.push_back({"TRANSLATABLE", "true"});
     }
-    void WriteQualifiers(TXmlWriter& out, const TQualifierList& list) const {
+    // localOnly: those passed down from a superclass are left out.
+    void WriteQualifiers(TXmlWriter& out, const TQualifierList& list, bool localOnly) const {
         for (const std::pair<const TSchemaQualifier*, bool>& entry : list) {
+            if (localOnly && entry.second) continue;
             const TSchemaQualifier& qualifier = *entry.first;
             TXmlAttributes attributes = {{"NAME", qualifier.name},
                                          {"TYPE", CIMTypeName(qualifier.type, false)}};
@@ -505,10 +483,12 @@ class TOperation {
         if (!schemaClass.superClass.empty())
             attributes.push_back({"SUPERCLASS", schemaClass.superClass});
         out.Open("CLASS", attributes);
-        if (qualifiers) WriteQualifiers(out, ClassQualifiers(schemaClass));
+        // LocalOnly keeps what the class declares itself: its own qualifiers, and the properties
+        // it declares or overrides with only the qualifiers it gives them.
+        if (qualifiers) WriteQualifiers(out, ClassQualifiers(schemaClass), localOnly);
         for (const TSchemaProperty& property : schemaClass.properties) {
             if (!filter.Passes(property.name)) continue;
-            const std::string origin = ClassOrigin(schemaClass, property);
+            const std::string& origin = property.classOrigin;
             const bool propagated = origin != schemaClass.name;
             if (localOnly && propagated) continue;
             TXmlAttributes propertyAttributes = {{"NAME", property.name}};
@@ -523,7 +503,8 @@ class TOperation {
             if (classOrigin) propertyAttributes.push_back({"CLASSORIGIN", origin});
             if (propagated) propertyAttributes.push_back({"PROPAGATED", "true"});
             out.Open(element, propertyAttributes);
-            if (qualifiers) WriteQualifiers(out, PropertyQualifiers(schemaClass, property.name));
+            if (qualifiers)
+                WriteQualifiers(out, PropertyQualifiers(schemaClass, property.name), localOnly);
             out.Close();
         }
         out.Close();

@@ -2,7 +2,9 @@
 // filters, association walks, and the error answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/make_shared.hpp>
+#include <map>
 #include <pugixml.hpp>
 
 #include "cim_operations.h"
@@ -713,6 +715,174 @@ TEST_F(ServerOperations, TheInteropNamespaceNamesTheServerItsNamespacesAndProfil
     // The inventory's classes are not there, nor the interop classes in root/cimv2.
     EXPECT_EQ(ErrorCode(Answer("GetClass", ClassName("ZORSG_LSIDiskDrive"), "root/interop")), 6);
     EXPECT_EQ(ErrorCode(Answer("GetClass", ClassName("CIM_Namespace"))), 6);
+}
+
+namespace {
+
+// A property as a strict client reads it.
+struct TReadProperty {
+    std::string element;  // PROPERTY, PROPERTY.ARRAY or PROPERTY.REFERENCE
+    std::string type;     // TYPE, or REFERENCECLASS of a reference
+    bool key = false;
+    std::vector<std::string> valueMap;
+    bool operator==(const TReadProperty& other) const {
+        return element == other.element && type == other.type && key == other.key;
+    }
+};
+typedef std::map<std::string, TReadProperty> TReadClass;  // by upper-case name
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+pugi::xml_node QualifierOf(const pugi::xml_node& node, const char* name) {
+    return node.find_child_by_attribute("QUALIFIER", "NAME", name);
+}
+
+TReadProperty ReadProperty(const pugi::xml_node& property) {
+    TReadProperty read;
+    read.element = property.name();
+    read.type = property.attribute(read.element == "PROPERTY.REFERENCE" ? "REFERENCECLASS" : "TYPE")
+                    .value();
+    read.key = std::string(QualifierOf(property, "Key").child_value("VALUE")) == "TRUE";
+    for (pugi::xml_node value : QualifierOf(property, "ValueMap").child("VALUE.ARRAY").children())
+        read.valueMap.push_back(value.child_value());
+    return read;
+}
+
+}  // namespace
+
+// A client that reads each class with GetClass's defaults (LocalOnly, IncludeQualifiers) and puts
+// it on top of its superclass, as DSP0004 has a class extend its superclass, gets the classes
+// that LocalOnly FALSE answers, and in them every interop instance: an overriding property says
+// so with Override, keys stay keys, no answer of LocalOnly carries a propagated element, and each
+// instance sets declared properties of their declared form, its name the class's keys alone.
+TEST_F(ServerOperations, ClassesReadLocalOnlyBuildTheWholeClassesAndHoldTheInteropInstances) {
+    for (const char* nameSpace : {"root/cimv2", "root/interop"}) {
+        std::vector<std::string> names;
+        for (pugi::xml_node name =
+                 Answer("EnumerateClassNames", Value("DeepInheritance", "TRUE"), nameSpace)
+                     .child("CLASSNAME");
+             name; name = name.next_sibling("CLASSNAME"))
+            names.push_back(name.attribute("NAME").value());
+        ASSERT_FALSE(names.empty());
+        std::map<std::string, TReadClass> built;
+        std::map<std::string, bool> abstract;
+        for (const std::string& name : names) {
+            SCOPED_TRACE(std::string(nameSpace) + ":" + name);
+            const pugi::xml_node local =
+                Answer("GetClass", ClassName(name), nameSpace).child("CLASS");
+            ASSERT_TRUE(local) << fText;
+            EXPECT_EQ(fText.find("PROPAGATED"), std::string::npos) << fText;
+            abstract[name] =
+                std::string(QualifierOf(local, "Abstract").child_value("VALUE")) == "TRUE";
+            TReadClass whole;
+            const std::string super = local.attribute("SUPERCLASS").value();
+            if (!super.empty()) {
+                ASSERT_TRUE(built.count(super)) << "superclass " << super << " read after it";
+                whole = built[super];
+            }
+            for (pugi::xml_node property = local.first_child(); property;
+                 property = property.next_sibling()) {
+                if (std::string(property.name()) == "QUALIFIER") continue;
+                const std::string upper = Upper(property.attribute("NAME").value());
+                TReadProperty read = ReadProperty(property);
+                const std::string overrides =
+                    QualifierOf(property, "Override").child_value("VALUE");
+                if (whole.count(upper)) {
+                    EXPECT_EQ(Upper(overrides), upper) << upper << " is inherited: Override";
+                    read.key = read.key || whole[upper].key;
+                } else {
+                    EXPECT_EQ(overrides, "") << upper << " overrides nothing";
+                }
+                whole[upper] = read;
+            }
+            const pugi::xml_node full =
+                Answer("GetClass", ClassName(name) + Value("LocalOnly", "FALSE"), nameSpace)
+                    .child("CLASS");
+            TReadClass served;
+            for (pugi::xml_node property = full.first_child(); property;
+                 property = property.next_sibling())
+                if (std::string(property.name()) != "QUALIFIER")
+                    served[Upper(property.attribute("NAME").value())] = ReadProperty(property);
+            EXPECT_EQ(whole.size(), served.size());
+            for (const auto& property : served)
+                EXPECT_TRUE(whole.count(property.first) && whole[property.first] == property.second)
+                    << property.first;
+            built[name] = served;
+        }
+        if (std::string(nameSpace) != "root/interop") continue;
+        // An overriding class is the origin of what it overrides.
+        const pugi::xml_node manager =
+            Answer("GetClass",
+                   ClassName("CIM_ObjectManager") + Value("LocalOnly", "FALSE") +
+                       Value("IncludeClassOrigin", "TRUE"),
+                   nameSpace)
+                .child("CLASS");
+        for (const auto& origin : std::map<std::string, std::string>{
+                 {"Name", "CIM_Service"}, {"Caption", "CIM_ManagedElement"}}) {
+            const pugi::xml_node property =
+                manager.find_child_by_attribute("PROPERTY", "NAME", origin.first.c_str());
+            EXPECT_EQ(property.attribute("CLASSORIGIN").value(), origin.second) << origin.first;
+            EXPECT_STREQ(property.attribute("PROPAGATED").value(), "true") << origin.first;
+        }
+
+        size_t checked = 0;
+        for (const std::string& name : names) {
+            const pugi::xml_node result = Answer("EnumerateInstances", ClassName(name), nameSpace);
+            for (pugi::xml_node named = result.child("VALUE.NAMEDINSTANCE"); named;
+                 named = named.next_sibling("VALUE.NAMEDINSTANCE")) {
+                const pugi::xml_node instance = named.child("INSTANCE");
+                const std::string className = instance.attribute("CLASSNAME").value();
+                if (className != name) continue;  // a subclass's, checked with it
+                SCOPED_TRACE(className);
+                ++checked;
+                EXPECT_FALSE(abstract[className]);
+                const TReadClass& whole = built[className];
+                std::set<std::string> set, keys, namedKeys;
+                for (pugi::xml_node property = instance.first_child(); property;
+                     property = property.next_sibling()) {
+                    const std::string upper = Upper(property.attribute("NAME").value());
+                    set.insert(upper);
+                    const auto declared = whole.find(upper);
+                    ASSERT_NE(declared, whole.end()) << upper << " is not declared";
+                    EXPECT_EQ(declared->second.element, property.name()) << upper;
+                    if (declared->second.element != "PROPERTY.REFERENCE") {
+                        EXPECT_EQ(declared->second.type, property.attribute("TYPE").value())
+                            << upper;
+                    }
+                    const std::vector<std::string>& map = declared->second.valueMap;
+                    if (map.empty()) continue;
+                    std::vector<std::string> values;
+                    if (property.child("VALUE")) values.push_back(property.child_value("VALUE"));
+                    for (pugi::xml_node value : property.child("VALUE.ARRAY").children())
+                        values.push_back(value.child_value());
+                    for (const std::string& value : values)
+                        EXPECT_NE(std::find(map.begin(), map.end(), value), map.end())
+                            << upper << "=" << value << " is not in its ValueMap";
+                }
+                for (const auto& property : whole)
+                    if (property.second.key) keys.insert(property.first);
+                for (pugi::xml_node key = named.child("INSTANCENAME").child("KEYBINDING"); key;
+                     key = key.next_sibling("KEYBINDING"))
+                    namedKeys.insert(Upper(key.attribute("NAME").value()));
+                EXPECT_EQ(namedKeys, keys);
+                for (const std::string& key : keys) EXPECT_TRUE(set.count(key)) << key;
+            }
+        }
+        // Every instance: those named by an enumeration of each root class.
+        size_t instances = 0;
+        std::vector<std::string> roots;
+        for (pugi::xml_node root = Answer("EnumerateClassNames", "", nameSpace).child("CLASSNAME");
+             root; root = root.next_sibling("CLASSNAME"))
+            roots.push_back(root.attribute("NAME").value());
+        for (const std::string& root : roots)
+            instances +=
+                Count(Answer("EnumerateInstanceNames", ClassName(root), nameSpace), "INSTANCENAME");
+        EXPECT_EQ(checked, instances);
+        EXPECT_GT(checked, 0u);
+    }
 }
 
 TEST_F(ServerOperations, UnknownParametersAndIllFormedValuesAreInvalidParameters) {

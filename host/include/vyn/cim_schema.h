@@ -35,6 +35,9 @@ struct TSchemaProperty {
     bool isKey;
     std::string refClass;                      // class named by a REF property
     std::vector<TSchemaQualifier> qualifiers;  // as its latest declaration lists them
+    // The class of its latest declaration: the class that first declared it, or the latest one
+    // that declared it again (with Override) and so made it its own.
+    std::string classOrigin;
 };
 
 // The properties of a class, its inherited ones first, read like a constant vector. A class that
