@@ -13,8 +13,6 @@ const char* const kServedNamespace = "root/cimv2";
 
 namespace {
 
-const char kInteropName[] = "root/interop";
-
 // An operation that ends in an ERROR answer.
 struct TCimFault {
     ECimStatus code;
@@ -244,7 +242,7 @@ class TOperation {
     TInstanceList InstancesOf(const TSchemaClass& schemaClass) {
         FetchFor(schemaClass);
         TInstanceList found;
-        const TGroupInventoryPtr* sources = fInterop ? &fContext.interop : fFetched;
+        const TGroupInventoryPtr* sources = fInterop ? &fInteropInventory : fFetched;
         const int count = fInterop ? 1 : kInventoryGroupCount;
         for (int i = 0; i < count; ++i) {
             const TGroupInventoryPtr& inventory = sources[i];
@@ -878,7 +876,12 @@ class TOperation {
         if (name.empty() || !Enumerations().Take(name, enumeration))
             throw TCimFault{eCimInvalidEnumerationContext,
                             "no open enumeration " + name + " (finished, closed or expired)"};
-        if (!EqualNoCase(enumeration.nameSpace, fNamespace)) {
+        // The interop namespace's two names are one namespace; the items name the one it was
+        // opened in.
+        const auto same = [](const std::string& name) {
+            return EqualNoCase(name, kInteropAlias) ? std::string(kInteropNamespace) : name;
+        };
+        if (!EqualNoCase(same(enumeration.nameSpace), same(fNamespace))) {
             Enumerations().Return(name, std::move(enumeration));
             throw TCimFault{eCimInvalidEnumerationContext,
                             "enumeration " + name + " belongs to another namespace"};
@@ -917,6 +920,7 @@ class TOperation {
     const TCIMSchema* fSchema = nullptr;
     std::string fNamespace;
     bool fInterop = false;
+    TGroupInventoryPtr fInteropInventory;  // the interop namespace's, under the name asked in
     TGroupInventoryPtr fFetched[kInventoryGroupCount];
 };
 
@@ -995,16 +999,20 @@ void TOperation::Answer(TXmlWriter& out) {
     if (EqualNoCase(nameSpace, kServedNamespace)) {
         fSchema = fContext.schema;
         fNamespace = kServedNamespace;
-    } else if (fContext.interopSchema &&
-               (EqualNoCase(nameSpace, kInteropName) || EqualNoCase(nameSpace, "interop"))) {
+    } else if (fContext.interopSchema && fContext.interop &&
+               (EqualNoCase(nameSpace, kInteropNamespace) ||
+                EqualNoCase(nameSpace, kInteropAlias))) {
+        // Answered in the name asked in, so that every path given names it.
+        const bool rooted = EqualNoCase(nameSpace, kInteropNamespace);
         fSchema = fContext.interopSchema;
-        fNamespace = kInteropName;
+        fNamespace = rooted ? kInteropNamespace : kInteropAlias;
+        fInteropInventory = rooted ? fContext.interop->rooted : fContext.interop->alias;
         fInterop = true;
     } else {
-        throw TCimFault{eCimInvalidNamespace,
-                        "namespace " + fRequest.nameSpace + " is not served (only " +
-                            kServedNamespace + (fContext.interopSchema ? " and root/interop" : "") +
-                            ")"};
+        throw TCimFault{
+            eCimInvalidNamespace,
+            "namespace " + fRequest.nameSpace + " is not served (only " + kServedNamespace +
+                (fContext.interopSchema ? " and root/interop, also named interop" : "") + ")"};
     }
     for (const TMethod& method : Methods()) {
         if (!EqualNoCase(fRequest.method, method.name)) continue;

@@ -5,6 +5,7 @@
 
 #include "cimxml_request.h"
 #include "enumeration_contexts.h"
+#include "interop_inventory.h"
 #include "served_inventory.h"
 #include "vyn/cim_schema.h"
 
@@ -36,7 +37,7 @@ struct TOperationContext {
     std::string host;  // written as the HOST of instance paths
     // The interop namespace's classes and instances; without them it is not served.
     const NZORVYN20::TCIMSchema* interopSchema = nullptr;
-    TGroupInventoryPtr interop;
+    TInteropInventoryPtr interop;
     // The open enumerations of the pull operations; without them those are not served.
     TEnumerationContexts* enumerations = nullptr;
 };

@@ -7,6 +7,7 @@
 
 #include "enumeration_contexts.h"
 #include "http_server.h"
+#include "interop_inventory.h"
 #include "inventory_source.h"
 #include "request_log.h"
 #include "vyn/cim_schema.h"
@@ -34,7 +35,7 @@ bool ResolveServeAddress(const TServeSettings& settings, boost::asio::ip::tcp::e
 struct TServedExtras {
     // The interop namespace's classes and instances; without them it is not served.
     std::shared_ptr<const NZORVYN20::TCIMSchema> interopSchema;
-    TGroupInventoryPtr interop;
+    TInteropInventoryPtr interop;
     // The open enumerations of the pull operations; a store of its own when null.
     std::shared_ptr<TEnumerationContexts> enumerations;
 };

@@ -1,5 +1,6 @@
 #include "interop_inventory.h"
 
+#include <algorithm>
 #include <boost/make_shared.hpp>
 
 #include "cim_operations.h"
@@ -7,6 +8,7 @@
 using namespace NZORVYN20;
 
 const char* const kInteropNamespace = "root/interop";
+const char* const kInteropAlias = "interop";
 
 namespace {
 
@@ -43,9 +45,20 @@ TServedInstance Association(const std::string& className, const std::string& fir
     return Instance(className, {{first, TCIMValue(from)}, {second, TCIMValue(to)}}, {});
 }
 
-}  // namespace
+// "1.0" as "1.0.0": clients read the version from "Version X.Y.Z" in the description.
+std::string ThreePartVersion(const std::string& version) {
+    if (version.empty() || version.find_first_not_of("0123456789.") != std::string::npos ||
+        version.front() == '.' || version.back() == '.')
+        return version;
+    std::string padded = version;
+    for (size_t parts = 1 + static_cast<size_t>(std::count(version.begin(), version.end(), '.'));
+         parts < 3; ++parts)
+        padded += ".0";
+    return padded;
+}
 
-TGroupInventoryPtr MakeInteropInventory(const TInteropIdentity& identity) {
+// The instances with the interop namespace named interopName.
+TGroupInventoryPtr Inventory(const TInteropIdentity& identity, const char* interopName) {
     const std::string system = identity.systemName.empty() ? "localhost" : identity.systemName;
     const TCIMKeyMap systemKeys = {{"SystemCreationClassName", TCIMValue("CIM_ComputerSystem")},
                                    {"SystemName", TCIMValue(system)}};
@@ -55,13 +68,12 @@ TGroupInventoryPtr MakeInteropInventory(const TInteropIdentity& identity) {
     TCIMKeyMap managerKeys = systemKeys;
     managerKeys["CreationClassName"] = TCIMValue("CIM_ObjectManager");
     managerKeys["Name"] = TCIMValue("inventory-host");
-    instances.push_back(
-        Instance("CIM_ObjectManager", managerKeys,
-                 {{"ElementName", TCIMValue("inventory-host")},
-                  {"Caption", TCIMValue("inventory-host " + identity.version)},
-                  {"Description", TCIMValue("inventory-host " + identity.version +
-                                            ", the read-only CIM-XML server of the LSI controller "
-                                            "inventory")}}));
+    instances.push_back(Instance(
+        "CIM_ObjectManager", managerKeys,
+        {{"ElementName", TCIMValue("inventory-host")},
+         {"Caption", TCIMValue("The read-only CIM-XML server of the LSI controller inventory")},
+         {"Description",
+          TCIMValue("inventory-host Version " + ThreePartVersion(identity.version))}}));
     const TCIMReference manager = instances.back().path;
 
     TCIMKeyMap mechanismKeys = systemKeys;
@@ -81,7 +93,7 @@ TGroupInventoryPtr MakeInteropInventory(const TInteropIdentity& identity) {
     const TCIMReference mechanism = instances.back().path;
 
     std::vector<TCIMReference> namespaces;
-    for (const char* name : {kServedNamespace, kInteropNamespace}) {
+    for (const char* name : {kServedNamespace, interopName}) {
         TCIMKeyMap keys = systemKeys;
         keys["ObjectManagerCreationClassName"] = TCIMValue("CIM_ObjectManager");
         keys["ObjectManagerName"] = TCIMValue("inventory-host");
@@ -109,5 +121,14 @@ TGroupInventoryPtr MakeInteropInventory(const TInteropIdentity& identity) {
         Association("CIM_CommMechanismForManager", "Antecedent", manager, "Dependent", mechanism));
     instances.push_back(Association("CIM_ElementConformsToProfile", "ConformantStandard", profile,
                                     "ManagedElement", manager));
+    return inventory;
+}
+
+}  // namespace
+
+TInteropInventoryPtr MakeInteropInventory(const TInteropIdentity& identity) {
+    std::shared_ptr<TInteropInventory> inventory = std::make_shared<TInteropInventory>();
+    inventory->rooted = Inventory(identity, kInteropNamespace);
+    inventory->alias = Inventory(identity, kInteropAlias);
     return inventory;
 }

@@ -374,14 +374,20 @@ TEST_F(ServerWbemcli, NamesHandedOutAreFoundAgainAndResultClassFiltersReferences
     const TClientRun unknown = Wbemcli({"rin", "-arc", "ZORSG_NoSuchClass", fServer->Url(drive)});
     EXPECT_NE(unknown.err.find("CIM_ERR_INVALID_PARAMETER"), std::string::npos) << unknown.err;
 
-    // The interop namespace, under both its names.
+    // The interop namespace, under both its names, each listing itself by the name asked in.
     const std::string interop = "http://localhost:" + std::to_string(fServer->Port());
-    for (const char* nameSpace : {"/interop", "/root/interop"}) {
+    for (const std::string nameSpace : {"interop", "root/interop"}) {
         const TClientRun namespaces =
-            Wbemcli({"ei", "-nl", interop + nameSpace + ":CIM_Namespace", "Name"});
+            Wbemcli({"ei", "-nl", interop + "/" + nameSpace + ":CIM_Namespace", "Name"});
         ASSERT_EQ(namespaces.exitCode, 0) << namespaces.err;
         EXPECT_NE(namespaces.out.find("-Name=\"root/cimv2\""), std::string::npos) << namespaces.out;
-        EXPECT_NE(namespaces.out.find("-Name=\"root/interop\""), std::string::npos);
+        EXPECT_NE(namespaces.out.find("-Name=\"" + nameSpace + "\""), std::string::npos);
+        EXPECT_NE(namespaces.out.find("localhost:" + std::to_string(fServer->Port()) + "/" +
+                                      nameSpace + ":CIM_Namespace."),
+                  std::string::npos)
+            << namespaces.out;
+        const std::string other = nameSpace == "interop" ? "root/interop" : "interop";
+        EXPECT_EQ(namespaces.out.find("\"" + other + "\""), std::string::npos) << namespaces.out;
     }
     const TClientRun profiles =
         Wbemcli({"ei", "-nl", interop + "/root/interop:CIM_RegisteredProfile"});

@@ -659,16 +659,35 @@ TEST_F(ServerOperations, PullOperationsHandOutWhatTheEnumerationsDo) {
 }
 
 TEST_F(ServerOperations, TheInteropNamespaceNamesTheServerItsNamespacesAndProfiles) {
-    for (const char* nameSpace : {"root/interop", "interop"}) {
-        const pugi::xml_node result =
-            Answer("EnumerateInstances", ClassName("CIM_Namespace"), nameSpace);
-        std::set<std::string> names;
-        for (pugi::xml_node named = result.child("VALUE.NAMEDINSTANCE"); named;
-             named = named.next_sibling())
-            names.insert(named.child("INSTANCE")
-                             .find_child_by_attribute("PROPERTY", "NAME", "Name")
-                             .child_value("VALUE"));
-        EXPECT_EQ(names, (std::set<std::string>{"root/cimv2", "root/interop"})) << fText;
+    // Under either of its names the namespace lists itself by the name asked in, and every path
+    // names it so: a client lists each namespace once.
+    for (const std::string nameSpace : {"root/interop", "interop", "Interop"}) {
+        const std::string asked = nameSpace == "Interop" ? "interop" : nameSpace;
+        std::multiset<std::string> names;
+        for (const char* method : {"EnumerateInstances", "AssociatorNames"}) {
+            std::string parameters = ClassName("CIM_Namespace");
+            if (std::string(method) == "AssociatorNames") {
+                std::ostringstream manager;
+                Answer("EnumerateInstanceNames", ClassName("CIM_ObjectManager"), nameSpace)
+                    .child("INSTANCENAME")
+                    .print(manager, "", pugi::format_raw);
+                parameters = Parameter("ObjectName", manager.str()) +
+                             ClassParameter("ResultClass", "CIM_Namespace");
+            }
+            const pugi::xml_node result = Answer(method, parameters, nameSpace);
+            for (pugi::xpath_node name : result.select_nodes(".//KEYBINDING[@NAME='Name']"))
+                names.insert(name.node().child_value("KEYVALUE"));
+            for (pugi::xpath_node path : result.select_nodes(".//LOCALNAMESPACEPATH")) {
+                std::string written;
+                for (pugi::xml_node part : path.node().children("NAMESPACE"))
+                    written +=
+                        (written.empty() ? "" : "/") + std::string(part.attribute("NAME").value());
+                EXPECT_EQ(written, asked) << method;
+            }
+        }
+        EXPECT_EQ(names, (std::multiset<std::string>{asked, asked, "root/cimv2", "root/cimv2"}))
+            << nameSpace << "\n"
+            << fText;
     }
     pugi::xml_node result =
         Answer("EnumerateInstances", ClassName("CIM_ObjectManager"), "root/interop");
@@ -676,11 +695,10 @@ TEST_F(ServerOperations, TheInteropNamespaceNamesTheServerItsNamespacesAndProfil
     EXPECT_STREQ(
         manager.find_child_by_attribute("PROPERTY", "NAME", "ElementName").child_value("VALUE"),
         "inventory-host");
-    EXPECT_NE(
-        std::string(
-            manager.find_child_by_attribute("PROPERTY", "NAME", "Description").child_value("VALUE"))
-            .find("9.9"),
-        std::string::npos);
+    // Clients read the version from "Version X.Y.Z" in the description.
+    EXPECT_STREQ(
+        manager.find_child_by_attribute("PROPERTY", "NAME", "Description").child_value("VALUE"),
+        "inventory-host Version 9.9.0");
 
     result = Answer("EnumerateInstances", ClassName("CIM_RegisteredProfile"), "root/interop");
     ASSERT_EQ(Count(result, "VALUE.NAMEDINSTANCE"), 1u);
