@@ -23,6 +23,14 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
     return boost::algorithm::iequals(a, b);
 }
 
+// Names of one namespace: the interop namespace has two.
+bool SameNamespace(const std::string& a, const std::string& b) {
+    const auto rooted = [](const std::string& name) {
+        return EqualNoCase(name, kInteropAlias) ? std::string(kInteropNamespace) : name;
+    };
+    return EqualNoCase(rooted(a), rooted(b));
+}
+
 // "root/cimv2" whatever slashes lead or trail.
 std::string PlainNamespace(std::string path) {
     while (!path.empty() && path.front() == '/') path.erase(0, 1);
@@ -876,12 +884,9 @@ class TOperation {
         if (name.empty() || !Enumerations().Take(name, enumeration))
             throw TCimFault{eCimInvalidEnumerationContext,
                             "no open enumeration " + name + " (finished, closed or expired)"};
-        // The interop namespace's two names are one namespace; the items name the one it was
+        // Pulled under either name of the interop namespace, the items name the one it was
         // opened in.
-        const auto same = [](const std::string& name) {
-            return EqualNoCase(name, kInteropAlias) ? std::string(kInteropNamespace) : name;
-        };
-        if (!EqualNoCase(same(enumeration.nameSpace), same(fNamespace))) {
+        if (!SameNamespace(enumeration.nameSpace, fNamespace)) {
             Enumerations().Return(name, std::move(enumeration));
             throw TCimFault{eCimInvalidEnumerationContext,
                             "enumeration " + name + " belongs to another namespace"};

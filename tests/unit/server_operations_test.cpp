@@ -733,6 +733,21 @@ TEST_F(ServerOperations, TheInteropNamespaceNamesTheServerItsNamespacesAndProfil
     // The inventory's classes are not there, nor the interop classes in root/cimv2.
     EXPECT_EQ(ErrorCode(Answer("GetClass", ClassName("ZORSG_LSIDiskDrive"), "root/interop")), 6);
     EXPECT_EQ(ErrorCode(Answer("GetClass", ClassName("CIM_Namespace"))), 6);
+    // An enumeration opened under one name of the namespace is pulled under the other.
+    Answer("OpenEnumerateInstancePaths", ClassName("CIM_Namespace"), "interop");
+    const std::string context =
+        fDocument.child("CIM")
+            .child("MESSAGE")
+            .child("SIMPLERSP")
+            .child("IMETHODRESPONSE")
+            .find_child_by_attribute("PARAMVALUE", "NAME", "EnumerationContext")
+            .child_value("VALUE");
+    result =
+        Answer("PullInstancePaths",
+               Value("EnumerationContext", context) + Value("MaxObjectCount", "9"), "root/interop");
+    EXPECT_EQ(Count(result, "INSTANCEPATH"), 2u) << fText;
+    EXPECT_NE(fText.find("<LOCALNAMESPACEPATH><NAMESPACE NAME=\"interop\">"), std::string::npos)
+        << fText;
 }
 
 namespace {
