@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 #include "inventory/lsi_vocabulary.h"
 #include "parse/cfggen_reports.h"
@@ -188,16 +189,23 @@ std::vector<TVolumeOperation> readVolumeOperations(const std::string& report) {
 }
 
 void addVolumeOperations(const std::string& statusReport, std::vector<TLogicalItem>& volumes) {
-    for (const TVolumeOperation& operation : readVolumeOperations(statusReport))
-        for (TLogicalItem& volume : volumes) {
-            const auto number = volume.find(eLogVolumeNumber);
-            if (number == volume.end() || number->second != operation.volumeNumber) continue;
-            volume[eLogCurrentOperation] = operation.operation;
-            volume[eLogOperationSize] = operation.size;
-            volume[eLogRemainingSectors] = operation.remaining;
-            volume[eLogPercentComplete] = operation.percent;
-            break;
-        }
+    // The first volume of each number, so that a long report costs one look-up per block.
+    std::unordered_map<std::string, TLogicalItem*> byNumber;
+    for (TLogicalItem& volume : volumes) {
+        const auto number = volume.find(eLogVolumeNumber);
+        if (number != volume.end()) byNumber.emplace(number->second, &volume);
+    }
+    for (const TVolumeOperation& operation : readVolumeOperations(statusReport)) {
+        const auto found = byNumber.find(operation.volumeNumber);
+        if (found == byNumber.end()) continue;
+        TLogicalItem& volume = *found->second;
+        // The first block of a number decides, as the first volume of it takes it.
+        if (volume.count(eLogCurrentOperation) != 0) continue;
+        volume[eLogCurrentOperation] = operation.operation;
+        volume[eLogOperationSize] = operation.size;
+        volume[eLogRemainingSectors] = operation.remaining;
+        volume[eLogPercentComplete] = operation.percent;
+    }
 }
 
 std::vector<TLogicalItem> readSasVolumes(const std::string& section, unsigned int limit) {
