@@ -83,13 +83,11 @@ std::string IdeDriveName(const TIdeDrive& drive) {
                     {"serial", drive.serial}});
 }
 
-std::string OperationText(const TStorageController& controller) {
-    const TBackgroundOperation& operation = controller.operation;
+std::string OperationText(const TStorageController& controller,
+                          const TBackgroundOperation& operation) {
     std::string text = "controller " + controller.deviceID + ": " + operation.name + " running";
     if (!operation.volume.empty()) text += " on volume " + operation.volume;
-    if (operation.percent.known)
-        text += ", " + std::to_string(static_cast<int>(std::floor(operation.percent.value))) +
-                "% complete";
+    if (operation.ratio.known) text += ", " + PercentText(operation.ratio.value) + "% complete";
     return text;
 }
 
@@ -101,10 +99,12 @@ THealthVerdict JudgeHealth(const TStorageModel& model, const THealthFacts& facts
     std::vector<std::string> criticalCounts;
 
     for (const TStorageVolume& volume : model.volumes) {
-        if (!volume.Degraded()) continue;
-        ++degradedVolumes;
+        // A volume being initialised or not activated yet has lost nothing: it wants watching
+        // (or an administrator to activate it), not a new disk.
+        if (!volume.Degraded() && !volume.NotInService()) continue;
+        if (volume.Degraded()) ++degradedVolumes;
         problems.push_back(
-            {eHealthCritical,
+            {volume.Degraded() ? eHealthCritical : eHealthWarning,
              "volume " + volume.deviceID + " of controller " + volume.controller +
                  Details({{"", volume.raidLevel.known ? RaidLevelName(volume.raidLevel.value)
                                                       : std::string()}}) +
@@ -143,8 +143,8 @@ THealthVerdict JudgeHealth(const TStorageModel& model, const THealthFacts& facts
                                                  drive.controller + ": not present"});
     }
     for (const TStorageController& controller : model.controllers)
-        if (controller.hasOperation)
-            problems.push_back({eHealthWarning, OperationText(controller)});
+        for (const TBackgroundOperation& operation : controller.operations)
+            problems.push_back({eHealthWarning, OperationText(controller, operation)});
 
     // What keeps the check from seeing the storage whole.
     if (facts.utilitiesFound == 0)

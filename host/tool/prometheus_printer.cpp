@@ -135,13 +135,15 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
     TFamily progress(
         "lsi_background_operation_progress_ratio",
         "Progress of the background operation (CurrentOperation: rebuild, synchronisation) on "
-        "a volume, PercentComplete / 100; only while one runs.");
+        "a volume, 1 - NumRemainingSectors / LogicalDriveSize, else the percentage complete / "
+        "100; one series per operation, only while it runs.");
     TFamily logicalInfo("lsi_logical_disk_info",
                         "RAID volume, always 1; raid_level is the RAIDLevel code: 0 RAID 0, 1 "
                         "RAID 1, 2 RAID 1E, 3 RAID 10.");
     TFamily logicalStatus(
         "lsi_logical_disk_status",
-        "VolumeStatus code of the RAID volume: 0 okay, 1 degraded, 2 failed, 3 other.");
+        "VolumeStatus code of the RAID volume: 0 okay, 1 degraded, 2 failed, 3 other, 4 "
+        "initializing, 5 inactive.");
     TFamily logicalSize("lsi_logical_disk_size_bytes",
                         "Size of the RAID volume in bytes (BlockSize, published in MB).");
     TFamily physicalInfo("lsi_physical_disk_info",
@@ -209,12 +211,12 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
                             {"firmware_version", controller.firmware},
                             {"bios_version", controller.bios}},
                            1, 1);
-        const TBackgroundOperation& operation = controller.operation;
-        if (controller.hasOperation && operation.percent.known)
-            progress.Set({{"controller", controller.deviceID},
-                          {"volume", operation.volume},
-                          {"operation", operation.name}},
-                         operation.percent.value / 100);
+        for (const TBackgroundOperation& operation : controller.operations)
+            if (operation.ratio.known)
+                progress.Set({{"controller", controller.deviceID},
+                              {"volume", operation.volume},
+                              {"operation", operation.name}},
+                             operation.ratio.value);
     }
     for (const TStorageVolume& volume : model.volumes) {
         const TLabels labels = {{"controller", volume.controller}, {"volume", volume.deviceID}};

@@ -3,7 +3,10 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 
 using namespace NZORVYN20;
@@ -116,6 +119,37 @@ std::vector<std::string> NumbersIn(const std::string& text) {
     return numbers;
 }
 
+// The operation an instance publishes (CurrentOperation set and not "None"), with its
+// progress; false when none runs.
+bool ReadOperation(const TPublishedProperties& p, TBackgroundOperation& operation) {
+    operation.name = TextOf(p, "CurrentOperation");
+    if (operation.name.empty() || strcasecmp(operation.name.c_str(), "None") == 0) return false;
+    double size = 0, remaining = 0, percent = 0;
+    const std::string printed = TextOf(p, "PercentCompleteText");
+    char* end = nullptr;
+    const double printedPercent = std::strtod(printed.c_str(), &end);
+    if (NumberOf(p, "LogicalDriveSize", size) && size > 0 &&
+        NumberOf(p, "NumRemainingSectors", remaining) && remaining <= size)
+        operation.ratio.Set(1 - remaining / size);
+    else if (end != printed.c_str() && std::isfinite(printedPercent))
+        operation.ratio.Set(printedPercent / 100);
+    else if (NumberOf(p, "PercentComplete", percent))
+        operation.ratio.Set(percent / 100);
+    if (operation.ratio.known)
+        operation.ratio.value = std::min(std::max(operation.ratio.value, 0.0), 1.0);
+    return true;
+}
+
+// A SAS device whose OtherIdentifyingInfo names it by its slot alone has no target.
+bool NamedBySlotAlone(const TPublishedProperties& p) {
+    const TPublishedProperties::const_iterator found = p.find("OtherIdentifyingInfo");
+    if (found == p.end() || !found->second.IsArray()) return false;
+    const TCIMValue::TArrayView info = found->second.GetArray();
+    if (info.size() < 2) return false;
+    const std::string_view where = info.TextAt(1);
+    return where.compare(0, 5, "Slot:") == 0 && where.find("Target ID:") == std::string::npos;
+}
+
 // Appends a volume, device, array or drive with its DeviceID and the controller that names.
 template <typename TItem>
 TItem& Added(std::vector<TItem>& items, const std::string& deviceID) {
@@ -145,6 +179,50 @@ bool DescribesClass(const std::string& className) {
     return false;
 }
 
+// The operation a controller publishes, before its volume is known.
+struct TPublishedOperation {
+    size_t controller = 0;  // its position in the model
+    TBackgroundOperation operation;
+    TMaybe<long long> volumeID;
+    TMaybe<long long> logicalDrive;  // LogicalDriveInProgress
+};
+
+// The controller's volume whose number equals wanted, "" when none or several do.
+template <typename TNumberOf>
+std::string VolumeNumbered(const TStorageController& controller, const TMaybe<long long>& wanted,
+                           const std::vector<TStorageVolume>& volumes, TNumberOf numberOf) {
+    if (!wanted.known) return "";
+    std::string found;
+    for (const TStorageVolume& volume : volumes) {
+        const TMaybe<long long>& number = numberOf(volume);
+        if (volume.controller != controller.deviceID || !number.known ||
+            number.value != wanted.value)
+            continue;
+        // Two volumes of the same number (IDs past the uint8 range all read as 0) cannot tell
+        // which one runs the operation.
+        if (!found.empty() && found != volume.deviceID) return "";
+        found = volume.deviceID;
+    }
+    return found;
+}
+
+// The volume a controller's operation runs on: the one whose VolumeNumber is the logical drive
+// in progress (the STATUS block's number); on the SAS families, failing that, the one whose
+// VolumeID is the controller's.
+std::string OperationVolume(const TStorageController& controller,
+                            const TPublishedOperation& published,
+                            const std::vector<TStorageVolume>& volumes) {
+    const bool parallel = controller.lsiType.known && controller.lsiType.value == 0;
+    if (published.logicalDrive.known && (parallel || published.logicalDrive.value > 0)) {
+        const std::string byNumber =
+            VolumeNumbered(controller, published.logicalDrive, volumes,
+                           [](const TStorageVolume& volume) { return volume.number; });
+        if (!byNumber.empty() || parallel) return byNumber;
+    }
+    return VolumeNumbered(controller, published.volumeID, volumes,
+                          [](const TStorageVolume& volume) { return volume.volumeID; });
+}
+
 }  // namespace
 
 std::string DiskStateName(int state) {
@@ -155,8 +233,24 @@ std::string DiskStateName(int state) {
 }
 
 std::string VolumeStatusName(int status) {
-    static const char* const kNames[] = {"okay", "degraded", "failed"};
-    return status >= 0 && status <= 2 ? kNames[status] : "other";
+    static const char* const kNames[] = {"okay",  "degraded",     "failed",
+                                         "other", "initializing", "inactive"};
+    return status >= eVolumeOkay && status <= eVolumeInactive ? kNames[status] : "other";
+}
+
+std::string PercentText(double ratio) {
+    // Hundredths, rounded down (a hair of slack for ratios made from printed decimals), so
+    // that no operation reads as done before it is.
+    const long long hundredths =
+        static_cast<long long>(std::floor(std::min(std::max(ratio, 0.0), 1.0) * 10000 + 1e-6));
+    std::string text = std::to_string(hundredths / 100);
+    const long long decimals = hundredths % 100;
+    if (decimals != 0) {
+        text += '.';
+        text += static_cast<char>('0' + decimals / 10);
+        if (decimals % 10 != 0) text += static_cast<char>('0' + decimals % 10);
+    }
+    return text;
 }
 
 std::string RaidLevelName(int level) {
@@ -220,6 +314,8 @@ TStorageModel::TStorageModel(const std::vector<TPublishedInstance>& instances) {
             objects[added.first->second] = &instance;
     }
 
+    std::vector<TPublishedOperation> controllerOperations;
+
     // Versions that the controllers refer to.
     std::map<std::string, std::string> firmware, bios;            // by controller DeviceID
     std::map<std::vector<std::string>, std::string> ideFirmware;  // by drive numbers
@@ -250,18 +346,13 @@ TStorageModel::TStorageModel(const std::vector<TPublishedInstance>& instances) {
             controller.model = TrimmedTextOf(p, "ControllerType");
             controller.firmware = firmware[deviceID];
             controller.bios = bios[deviceID];
-            controller.operation.name = TextOf(p, "CurrentOperation");
-            // A status report that says "None" runs no operation.
-            controller.hasOperation = !controller.ide && !controller.operation.name.empty() &&
-                                      strcasecmp(controller.operation.name.c_str(), "None") != 0;
-            if (controller.hasOperation) {
-                double percent = 0;
-                if (NumberOf(p, "PercentComplete", percent))
-                    controller.operation.percent.Set(percent < 0     ? 0
-                                                     : percent > 100 ? 100
-                                                                     : percent);
-                Read(p, "VolumeID", controller.operationVolumeID);
-                Read(p, "LogicalDriveInProgress", controller.operationLogicalDrive);
+            // The operation the controller publishes, and what its volume is found by.
+            TPublishedOperation published;
+            published.controller = controllers.size();
+            if (!controller.ide && ReadOperation(p, published.operation)) {
+                Read(p, "VolumeID", published.volumeID);
+                Read(p, "LogicalDriveInProgress", published.logicalDrive);
+                controllerOperations.push_back(published);
             }
             controllers.push_back(controller);
         } else if (className == kLogicalDisk) {
@@ -272,11 +363,13 @@ TStorageModel::TStorageModel(const std::vector<TPublishedInstance>& instances) {
             Read(p, "VolumeNumber", volume.number);
             Read(p, "VolumeID", volume.volumeID);
             volume.members = TrimmedTextOf(p, "PhysicalHardDisks");
+            volume.hasOperation = ReadOperation(p, volume.operation);
+            if (volume.hasOperation) volume.operation.volume = volume.deviceID;
         } else if (className == kDiskDrive) {
             TStorageDisk& disk = Added(disks, deviceID);
             disk.enclosure = NumberText(p, "EnclosureNum");
             disk.slot = NumberText(p, "SlotID");
-            disk.target = NumberText(p, "TargetID");
+            if (!NamedBySlotAlone(p)) disk.target = NumberText(p, "TargetID");
             Read(p, "State", disk.state);
             Read(p, "DeviceType", disk.deviceType);
             disk.model = TrimmedTextOf(p, "ModelNumber");
@@ -309,28 +402,20 @@ TStorageModel::TStorageModel(const std::vector<TPublishedInstance>& instances) {
         }
     }
 
-    // The volume a background operation runs on: by VolumeID on the cfggen families, by the
-    // number of the logical drive in progress on the LSI53C1020/1030 family (LSIType 0).
-    for (TStorageController& controller : controllers) {
-        if (!controller.hasOperation) continue;
-        const bool parallel = controller.lsiType.known && controller.lsiType.value == 0;
-        const TMaybe<long long>& wanted =
-            parallel ? controller.operationLogicalDrive : controller.operationVolumeID;
-        if (!wanted.known) continue;
-        std::string found;
-        bool ambiguous = false;
-        for (const TStorageVolume& volume : volumes) {
-            const TMaybe<long long>& number = parallel ? volume.number : volume.volumeID;
-            if (volume.controller == controller.deviceID && number.known &&
-                number.value == wanted.value) {
-                // Two volumes of the same number (IDs past the uint8 range all read as 0)
-                // cannot tell which one runs the operation.
-                if (!found.empty() && found != volume.deviceID) ambiguous = true;
-                found = volume.deviceID;
-            }
-        }
-        controller.operation.volume = ambiguous ? std::string() : found;
+    // The operations of each controller: those its volumes publish, each on its own volume;
+    // else the one it publishes itself.
+    for (TStorageController& controller : controllers)
+        for (const TStorageVolume& volume : volumes)
+            if (volume.hasOperation && volume.controller == controller.deviceID)
+                controller.operations.push_back(volume.operation);
+    for (TPublishedOperation& published : controllerOperations) {
+        TStorageController& controller = controllers[published.controller];
+        if (!controller.operations.empty()) continue;
+        published.operation.volume = OperationVolume(controller, published, volumes);
+        controller.operations.push_back(published.operation);
     }
+    for (TStorageController& controller : controllers)
+        controller.hasOperation = !controller.operations.empty();
 
     // A MegaIDE array misses a member whose drive id is 255 or whose drive is not present.
     for (TIdeArray& array : ideArrays)

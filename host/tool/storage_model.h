@@ -20,7 +20,8 @@ struct TPublishedInstance {
 // The words of the published codes. Label names use underscores, the table blanks.
 // State of a SCSI or SAS device: 1 online ... 10 out_of_sync; anything else unknown.
 std::string DiskStateName(int state);
-// VolumeStatus of a RAID volume: 0 okay, 1 degraded, 2 failed, anything else other.
+// VolumeStatus of a RAID volume: 0 okay, 1 degraded, 2 failed, 3 other, 4 initializing,
+// 5 inactive; any other code other.
 std::string VolumeStatusName(int status);
 // RAIDLevel of a RAID volume (RAID 0, RAID 1, RAID 1E, RAID 10) and of a MegaIDE array (stripe,
 // mirror, RAID 10, spare); "" for an unknown code.
@@ -44,6 +45,14 @@ enum EDiskState {
     eStateRebuilding = 9,
     eStateOutOfSync = 10
 };
+enum EVolumeStatus {
+    eVolumeOkay = 0,
+    eVolumeDegraded = 1,
+    eVolumeFailed = 2,
+    eVolumeOther = 3,
+    eVolumeInitializing = 4,
+    eVolumeInactive = 5
+};
 const int kHardDiskType = 14;
 // The drive id of a MegaIDE slot without a drive.
 const long long kNoIdeDrive = 255;
@@ -61,9 +70,14 @@ struct TMaybe {
 
 struct TBackgroundOperation {
     std::string name;  // CurrentOperation: Rebuild, Synchronize, ...
-    TMaybe<double> percent;
+    // From 0 to 1: 1 - NumRemainingSectors / LogicalDriveSize when the sector counts are
+    // published, else the percentage (PercentCompleteText to its decimals, else
+    // PercentComplete) / 100.
+    TMaybe<double> ratio;
     std::string volume;  // the DeviceID of the volume it runs on, "" when none is published
 };
+// A progress ratio as a percentage for people, rounded down to two decimals ("4.19").
+std::string PercentText(double ratio);
 
 struct TStorageController {
     std::string deviceID;
@@ -72,11 +86,10 @@ struct TStorageController {
     std::string model;    // ControllerType
     std::string firmware;
     std::string bios;
-    bool hasOperation = false;  // CurrentOperation is set and not "None"
-    TBackgroundOperation operation;
-    // What the operation's volume is found by: VolumeID for SAS, the number otherwise.
-    TMaybe<long long> operationVolumeID;
-    TMaybe<long long> operationLogicalDrive;
+    bool hasOperation = false;  // an operation runs: operations is not empty
+    // Every operation that runs on the controller: those its volumes publish, else the one the
+    // controller publishes (CurrentOperation set and not "None").
+    std::vector<TBackgroundOperation> operations;
 };
 
 struct TStorageVolume {
@@ -88,13 +101,23 @@ struct TStorageVolume {
     TMaybe<long long> number;    // VolumeNumber
     TMaybe<long long> volumeID;  // VolumeID (SAS)
     std::string members;         // PhysicalHardDisks as published
-    bool Degraded() const { return status.known && status.value != 0; }
+    bool hasOperation = false;   // the volume publishes the operation that runs on it
+    TBackgroundOperation operation;
+    // Initializing or inactive: not in service yet, though nothing failed.
+    bool NotInService() const {
+        return status.known &&
+               (status.value == eVolumeInitializing || status.value == eVolumeInactive);
+    }
+    // Any other status than okay: degraded, failed, other.
+    bool Degraded() const { return status.known && status.value != eVolumeOkay && !NotInService(); }
 };
 
 struct TStorageDisk {
     std::string deviceID;
     std::string controller;
-    std::string enclosure, slot, target;  // "" when the instance carries no value
+    // "" when the instance carries no value; no target either when OtherIdentifyingInfo names
+    // the device by its slot alone (the report gave none, and TargetID is a default).
+    std::string enclosure, slot, target;
     TMaybe<int> state;
     TMaybe<long long> deviceType;  // published as a uint32
     std::string model, serial, firmware;

@@ -77,14 +77,10 @@ TCell DiskStateCell(const TStorageDisk& disk) {
     return TCell(words, disk.state.value == eStateOnline ? eMarkGood : eMarkNone);
 }
 
-std::string OperationText(const TStorageController& controller) {
-    if (!controller.hasOperation) return "none";
-    const TBackgroundOperation& operation = controller.operation;
+std::string OperationText(const TBackgroundOperation& operation) {
     std::string text = operation.name;
     if (!operation.volume.empty()) text += " on " + operation.volume;
-    if (operation.percent.known)
-        text += ", " + std::to_string(static_cast<int>(std::floor(operation.percent.value))) +
-                "% complete";
+    if (operation.ratio.known) text += ", " + PercentText(operation.ratio.value) + "% complete";
     return text;
 }
 
@@ -93,10 +89,11 @@ void WriteController(std::string& out, const TStorageModel& model,
     out += controller.deviceID + "  " + OrDash(controller.model) + "\n";
     std::vector<TRow> facts = {{TCell("Firmware"), TCell(OrDash(controller.firmware))},
                                {TCell("BIOS"), TCell(OrDash(controller.bios))}};
-    if (!controller.ide)
-        facts.push_back(
-            {TCell("Operation"),
-             TCell(OperationText(controller), controller.hasOperation ? eMarkWarning : eMarkNone)});
+    // One line for each operation that runs.
+    if (!controller.ide && controller.operations.empty())
+        facts.push_back({TCell("Operation"), TCell("none")});
+    for (const TBackgroundOperation& operation : controller.operations)
+        facts.push_back({TCell("Operation"), TCell(OperationText(operation), eMarkWarning)});
     WriteColumns(out, facts, colour, "  ");
 
     std::vector<TRow> volumes = {
@@ -104,7 +101,9 @@ void WriteController(std::string& out, const TStorageModel& model,
     for (const TStorageVolume& volume : model.volumes) {
         if (volume.controller != controller.deviceID) continue;
         const TCell status = volume.status.known ? TCell(VolumeStatusName(volume.status.value),
-                                                         volume.Degraded() ? eMarkBad : eMarkGood)
+                                                         volume.Degraded()       ? eMarkBad
+                                                         : volume.NotInService() ? eMarkWarning
+                                                                                 : eMarkGood)
                                                  : TCell("-");
         volumes.push_back(
             {TCell(volume.deviceID),

@@ -29,7 +29,7 @@ void TLSIOutputParser::assignListRows(unsigned int first, const std::string& uti
                                  std::to_string(number) + "; its SubSys Dev ID is left out");
             continue;
         }
-        listFields[index] = TListField{*row, listDevIdColumn, listDevIdWidth};
+        listFields[index] = TListField{*row, listDevIdColumn, listDevIdWidth, listDevIdWord};
     }
 }
 
@@ -44,6 +44,7 @@ void TLSIOutputParser::TLSIDiscoverIrcu(const std::string& program, const std::s
     listRows.clear();
     listDevIdColumn = 0;
     listDevIdWidth = 0;
+    listDevIdWord = -1;
     const unsigned int first = controllerCount;
 
     bool scanEnded = false;

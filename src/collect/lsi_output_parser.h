@@ -158,6 +158,7 @@ class TLSIOutputParser {
     std::vector<std::string> listRows;
     unsigned int listDevIdColumn = 0;
     unsigned int listDevIdWidth = 0;
+    int listDevIdWord = -1;  // TListTable::devIdWord of the last LIST table
     std::vector<std::string> statusReports;
     std::vector<std::string> logicalSections;
     std::vector<std::string> physicalSections;

@@ -153,4 +153,5 @@ void TLSIOutputParser::TLSISort1064ListOpt(std::string& list, const std::string&
     listRows = std::move(table.rows);
     listDevIdColumn = table.devIdColumn;
     listDevIdWidth = table.devIdWidth;
+    listDevIdWord = table.devIdWord;
 }

@@ -47,7 +47,8 @@ void TLSIOutputParser::TLSIControllerParser::TLSIGetControllerStatus(unsigned in
                                                                      TLSIController& controller) {
     const std::string* report = sectionAt(sectionOwner.statusReports, index);
     if (report == nullptr) return;
-    store(controller, sectionOwner.lsiType == eLsi1064 ? lsiparse::readCfggenStatus(*report)
+    // A SAS report names the volume of each operation by its block: every block is read.
+    store(controller, sectionOwner.lsiType == eLsi1064 ? lsiparse::readSasStatus(*report)
                                                        : lsiparse::readCfg1030Status(*report));
 }
 
@@ -65,6 +66,9 @@ void TLSIOutputParser::TLSIControllerParser::TLSIGetLogicalDevice(unsigned int i
         // SAS sections are read in the layout they are written in, cfggen's or the later one.
         volumes = type == eLsi1064 ? lsiparse::readSasVolumes(*section, limit)
                                    : lsiparse::readCfg1030Volumes(*section, limit);
+        // Each volume with the operation its STATUS block shows running.
+        const std::string* status = sectionAt(sectionOwner.statusReports, index);
+        if (type == eLsi1064 && status != nullptr) lsiparse::addVolumeOperations(*status, volumes);
     }
     volumeCount = static_cast<unsigned int>(volumes.size());
     for (TLogicalItem& volume : volumes) controller.setLogicalInformation(std::move(volume));

@@ -39,6 +39,12 @@ enum eLsiLogicalInformation {
     eLogStripeSize = 5,
     eLogTotalStripe = 6,
     eLogVolumeID = 7,
+    // The background operation a SAS STATUS report shows running on the volume, from the
+    // report's block of the same volume number; absent when none runs.
+    eLogCurrentOperation = 8,
+    eLogOperationSize = 9,  // the volume size in sectors, as the block prints it
+    eLogRemainingSectors = 10,
+    eLogPercentComplete = 11,  // as printed, "4.19%"
 };
 
 enum eLsiPhysicalInformation {

@@ -1,6 +1,7 @@
 #include "parse/cfggen_reports.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "inventory/lsi_vocabulary.h"
 #include "inventory/plugin_log.h"
@@ -27,10 +28,35 @@ TDisplaySections splitDisplayReport(const std::string& report) {
     return sections;
 }
 
+namespace {
+
+// The blank-separated column of a line of dashes that stands under column..column+width of the
+// heading above it; -1 when none does.
+int dashRunUnder(std::string_view dashes, size_t column, size_t width) {
+    int run = 0;
+    for (size_t start = dashes.find('-'); start != std::string_view::npos; ++run) {
+        const size_t end = std::min(dashes.find_first_not_of('-', start), dashes.size());
+        if (start < column + width && column < end) return run;
+        start = dashes.find('-', end);
+    }
+    return -1;
+}
+
+// A data row of the " Index" layout: its first field is the controller's index.
+bool isIndexRow(std::string_view line) {
+    const size_t first = line.find_first_not_of(" \t");
+    return first != std::string_view::npos && line[first] >= '0' && line[first] <= '9';
+}
+
+}  // namespace
+
 TListTable readListTable(std::string& list, const std::string& utility, unsigned int limit) {
     TListTable table;
+    // Every line end (CR, LF, CR LF) reads as an LF before the table's columns are counted.
+    list = withLineFeeds(std::move(list));
     size_t tableStart = list.find(controllerListIocNum);
-    if (tableStart == std::string::npos) {
+    const bool indexLayout = tableStart == std::string::npos;
+    if (indexLayout) {
         // The later utilities' table is headed by "Index", indented: its columns count from
         // the start of the heading's line, as the data rows' do.
         tableStart = list.find(ircuListIndex);
@@ -40,7 +66,6 @@ TListTable readListTable(std::string& list, const std::string& utility, unsigned
         tableStart = lineEnd == std::string::npos ? 0 : lineEnd + 1;
     }
     list.erase(0, tableStart);
-    list = withLineFeeds(std::move(list));
     const std::string unexpected = utility + " LIST output not as expected";
     table.present = true;
 
@@ -59,18 +84,27 @@ TListTable readListTable(std::string& list, const std::string& utility, unsigned
             lsiLog(kLogInfo, unexpected);
             return table;
         }
+        // The later utilities print their rows a few columns left of the headings, so their
+        // rows are read by blank-separated columns: the one whose dashes stand under "Dev ID".
+        if (line == 1 && indexLayout)
+            table.devIdWord =
+                dashRunUnder(std::string_view(list).substr(0, end), devIdColumn, table.devIdWidth);
         list.erase(0, end + 1);
     }
 
-    // One row per line; a last line without its line end is not a row.
+    // One row per line; a last line without its line end is not a row. In the " Index" layout
+    // only lines that begin with an index are rows: the heading may stand again before each
+    // adapter's row.
     size_t rowStart = 0;
     unsigned int row = 0;
     for (size_t end = list.find('\n'); end != std::string::npos && row < limit;
          end = list.find('\n', rowStart)) {
-        table.rows.push_back(list.substr(rowStart, end + 1 - rowStart));
+        const std::string_view line = std::string_view(list).substr(rowStart, end + 1 - rowStart);
+        rowStart = end + 1;
+        if (indexLayout && table.devIdWord >= 0 && !isIndexRow(line)) continue;
+        table.rows.emplace_back(line);
         lsiLog(kLogTrace, utility + " LIST controller " + std::to_string(row));
         ++row;
-        rowStart = end + 1;
     }
     list.erase(0, rowStart);
     return table;

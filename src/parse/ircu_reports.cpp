@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 #include "inventory/lsi_vocabulary.h"
 #include "parse/cfggen_reports.h"
@@ -15,6 +16,37 @@ namespace lsiparse {
 namespace {
 
 const char* const kEnclosureServicesCode = "2";
+// A volume block of a STATUS report; DISPLAY writes its own "IR volume" in lower case.
+const std::string kStatusVolume = "IR Volume ";
+
+struct TStatusBlock {
+    std::string number;
+    std::string text;
+};
+
+// The "IR Volume N" blocks of a STATUS report, each up to the next one.
+std::vector<TStatusBlock> statusBlocks(const std::string& report) {
+    std::vector<TStatusBlock> blocks;
+    const std::string text = withLineFeeds(report);
+    size_t start = text.find(kStatusVolume);
+    while (start != std::string::npos) {
+        const size_t next = text.find(kStatusVolume, start + kStatusVolume.size());
+        TStatusBlock block;
+        block.text = text.substr(start, next == std::string::npos ? next : next - start);
+        TLSIWorkingText heading(block.text);
+        block.number = parseValue(heading, kStatusVolume);
+        blocks.push_back(std::move(block));
+        start = next;
+    }
+    return blocks;
+}
+
+const std::string& valueOf(const TControllerValues& values, eLsiControllerInformation key) {
+    static const std::string none;
+    for (const auto& value : values)
+        if (value.first == key) return value.second;
+    return none;
+}
 
 // The members listed after the volume just read, up to the next volume's first line.
 std::string readMembers(TLSIWorkingText& text) {
@@ -67,11 +99,13 @@ TPhysicalItem readDeviceBlock(std::string_view block, TLSIWorkingText& text) {
     device[ePhysInquiryData] = value(phys1064DeviceID);
     device[ePhysModelNumber] = value(phys1064Model);
     device[ePhysFirmwareRevision] = value(phys1064Firmware);
+    // The later layout prints an enclosure services device's serial as any device's; it has
+    // no FRU/CRU or part number lines.
     if (!enclosureServices) {
         device[ePhysFruCru] = value(phys1064ZORFru);
         device[ePhysPartNumber] = value(phys1064ZORPartNum);
-        device[ePhysSerialNo] = value(phys1064Serial);
     }
+    device[ePhysSerialNo] = value(phys1064Serial);
     device[ePhysProtocol] = value(phys1064Protocol);
     device[ePhysDriveType] = value(phys1064DriveType);
     return device.item();
@@ -117,6 +151,61 @@ TDeviceSection readIrcuDevices(const std::string& section, unsigned int limit) {
         start = next;
     }
     return result;
+}
+
+TControllerValues readSasStatus(const std::string& report) {
+    const std::vector<TStatusBlock> blocks = statusBlocks(report);
+    if (blocks.empty()) return readStatusReport(eLsi1064, report);
+    TControllerValues first;
+    for (const TStatusBlock& block : blocks) {
+        TControllerValues values = readStatusReport(eLsi1064, block.text);
+        if (valueOf(values, eCtrlCurrentOperation).empty()) {
+            if (first.empty()) first = std::move(values);
+            continue;
+        }
+        for (auto& value : values)
+            if (value.first == eCtrlLogicalDriveInProgress && value.second.empty())
+                value.second = block.number;
+        return values;
+    }
+    return first;
+}
+
+std::vector<TVolumeOperation> readVolumeOperations(const std::string& report) {
+    std::vector<TVolumeOperation> operations;
+    for (const TStatusBlock& block : statusBlocks(report)) {
+        const TControllerValues values = readStatusReport(eLsi1064, block.text);
+        TVolumeOperation operation;
+        operation.operation = valueOf(values, eCtrlCurrentOperation);
+        if (operation.operation.empty()) continue;
+        operation.volumeNumber = block.number;
+        operation.size = valueOf(values, eCtrlLogicalDriveSize);
+        operation.remaining = valueOf(values, eCtrlNumRemainingSectors);
+        if (block.text.find(controllerStatPercentComp) != std::string::npos)
+            operation.percent = valueOf(values, eCtrlPercentComplete);
+        operations.push_back(std::move(operation));
+    }
+    return operations;
+}
+
+void addVolumeOperations(const std::string& statusReport, std::vector<TLogicalItem>& volumes) {
+    // The first volume of each number, so that a long report costs one look-up per block.
+    std::unordered_map<std::string, TLogicalItem*> byNumber;
+    for (TLogicalItem& volume : volumes) {
+        const auto number = volume.find(eLogVolumeNumber);
+        if (number != volume.end()) byNumber.emplace(number->second, &volume);
+    }
+    for (const TVolumeOperation& operation : readVolumeOperations(statusReport)) {
+        const auto found = byNumber.find(operation.volumeNumber);
+        if (found == byNumber.end()) continue;
+        TLogicalItem& volume = *found->second;
+        // The first block of a number decides, as the first volume of it takes it.
+        if (volume.count(eLogCurrentOperation) != 0) continue;
+        volume[eLogCurrentOperation] = operation.operation;
+        volume[eLogOperationSize] = operation.size;
+        volume[eLogRemainingSectors] = operation.remaining;
+        volume[eLogPercentComplete] = operation.percent;
+    }
 }
 
 std::vector<TLogicalItem> readSasVolumes(const std::string& section, unsigned int limit) {

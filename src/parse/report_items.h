@@ -35,6 +35,10 @@ struct TListTable {
     std::vector<std::string> rows;
     unsigned int devIdColumn = 0;
     unsigned int devIdWidth = 0;
+    // A table of blank-separated columns (the later utilities' " Index" layout, whose rows do
+    // not stand under their headings): the "Dev ID" column counted from 0; -1 when the field is
+    // read at devIdColumn.
+    int devIdWord = -1;
 };
 
 // Where a LIST row's subsystem device ID stands; no row leaves it unread.
@@ -42,6 +46,7 @@ struct TListField {
     std::string row;
     unsigned int column = 0;
     unsigned int width = 0;
+    int word = -1;  // the blank-separated column, when not -1 (TListTable::devIdWord)
 };
 
 // The devices of a physical-device section, and what the section says of its controller.

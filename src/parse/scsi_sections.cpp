@@ -127,7 +127,10 @@ TControllerValues readControllerSection(eLsiType type, const std::string& sectio
     }
 
     if (!list.row.empty()) {
-        values.emplace_back(eCtrlSubSysDevID, parseListOpt(list.row, list.column, list.width));
+        values.emplace_back(eCtrlSubSysDevID,
+                            list.word >= 0
+                                ? listWord(list.row, static_cast<unsigned int>(list.word))
+                                : parseListOpt(list.row, list.column, list.width));
     }
     return values;
 }

@@ -1,5 +1,7 @@
 #include "parse/text_scanning.h"
 
+#include <algorithm>
+
 #include "inventory/lsi_vocabulary.h"
 #include "inventory/plugin_log.h"
 
@@ -101,6 +103,17 @@ std::string parseListOpt(const std::string& line, unsigned int start, unsigned i
     // A row that ends before the column holds no field.
     if (start >= line.size()) return "";
     return removeSpaces(line.substr(start, length));
+}
+
+std::string listWord(std::string_view line, unsigned int word) {
+    const char* const blanks = " \t\r\n";
+    size_t start = line.find_first_not_of(blanks);
+    for (unsigned int k = 0; start != std::string_view::npos; ++k) {
+        const size_t end = std::min(line.find_first_of(blanks, start), line.size());
+        if (k == word) return cleanValue(line.substr(start, end - start));
+        start = line.find_first_not_of(blanks, end);
+    }
+    return "";
 }
 
 void removeRightPastSomething(TLSIWorkingText& text, const std::string& marker) {

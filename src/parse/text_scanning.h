@@ -25,6 +25,9 @@ bool checkColonProp(std::string_view text, const std::string& marker);
 unsigned int countPhrase(std::string_view text, const std::string& phrase);
 // The cleaned field of a LIST row at column start; "" for a parallel-SCSI row.
 std::string parseListOpt(const std::string& line, unsigned int start, unsigned int length);
+// The cleaned word-th blank-separated field of a LIST row, counted from 0; "" when the row has
+// fewer fields.
+std::string listWord(std::string_view line, unsigned int word);
 // Consumes through the line of marker, keeping a line end right after its colon.
 void removeRightPastSomething(TLSIWorkingText& text, const std::string& marker);
 // The PCI bus text and the two-character device number of a MegaIDE report.

@@ -45,7 +45,17 @@ std::string physicalDeviceType(const std::string& value) {
 }
 
 std::string logicalDeviceStatus(const std::string& value) {
-    return classify(value, {{"Okay", "0"}, {"Degraded", "1"}, {"Failed", "2"}}, "3");
+    // The later utilities' "Online (ONL)" is a well volume (a RAID 0 has no redundancy to lose);
+    // a volume being initialised and one not activated (foreign, or imported and not yet in
+    // use) have codes of their own rather than "other".
+    return classify(value,
+                    {{"Okay", "0"},
+                     {"Degraded", "1"},
+                     {"Failed", "2"},
+                     {"Online", "0"},
+                     {"Initializing", "4"},
+                     {"Inactive", "5"}},
+                    "3");
 }
 
 std::string raidLevel(const std::string& value) {

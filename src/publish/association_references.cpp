@@ -110,6 +110,17 @@ bool readNumberPair(const std::string& text, const std::string& prefix, const st
     return true;
 }
 
+// The controller an identifier belongs to: the first number in it, N of every composed
+// identifier (LSISCSIController3Volume1, LSI Disk Firmware3Physical2, LSIIDE Bios1); "" when
+// it holds none.
+std::string_view controllerNumberIn(std::string_view identifier) {
+    const size_t start = identifier.find_first_of("0123456789");
+    if (start == std::string_view::npos) return std::string_view();
+    size_t end = start;
+    while (end < identifier.size() && identifier[end] >= '0' && identifier[end] <= '9') ++end;
+    return identifier.substr(start, end - start);
+}
+
 // Creates and publishes association instances through one class of the request.
 class TAssociationPublisher {
   public:
@@ -211,20 +222,28 @@ int publishMatching(const TMatchingClass& entry, lsipublish::TAssociationContext
     TInstanceList partners = enumerate(context.ns, entry.partner, inputs.classContext);
     if (controllers.empty() || partners.empty()) return 0;
 
-    std::unordered_map<unsigned int, std::vector<ICIMInstance*> > partnersByNumber;
+    // A partner belongs to the controller that its record's number and its identifier's N both
+    // name: controllers of different utilities share numbers (each utility counts from 0), and
+    // N, their place in the inventory, tells them apart.
+    typedef std::pair<unsigned int, std::string> TOwner;
+    std::map<TOwner, std::vector<ICIMInstance*> > partnersByOwner;
     for (TInstance& partner : partners) {
         unsigned int number = 0;
-        if (partner && records.FirstNumber(textOf(*partner, entry.partnerKey), number))
-            partnersByNumber[number].push_back(partner.get());
+        if (!partner) continue;
+        const std::string key = textOf(*partner, entry.partnerKey);
+        if (records.FirstNumber(key, number))
+            partnersByOwner[TOwner(number, std::string(controllerNumberIn(key)))].push_back(
+                partner.get());
     }
 
     TAssociationPublisher publisher(context.classes, context.className, entry.antecedentFirst);
     for (TInstance& controller : controllers) {
         unsigned int controllerNum = 0;
         if (!controller || !readNumber(*controller, "ControllerNum", controllerNum)) continue;
-        std::unordered_map<unsigned int, std::vector<ICIMInstance*> >::iterator group =
-            partnersByNumber.find(controllerNum);
-        if (group == partnersByNumber.end()) continue;
+        const TOwner owner(controllerNum,
+                           std::string(controllerNumberIn(textOf(*controller, "DeviceID"))));
+        std::map<TOwner, std::vector<ICIMInstance*> >::iterator group = partnersByOwner.find(owner);
+        if (group == partnersByOwner.end()) continue;
         const TCIMReference controllerRef = controller->GetReference(TCIMContext());
         for (ICIMInstance* partner : group->second) {
             const TCIMReference partnerRef = partner->GetReference(TCIMContext());

@@ -4,6 +4,7 @@
 
 #include "inventory/lsi_information.h"
 #include "inventory/lsi_vocabulary.h"
+#include "publish/cim_value_conversion.h"
 #include "publish/instance_identifiers.h"
 #include "publish/publication.h"
 
@@ -24,8 +25,14 @@ void createAssociations() {
     for (unsigned int i = 0; i < controllers.size(); ++i) {
         const TLSIController& controller = controllers[i];
         const std::string n = std::to_string(i + 1);
-        const int number = (family == eLsi1030 || family == eLsiIDE) ? static_cast<int>(i + 1)
-                                                                     : static_cast<int>(i);
+        // A SAS controller of a later utility than cfggen is numbered by its own utility, as
+        // it publishes ControllerNum; cfggen's own are numbered by their position.
+        const std::string& utilityNumber = controller.controllerText(eCtrlNum);
+        int number = (family == eLsi1030 || family == eLsiIDE) ? static_cast<int>(i + 1)
+                                                               : static_cast<int>(i);
+        if (family == eLsi1064 && !utilityNumber.empty())
+            number =
+                static_cast<int>(readCIMValue<unsigned int>(utilityNumber, 0, eLsiValueUint32));
 
         if (ide) {
             store->setAssociations(number, lsiControllerDevice + n + lsiideControllerFirmware);

@@ -37,6 +37,19 @@ void buildLogicalDisks(TBuildContext& context) {
             setProperty(out, "BlockSize", uint64Value(controller.logicalText(j, eLogSize)));
             setProperty(out, "PhysicalHardDisks",
                         textValue(controller.logicalText(j, eLogPhysicalHardDisks)));
+            // The background operation the volume's STATUS block shows running, with its
+            // progress: the controller names only the first of them.
+            const std::string& operation = controller.logicalText(j, eLogCurrentOperation);
+            if (!operation.empty()) {
+                setProperty(out, "CurrentOperation", textValue(operation));
+                setProperty(out, "LogicalDriveSize",
+                            uint64Value(controller.logicalText(j, eLogOperationSize)));
+                setProperty(out, "NumRemainingSectors",
+                            uint64Value(controller.logicalText(j, eLogRemainingSectors)));
+                const std::string& percent = controller.logicalText(j, eLogPercentComplete);
+                setProperty(out, "PercentComplete", uint32Value(percent));
+                if (!percent.empty()) setProperty(out, "PercentCompleteText", textValue(percent));
+            }
             commit(out);
         }
     }
@@ -71,11 +84,17 @@ void buildDiskDrives(TBuildContext& context) {
                         uint64Value(controller.physicalText(j, ePhysMaxMediaSize)));
             setProperty(out, "InquiryData",
                         textValue(controller.physicalText(j, ePhysInquiryData)));
+            // A device whose report gives no target (the later utilities print no target
+            // line) is named by its slot alone: TargetID keeps its default, nothing else
+            // claims a target.
+            const bool targetGiven = !controller.physicalText(j, ePhysTargetID).empty();
             if (sasFamily)
-                setProperty(out, "OtherIdentifyingInfo",
-                            textArrayValue(lsiControllerDevice,
-                                           joined({"Slot:", std::to_string(slotID), "|",
-                                                   "Target ID:", std::to_string(targetID)})));
+                setProperty(
+                    out, "OtherIdentifyingInfo",
+                    textArrayValue(lsiControllerDevice,
+                                   targetGiven ? joined({"Slot:", std::to_string(slotID), "|",
+                                                         "Target ID:", std::to_string(targetID)})
+                                               : joined({"Slot:", std::to_string(slotID)})));
             else
                 setProperty(out, "OtherIdentifyingInfo",
                             textArrayValue(lsi1030Device, joined({"Channel:", bus, "|", "SCSI ID:",

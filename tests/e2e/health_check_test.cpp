@@ -86,10 +86,10 @@ const TCheckCase kCheckCases[] = {
      {},
      1,
      "LSI WARNING - controller LSISCSIController1: Synchronize running on volume "
-     "LSISCSIController1Volume1, 31% complete" +
+     "LSISCSIController1Volume1, 31.15% complete" +
          kPerfOK +
          "WARNING: controller LSISCSIController1: Synchronize running on volume "
-         "LSISCSIController1Volume1, 31% complete\n"},
+         "LSISCSIController1Volume1, 31.15% complete\n"},
     {"sas1064_no_operation",
      "sas1064",
      [](const TFaultMachine& m) { m.Edit("cfggen_0_STATUS", "Synchronize", "None"); },
@@ -102,10 +102,10 @@ const TCheckCase kCheckCases[] = {
      {},
      1,
      "LSI WARNING - controller LSISCSIController1: Rebuild running on volume "
-     "LSISCSIController1Volume1, 31% complete" +
+     "LSISCSIController1Volume1, 31.15% complete" +
          kPerfOK +
          "WARNING: controller LSISCSIController1: Rebuild running on volume "
-         "LSISCSIController1Volume1, 31% complete\n"},
+         "LSISCSIController1Volume1, 31.15% complete\n"},
     {"failed_disk",
      "sas1064",
      [](const TFaultMachine& m) {
@@ -131,7 +131,7 @@ const TCheckCase kCheckCases[] = {
      "CRITICAL: volume LSISCSIController1Volume1 of controller LSISCSIController1 (RAID 1): "
      "degraded\n"
      "WARNING: controller LSISCSIController1: Synchronize running on volume "
-     "LSISCSIController1Volume1, 31% complete\n"},
+     "LSISCSIController1Volume1, 31.15% complete\n"},
     {"scsi1030_degraded_and_rebuilding",
      "scsi1030",
      nullptr,
@@ -144,7 +144,7 @@ const TCheckCase kCheckCases[] = {
      "WARNING: disk LSISCSIController1Physical Device2 of controller LSISCSIController1 (target "
      "1, model ST336754LC): rebuilding\n"
      "WARNING: controller LSISCSIController1: Rebuild running on volume "
-     "LSISCSIController1Volume1, 36% complete\n"},
+     "LSISCSIController1Volume1, 36.25% complete\n"},
     {"sas2008_degraded_raid1e_missing_member",
      "sas2008",
      nullptr,
@@ -173,7 +173,47 @@ const TCheckCase kCheckCases[] = {
      "(enclosure 3, slot 1, model SSDSC2BB480G7, serial PHDV7000000B480B): degraded\n"
      "WARNING: disk LSISCSIController1Physical Device4 of controller LSISCSIController1 "
      "(enclosure 2, slot 3, model ST900MM0168, serial S40AAA04): rebuilding\n"
-     "WARNING: controller LSISCSIController1: Rebuild running, 4% complete\n"},
+     "WARNING: controller LSISCSIController1: Rebuild running on volume "
+     "LSISCSIController1Volume1, 4.19% complete\n"},
+    // sas2ircu and sas3ircu together: a well RAID 0 (Online) passes, an inactive and an
+    // initializing volume warn, and both operations of the sas3ircu controller are named, each
+    // on its own volume with its progress (from the sector counts, else as printed).
+    {"sas2_sas3_volume_states_and_two_operations",
+     "sas2-sas3",
+     nullptr,
+     {},
+     2,
+     "LSI CRITICAL - 1 volume not okay | controllers=3 volumes=5 disks=10 failed_disks=0 "
+     "degraded_volumes=1\n"
+     "CRITICAL: volume LSISCSIController3Volume2 of controller LSISCSIController3 (RAID 1): "
+     "degraded\n"
+     "WARNING: volume LSISCSIController2Volume1 of controller LSISCSIController2 (RAID 1): "
+     "inactive\n"
+     "WARNING: volume LSISCSIController3Volume3 of controller LSISCSIController3 (RAID 1): "
+     "initializing\n"
+     "WARNING: disk LSISCSIController3Physical Device4 of controller LSISCSIController3 "
+     "(enclosure 3, slot 3, model ST1200MM0088, serial WBN0A004): rebuilding\n"
+     "WARNING: controller LSISCSIController3: Rebuild running on volume "
+     "LSISCSIController3Volume2, 4.19% complete\n"
+     "WARNING: controller LSISCSIController3: Background Init running on volume "
+     "LSISCSIController3Volume3, 12.57% complete\n"},
+    {"initializing_volume_is_a_warning",
+     "sas2-sas3",
+     [](const TFaultMachine& m) {
+         m.Edit("sas2ircu_1_DISPLAY", "Inactive", "Online (ONL)");
+         m.Edit("sas3ircu_0_DISPLAY", "Degraded (DGD)", "Okay (OKY)");
+         m.Edit("sas3ircu_0_DISPLAY", "Rebuilding (RBLD)", "Optimal (OPT)");
+         m.Edit("sas3ircu_0_STATUS", "Rebuild", "None");
+     },
+     {},
+     1,
+     "LSI WARNING - volume LSISCSIController3Volume3 of controller LSISCSIController3 (RAID "
+     "1): initializing, and 1 more problem | controllers=3 volumes=5 disks=10 failed_disks=0 "
+     "degraded_volumes=0\n"
+     "WARNING: volume LSISCSIController3Volume3 of controller LSISCSIController3 (RAID 1): "
+     "initializing\n"
+     "WARNING: controller LSISCSIController3: Background Init running on volume "
+     "LSISCSIController3Volume3, 12.57% complete\n"},
     {"scsi_via_cfggen",
      "scsi-via-cfggen",
      nullptr,
@@ -336,7 +376,7 @@ TEST(HealthCheckMegaide, MirrorIsOkAndAMissingMemberIsCritical) {
 }
 
 TEST(StorageTable, OneGoldenFilePerFamily) {
-    for (const char* machine : {"sas1064", "sas3008", "scsi1030"}) {
+    for (const char* machine : {"sas1064", "sas3008", "scsi1030", "sas2-sas3"}) {
         const TToolRun run = RunTool(machine, {"--format", "table"});
         EXPECT_EQ(0, run.exitCode) << run.err;
         // Not a terminal: no colours.
@@ -408,8 +448,9 @@ std::string WriteFile(const TScratchDirectory& scratch, const std::string& name,
 }
 
 // The alert rules the package installs, judged by promtool on the metrics of simulated machines:
-// a healthy one synchronising a volume, a faulty one, one without its driver, one whose
-// inventory cannot be set up, a MegaIDE mirror without a member, and a metrics file left stale.
+// a healthy one synchronising a volume, a faulty one, the mixed one with two operations and
+// volumes not in service, one without its driver, one whose inventory cannot be set up, a MegaIDE
+// mirror without a member, and a metrics file left stale.
 TEST(AlertRules, PromtoolChecksThemAndTheyFireOnTheMachinesMetrics) {
     const std::string rules =
         std::string(LSI_SOURCE_DIR) + "/contrib/prometheus/lsi-controller-alerts.yml";
@@ -427,6 +468,7 @@ TEST(AlertRules, PromtoolChecksThemAndTheyFireOnTheMachinesMetrics) {
     const std::string series =
         InputSeries(RunTool("sas1064", {"--format", "prometheus"}).out, "sas1064") +
         InputSeries(RunTool(faulty.Path(), {"--format", "prometheus"}).out, "faulty") +
+        InputSeries(RunTool("sas2-sas3", {"--format", "prometheus"}).out, "mixed") +
         InputSeries(RunTool("mptctl-missing", {"--format", "prometheus"}).out, "driverless") +
         InputSeries(e2e_detail::ReadWhole(down), "down") +
         InputSeries(RunMegaide(MissingMember).metrics, "megaide") +
@@ -476,6 +518,12 @@ TEST(AlertRules, PromtoolChecksThemAndTheyFireOnTheMachinesMetrics) {
         "              description: 'Volume LSIIDEController1Volume1 of controller "
         "LSIIDEController1 on megaide is degraded: a member drive is missing. Check its member "
         "disks.'\n"
+        "          - exp_labels: {severity: critical, instance: mixed, job: node, controller: "
+        "LSISCSIController3, volume: LSISCSIController3Volume2, status: degraded}\n"
+        "            exp_annotations:\n"
+        "              summary: RAID volume LSISCSIController3Volume2 on mixed is degraded\n"
+        "              description: Volume LSISCSIController3Volume2 of controller "
+        "LSISCSIController3 on mixed is degraded. Check its member disks.\n"
         "      - eval_time: 20m\n"
         "        alertname: LSIPhysicalDiskFailed\n"
         "        exp_alerts:\n"
@@ -503,7 +551,53 @@ TEST(AlertRules, PromtoolChecksThemAndTheyFireOnTheMachinesMetrics) {
                           "\n"
                           "              description: Synchronize on volume "
                           "LSISCSIController1Volume1 of controller LSISCSIController1 on " +
-                          host + " is 31% complete.\n";
+                          host + " is 31.16% complete.\n";
+            // Both operations of the mixed machine, each on its own volume.
+            for (const char* run : {"Rebuild on volume LSISCSIController3Volume2 of controller "
+                                    "LSISCSIController3 on mixed is 4.19% complete.",
+                                    "Background Init on volume LSISCSIController3Volume3 of "
+                                    "controller LSISCSIController3 on mixed is 12.57% complete."}) {
+                const std::string text = run;
+                const std::string operation = text.substr(0, text.find(" on volume"));
+                const size_t volume = text.find("LSISCSIController3Volume");
+                alerts +=
+                    "          - exp_labels: {severity: info, instance: mixed, job: node, "
+                    "controller: LSISCSIController3, volume: " +
+                    text.substr(volume, 25) + ", operation: " + operation +
+                    "}\n"
+                    "            exp_annotations:\n"
+                    "              summary: " +
+                    operation +
+                    " running on mixed\n"
+                    "              description: " +
+                    text + "\n";
+            }
+            return alerts;
+        }() +
+        "      - eval_time: 20m\n"
+        "        alertname: LSIVolumeNotInService\n"
+        "        exp_alerts:\n" +
+        [] {
+            std::string alerts;
+            for (const char* volume : {"2Volume1 inactive", "3Volume3 initializing"}) {
+                const std::string text = volume;
+                const std::string controller = "LSISCSIController" + text.substr(0, 1);
+                const std::string name = "LSISCSIController" + text.substr(0, text.find(' '));
+                const std::string status = text.substr(text.find(' ') + 1);
+                alerts +=
+                    "          - exp_labels: {severity: warning, instance: mixed, job: "
+                    "node, controller: " +
+                    controller + ", volume: " + name + ", status: " + status +
+                    "}\n"
+                    "            exp_annotations:\n"
+                    "              summary: RAID volume " +
+                    name + " on mixed is " + status +
+                    "\n"
+                    "              description: 'Volume " +
+                    name + " of controller " + controller + " on mixed is " + status +
+                    ": nothing failed, but it does not serve data as a volume in use "
+                    "does.'\n";
+            }
             return alerts;
         }() +
         "      - eval_time: 20m\n"

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <string>
 
 #include "support/metrics_support.h"
 
@@ -68,30 +71,56 @@ TEST_P(MetricsSimMachineTest, PromtoolAcceptsTheFileAndItsSeriesMatchTheJsonRepo
     ExpectOneSeriesPerInstance(
         report, exposition, "lsi_logical_disk_status", "ZORSG_LSILogicalDisk",
         "ZORSG_LSIProtocolControllerForUnit", "volume", "VolumeStatus", 1, [](const json& volume) {
-            static const char* const kStatus[] = {"okay", "degraded", "failed", "other"};
+            static const char* const kStatus[] = {"okay",  "degraded",     "failed",
+                                                  "other", "initializing", "inactive"};
             const int status = PropertyOf(volume, "VolumeStatus").get<int>();
-            return TSeriesLabels{{"status", kStatus[status >= 0 && status < 3 ? status : 3]}};
+            return TSeriesLabels{{"status", kStatus[status >= 0 && status <= 5 ? status : 3]}};
         });
     ExpectOneSeriesPerInstance(report, exposition, "lsi_logical_disk_size_bytes",
                                "ZORSG_LSILogicalDisk", "ZORSG_LSIProtocolControllerForUnit",
                                "volume", "BlockSize", 1048576);
 
     // One info series per controller and per enclosure; progress only where an operation runs.
-    std::map<std::string, double> progress;
+    // Each volume's operation, else the controller's; the ratio from the sector counts when
+    // they are published, else from the percentage as printed.
+    const auto ratioOf = [](const json& instance) {
+        const json size = PropertyOf(instance, "LogicalDriveSize");
+        if (size.is_number() && size.get<double>() > 0)
+            return 1 -
+                   PropertyOf(instance, "NumRemainingSectors").get<double>() / size.get<double>();
+        const json printed = PropertyOf(instance, "PercentCompleteText");
+        return (printed.is_string() ? std::stod(printed.get<std::string>())
+                                    : PropertyOf(instance, "PercentComplete").get<double>()) /
+               100;
+    };
+    std::map<std::string, double> progress;  // by "controller operation"
+    std::set<std::string> busy;
+    for (const json& volume : InstancesOf(report, "ZORSG_LSILogicalDisk")) {
+        const json operation = PropertyOf(volume, "CurrentOperation");
+        if (!operation.is_string()) continue;
+        const std::string id = PropertyOf(volume, "DeviceID");
+        const std::string controller = id.substr(0, id.find("Volume"));
+        busy.insert(controller);
+        progress[controller + " " + operation.get<std::string>()] = ratioOf(volume);
+    }
     size_t controllers = 0;
     for (const json& controller : InstancesOf(report, "ZORSG_LSISCSIProtocolController")) {
         ++controllers;
-        if (PropertyOf(controller, "CurrentOperation").is_string())
-            progress[PropertyOf(controller, "DeviceID")] =
-                PropertyOf(controller, "PercentComplete").get<double>() / 100;
+        const json operation = PropertyOf(controller, "CurrentOperation");
+        const std::string id = PropertyOf(controller, "DeviceID");
+        if (operation.is_string() && busy.count(id) == 0)
+            progress[id + " " + operation.get<std::string>()] = ratioOf(controller);
     }
     EXPECT_EQ(controllers, SamplesStartingWith(exposition, "lsi_controller_info{").size());
     std::map<std::string, double> progressSeen;
+    const auto label = [](const std::string& series, const std::string& name) {
+        const size_t at = series.find(name + "=\"") + name.size() + 2;
+        return series.substr(at, series.find('"', at) - at);
+    };
     for (const auto& sample :
-         SamplesStartingWith(exposition, "lsi_background_operation_progress_ratio{")) {
-        const size_t at = sample.first.find("controller=\"") + 12;
-        progressSeen[sample.first.substr(at, sample.first.find('"', at) - at)] = sample.second;
-    }
+         SamplesStartingWith(exposition, "lsi_background_operation_progress_ratio{"))
+        progressSeen[label(sample.first, "controller") + " " + label(sample.first, "operation")] =
+            sample.second;
     EXPECT_EQ(progress, progressSeen);
     EXPECT_EQ(InstancesOf(report, "ZORSG_LSIEnclosureInformation").size(),
               SamplesStartingWith(exposition, "lsi_enclosure_info{").size());

@@ -787,3 +787,42 @@ TEST(ServerWbemcliStart, AFailedUtilityRunAnswersCimErrFailedWithinTheUtilityTim
     int ignored = std::system(("rm -rf '" + machine + "'").c_str());
     (void)ignored;
 }
+
+// On a machine of two utilities, whose controllers share numbers, the server walks each
+// controller to its own partners alone, and serves the operation of each volume that runs one.
+TEST(ServerWbemcliMixed, EachControllerReachesItsOwnPartners) {
+    const TInventoryRun reference = RunInventoryHost("sas2-sas3", ScsiSasInventoryClasses());
+    ASSERT_EQ(reference.exitCode, 0) << reference.stderrText;
+    TServer server("sas2-sas3", {});
+    // Every controller number an object path names ("LSISCSIController3Volume2" names 3).
+    const auto controllersIn = [](const std::string& path) {
+        std::set<std::string> numbers;
+        const std::string prefix = "LSISCSIController";
+        for (size_t at = path.find(prefix); at != std::string::npos;
+             at = path.find(prefix, at + 1)) {
+            const size_t start = at + prefix.size();
+            const size_t end = path.find_first_not_of("0123456789", start);
+            if (end != start) numbers.insert(path.substr(start, end - start));
+        }
+        return numbers;
+    };
+    const std::vector<nlohmann::json> controllers =
+        InstancesOf(reference.output, "ZORSG_LSISCSIProtocolController");
+    ASSERT_EQ(controllers.size(), 3u);
+    for (const nlohmann::json& controller : controllers) {
+        const std::string path = controller["path"];
+        SCOPED_TRACE(path);
+        const TClientRun names = Wbemcli({"ain", server.Url(path)});
+        ASSERT_EQ(names.exitCode, 0) << names.err;
+        const std::vector<TPrinted> partners = ParsePrinted(names.out, server.PathPrefix());
+        EXPECT_FALSE(partners.empty());
+        for (const TPrinted& partner : partners)
+            EXPECT_EQ(controllersIn(partner.path), controllersIn(path)) << partner.path;
+    }
+
+    const std::string rebuilding = InstancesOf(reference.output, "ZORSG_LSILogicalDisk")[3]["path"];
+    const TClientRun volume = Wbemcli({"gi", "-nl", server.Url(rebuilding)});
+    ASSERT_EQ(volume.exitCode, 0) << volume.err;
+    EXPECT_NE(volume.out.find("-CurrentOperation=\"Rebuild\""), std::string::npos) << volume.out;
+    EXPECT_NE(volume.out.find("-PercentCompleteText=\"4.19%\""), std::string::npos) << volume.out;
+}

@@ -135,10 +135,15 @@ inline std::string NumberLabel(const nlohmann::json& instance, const std::string
 }
 
 // The place of a SCSI or SAS device, and of a MegaIDE drive.
+// A device named by its slot alone (its report gives no target) has no target label.
 inline TSeriesLabels DiskPlaceLabels(const nlohmann::json& disk) {
+    const nlohmann::json info = PropertyOf(disk, "OtherIdentifyingInfo");
+    const bool noTarget = info.is_array() && info.size() == 2 &&
+                          info[1].get<std::string>().rfind("Slot:", 0) == 0 &&
+                          info[1].get<std::string>().find("Target ID:") == std::string::npos;
     return {{"enclosure", NumberLabel(disk, "EnclosureNum")},
             {"slot", NumberLabel(disk, "SlotID")},
-            {"target", NumberLabel(disk, "TargetID")}};
+            {"target", noTarget ? std::string() : NumberLabel(disk, "TargetID")}};
 }
 inline TSeriesLabels IdePlaceLabels(const nlohmann::json& drive) {
     return {{"channel", NumberLabel(drive, "Bus")}, {"drive", NumberLabel(drive, "TargetID")}};

@@ -95,7 +95,8 @@ TEST_F(ReportSplittingTest, ListTableKeepsRowsAndTheDevIdColumn) {
 }
 
 // The later utilities' table is headed by an indented "Index"; its column counts from the start
-// of the heading's line, and rows are found by their index column.
+// of the heading's line, only lines that begin with an index are rows, and rows are found by
+// their index column.
 TEST_F(ReportSplittingTest, IndexTableAndRowsByIndex) {
     const std::string heading =
         "     Index    Type          ID      ID    Pci Address          Ven ID  Dev ID\n";
@@ -115,10 +116,9 @@ TEST_F(ReportSplittingTest, IndexTableAndRowsByIndex) {
         "SAS2IRCU: Utility Completed Successfully.\n";
     parser.TLSISort1064ListOpt(list, "sas2ircu");
     EXPECT_EQ(parser.listDevIdColumn, heading.find("Dev ID"));
-    ASSERT_EQ(parser.listRows.size(), 4u);
+    ASSERT_EQ(parser.listRows.size(), 2u);
     EXPECT_EQ(parser.listRows[0].substr(parser.listDevIdColumn, 5), "1f1dh");
-    EXPECT_THAT(Logged(4), ElementsAre("sas2ircu LIST controller 0", "sas2ircu LIST controller 1",
-                                       "sas2ircu LIST controller 2", "sas2ircu LIST controller 3"));
+    EXPECT_THAT(Logged(4), ElementsAre("sas2ircu LIST controller 0", "sas2ircu LIST controller 1"));
 
     struct Case {
         unsigned int index;

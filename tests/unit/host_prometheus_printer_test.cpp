@@ -13,6 +13,7 @@ typedef TPrometheusWriter::TProperties TProperties;
 
 TCIMValue U8(unsigned char value) { return TCIMValue(value); }
 TCIMValue U32(unsigned int value) { return TCIMValue(value); }
+TCIMValue U64(unsigned long long value) { return TCIMValue(value); }
 
 const char kScsi[] = "ZORSG_LSISCSIProtocolController";
 const char kDisk[] = "ZORSG_LSIDiskDrive";
@@ -106,6 +107,30 @@ TEST(PrometheusPrinter, BackgroundOperationNamesTheVolumeItRunsOn) {
         // Volume IDs past the uint8 range are all published as 0: two volumes of the same ID
         // cannot tell which one runs the operation.
         {"two volumes of one id", 3, {{"VolumeID", U8(0)}, {"PercentComplete", U32(4)}}, "", 0.04},
+        // The later layout's STATUS block number names the volume whatever its ID.
+        {"SAS by block number",
+         3,
+         {{"VolumeID", U8(0)}, {"LogicalDriveInProgress", U8(2)}, {"PercentComplete", U32(4)}},
+         "LSISCSIController1Volume2",
+         0.04},
+        // The sector counts give the progress PercentComplete rounds down; counts that cannot
+        // be (more remaining than the size) leave it to the percentage.
+        {"from the sector counts",
+         3,
+         {{"VolumeID", U8(7)},
+          {"LogicalDriveSize", U64(1024)},
+          {"NumRemainingSectors", U64(983)},
+          {"PercentComplete", U32(4)}},
+         "LSISCSIController1Volume2",
+         41.0 / 1024},
+        {"impossible sector counts",
+         3,
+         {{"VolumeID", U8(7)},
+          {"LogicalDriveSize", U64(1000)},
+          {"NumRemainingSectors", U64(2000)},
+          {"PercentComplete", U32(31)}},
+         "LSISCSIController1Volume2",
+         0.31},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

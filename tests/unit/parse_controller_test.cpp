@@ -171,8 +171,8 @@ TEST_F(ControllerParsing, SasStatusReadsTheFirstVolumeBlock) {
     TLSIController& c = bench.controller;
     EXPECT_EQ("0", c.getControllerInformation(eCtrlVolumeID));
     EXPECT_EQ("Synchronize", c.getControllerInformation(eCtrlCurrentOperation));
-    EXPECT_EQ("", c.getControllerInformation(eCtrlLogicalDriveInProgress));
-    EXPECT_TRUE(IsStored(c, eCtrlLogicalDriveInProgress));
+    // The block's number names the volume in progress.
+    EXPECT_EQ("1", c.getControllerInformation(eCtrlLogicalDriveInProgress));
     EXPECT_EQ("Enabled", c.getControllerInformation(eCtrlVolumeStatus));
     EXPECT_EQ("Degraded", c.getControllerInformation(eCtrlVolumeState));
     EXPECT_EQ("Not quiesced", c.getControllerInformation(eCtrlPhysicalDiskIOs));

@@ -247,8 +247,8 @@ TEST_F(PhysicalDriveParsing, LaterLayoutReadsEachDeviceBlockOnItsOwn) {
     const Expected expected[] = {
         {"14", "0", "1", "858483/1758174767", "ST900MM0006", "S0K1A2B3"},
         {"14", "1", "7", "0", "", "S0K1A2B4"},
-        // As in cfggen's layout, an enclosure services device stores no serial.
-        {"2", "255", "6", "0", "SAS2X28", ""},
+        // The later layout prints an enclosure services device's serial as any device's.
+        {"2", "255", "6", "0", "SAS2X28", "x3626"},
         {"14", "3", "9", "858483/1758174767", "ST900MM0006", "S0K1A2B5"},
     };
     for (unsigned int d = 0; d < 4; ++d) {

@@ -49,7 +49,10 @@ TEST(ValueClassifiers, LogicalDeviceStatusAndRaidLevel) {
                                                 {"Degraded (DGD)", "1"},
                                                 {"Failed (FLD)", "2"},
                                                 {"Okay but Degraded", "0"},
-                                                {"Inactive", "3"},
+                                                {"Online (ONL)", "0"},
+                                                {"Initializing (INIT)", "4"},
+                                                {"Inactive", "5"},
+                                                {"Missing (MIS)", "3"},
                                                 {"", "3"}});
     ExpectCodes(P::TLSIGetRAIDLevel, {{"0", "0"},
                                       {"1", "1"},

@@ -82,7 +82,8 @@ TEST_F(AssociationReferences, ControllerWithItsVolumes) {
 }
 
 TEST_F(AssociationReferences, SASControllersLinkOnlyTheirOwnDrives) {
-    // cfggen numbers from 0; the second controller reports a number its records do not carry.
+    // cfggen numbers from 0; the second controller reports a number of its own (as a later
+    // utility's controller does), which its records carry.
     TLSIController first = Controller("0");
     AddDrive(first, "14");
     AddDrive(first, "14");
@@ -97,8 +98,50 @@ TEST_F(AssociationReferences, SASControllersLinkOnlyTheirOwnDrives) {
     // This class sets its Antecedent first.
     EXPECT_EQ((std::vector<std::string>{
                   "Antecedent=" + Path(controllers, 0) + " ; Dependent=" + Path(drives, 0),
-                  "Antecedent=" + Path(controllers, 0) + " ; Dependent=" + Path(drives, 1)}),
+                  "Antecedent=" + Path(controllers, 0) + " ; Dependent=" + Path(drives, 1),
+                  "Antecedent=" + Path(controllers, 1) + " ; Dependent=" + Path(drives, 2)}),
               Links(links));
+}
+
+// Controllers of two utilities (sas2ircu 0 and 1, then sas3ircu 0) share numbers: every
+// association joins a controller to its own volumes, drives and firmware, and to nothing else.
+TEST_F(AssociationReferences, ControllersSharingANumberKeepTheirOwn) {
+    std::vector<TLSIController> controllers;
+    for (const char* number : {"0", "1", "0"}) {
+        TLSIController controller = Controller(number);
+        controller.setLogicalInformation({{eLogVolumeNumber, "1"}});
+        AddDrive(controller, "14");
+        AddDrive(controller, "14");
+        controllers.push_back(controller);
+    }
+    Collect(controllers, eLsi1064);
+
+    // The controller a published path belongs to: the number after its first
+    // "LSISCSIController".
+    auto owner = [](const std::string& path) {
+        const size_t at = path.find("LSISCSIController") + 17;
+        return path.substr(at, path.find_first_not_of("0123456789", at) - at);
+    };
+    const struct {
+        const char* association;
+        size_t links;
+    } cases[] = {{"ZORSG_LSIProtocolControllerForUnit", 3},
+                 {"ZORSG_LSIProtocolControllerForPhysicalDisk", 6},
+                 {"ZORSG_LSIDiskFirmware", 6},
+                 {"ZORSG_LSIControllerFirmwareElement", 3},
+                 {"ZORSG_LSIControllerBIOSElement", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.association);
+        const TPublished links = Associate(c.association);
+        EXPECT_EQ(c.links, links.size());
+        for (const auto& link : links) {
+            std::vector<std::string> owners;
+            for (const auto& property : link->GetProperties())
+                owners.push_back(owner(property.second.GetReference().ToObjectPath()));
+            ASSERT_EQ(2u, owners.size());
+            EXPECT_EQ(owners[0], owners[1]);
+        }
+    }
 }
 
 // The records of the current store decide, also after a store of as many records was published
