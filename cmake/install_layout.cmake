@@ -2,10 +2,10 @@
 #   bin/inventory-host
 #   lib/<multiarch triplet>/inventory-host/          libvyncore.so, libplugin.nsp.so
 #   lib/<multiarch triplet>/inventory-host/plugins/  liblsicontroller.pi.so
-#   share/inventory-host/zorsg.mof, interop.mof (the server's interop namespace)
+#   share/inventory-host/zorsg.mof, interop.mof (the server's interop namespace), the alert rules
 #   share/man/man1/inventory-host.1.gz
-#   share/doc/<package>/                              copyright, changelog.gz, README.md.gz
-#   share/doc/<package>/examples/                     WBEM settings, Prometheus alert rules
+#   share/doc/<package>/                              copyright, changelog.gz, administration.md.gz
+#   share/doc/<package>/examples/                     the WBEM server's settings
 #   lib/systemd/system/                               the units of contrib/systemd/
 #   lib/sysusers.d/<package>.conf                     the WBEM server's account
 # The tool finds the plug-in and the schema relative to its own location, so every path here is

@@ -11,11 +11,12 @@ set_target_properties(lsicontroller PROPERTIES INSTALL_RPATH "\$ORIGIN/..")
 set_target_properties(inventory-host-installed PROPERTIES
   INSTALL_RPATH "\$ORIGIN/${LSI_INSTALL_RPATH_FROM_TOOL}")
 
-# The man page, the changelog and the README, compressed the way Debian wants them (gzip -9n: no
-# name and no time stamp inside, so that the package is reproducible).
+# The man page, the changelog and the administrator's guide (not the developers' README),
+# compressed the way Debian wants them (gzip -9n: no name and no time stamp inside, so that the
+# package is reproducible).
 find_program(LSI_GZIP gzip REQUIRED)
 set(LSI_COMPRESSED_DOCS)
-foreach(doc man/inventory-host.1 packaging/debian/changelog README.md)
+foreach(doc man/inventory-host.1 packaging/debian/changelog doc/administration.md)
   get_filename_component(doc_name ${doc} NAME)
   set(compressed ${CMAKE_BINARY_DIR}/doc/${doc_name}.gz)
   add_custom_command(OUTPUT ${compressed}
@@ -27,18 +28,13 @@ foreach(doc man/inventory-host.1 packaging/debian/changelog README.md)
 endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${LSI_COMPRESSED_DOCS})
 install(FILES ${CMAKE_BINARY_DIR}/doc/inventory-host.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz ${CMAKE_BINARY_DIR}/doc/README.md.gz
+install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz ${CMAKE_BINARY_DIR}/doc/administration.md.gz
   ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
   DESTINATION ${LSI_INSTALL_DOCDIR})
-# Examples an administrator copies into place: the WBEM service's settings, and the Prometheus
-# alert rules when the tree has them (the glob is checked again at every build, so rules added
-# later are picked up without a new configure).
+# The example an administrator copies into place: the WBEM service's settings. (The alert rules
+# are installed once, beside the schema, where Prometheus's rule_files: can name them.)
 install(FILES ${PROJECT_SOURCE_DIR}/contrib/systemd/inventory-host-wbem.default
   DESTINATION ${LSI_INSTALL_DOCDIR}/examples)
-file(GLOB LSI_ALERT_RULES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/contrib/prometheus/*.yml)
-if(LSI_ALERT_RULES)
-  install(FILES ${LSI_ALERT_RULES} DESTINATION ${LSI_INSTALL_DOCDIR}/examples)
-endif()
 
 # Systemd units shipped in contrib/systemd/, whichever there are.
 file(GLOB LSI_SYSTEMD_UNITS CONFIGURE_DEPENDS

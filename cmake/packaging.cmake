@@ -70,10 +70,14 @@ set(CPACK_RPM_PACKAGE_SUMMARY "Inventory of LSI storage controllers as CIM insta
 set(CPACK_PACKAGE_VENDOR "The LSI controller inventory developers")
 # The units name /usr/bin/inventory-host: the RPM is not relocatable.
 set(CPACK_PACKAGE_RELOCATABLE OFF)
-# The weak dependencies go into the RPM build file's preamble here: CPack's
-# CPACK_RPM_PACKAGE_SUGGESTS is dropped whenever `rpm --suggests` fails, which it does with
-# current rpm. node_exporter is packaged under either name in the Red Hat family.
+# The RPM build file's preamble. The host libraries and the plug-in are the tool's own (found
+# through its RUNPATH): the package neither provides them to other packages nor asks another
+# package for them. The weak dependencies go here: CPack's CPACK_RPM_PACKAGE_SUGGESTS is dropped
+# whenever `rpm --suggests` fails, which it does with current rpm. node_exporter is packaged
+# under either name in the Red Hat family.
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
+%global __provides_exclude_from ^/usr/${LSI_INSTALL_LIBDIR}/
+%global __requires_exclude ^(libvyncore|libplugin[.]nsp|liblsicontroller[.]pi)[.]so
 Recommends: kmod, pciutils
 Suggests: (golang-github-prometheus-node-exporter or node_exporter), sblim-wbemcli")
 set(CPACK_RPM_POST_INSTALL_SCRIPT_FILE ${PROJECT_SOURCE_DIR}/packaging/rpm/post)

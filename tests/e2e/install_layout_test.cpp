@@ -1,7 +1,9 @@
 // The installed and the packaged inventory-host: they find their plug-in and schema relative to
 // where they are, whatever the prefix, also when started through a symbolic link, and print
-// exactly what the build tree's tool prints. The installed units pass systemd-analyze, the
-// package's maintainer scripts run in a root of their own, and the RPM passes rpmlint.
+// exactly what the build tree's tool prints. The installed units pass systemd-analyze and take
+// the tool's stops for clean ones, the settings example sets nothing, the administrator's guide
+// names what is installed, the package's maintainer scripts run in a root of their own, and the
+// RPM passes rpmlint and provides none of the private libraries.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,9 +11,11 @@
 
 #include <filesystem>
 #include <regex>
+#include <set>
 
 #include "inventory_classes.h"
 #include "support/e2e_support.h"
+#include "support/fault_machine.h"
 
 namespace {
 
@@ -92,6 +96,23 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &status) == 0;
 }
 
+// The values of every line "KEY=..." of a unit file, in order.
+std::vector<std::string> UnitSettings(const std::string& unitText, const std::string& key) {
+    std::vector<std::string> values;
+    std::istringstream lines(unitText);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(key + "=", 0) == 0) values.push_back(line.substr(key.size() + 1));
+    return values;
+}
+
+// The words of a text, split at blanks.
+std::set<std::string> Words(const std::string& text) {
+    std::istringstream words(text);
+    std::set<std::string> found;
+    for (std::string word; words >> word;) found.insert(word);
+    return found;
+}
+
 // The installed units' highest exposure that systemd-analyze security may give them.
 const struct {
     const char* unit;
@@ -114,9 +135,8 @@ TEST(InstallLayout, InstalledToolRunsFromItsPrefixAndThroughALink) {
           std::string("share/inventory-host/interop.mof"),
           std::string("share/inventory-host/lsi-controller-alerts.yml"),
           std::string("share/man/man1/inventory-host.1.gz"),
-          std::string("share/doc/lsicontroller-inventory/README.md.gz"),
+          std::string("share/doc/lsicontroller-inventory/administration.md.gz"),
           std::string("share/doc/lsicontroller-inventory/examples/inventory-host-wbem.default"),
-          std::string("share/doc/lsicontroller-inventory/examples/lsi-controller-alerts.yml"),
           std::string("lib/sysusers.d/lsicontroller-inventory.conf"),
           std::string("lib/systemd/system/inventory-host-textfile.timer")})
         EXPECT_EQ(access((prefix + "/" + file).c_str(), R_OK), 0) << file;
@@ -135,6 +155,107 @@ TEST(InstallLayout, PackagedToolUnpackedAnywherePrintsWhatTheBuildTreePrints) {
     const std::string root = temporary.Path() + "/unpacked";
     ASSERT_EQ(RunCommand({"/usr/bin/dpkg-deb", "-x", package, root}, printed), 0) << printed;
     ExpectSameAsBuildTree(root + "/usr/bin/inventory-host");
+}
+
+// The guide installed for administrators speaks of the installed system, never of the source
+// tree, and every path of the package that it names is installed.
+TEST(InstallLayout, InstalledGuideNamesWhatIsInstalledAndNoPathOfTheSources) {
+    TTemporaryDirectory temporary;
+    const std::string prefix = temporary.Path() + "/usr";
+    std::string printed;
+    ASSERT_EQ(Install(prefix, printed), 0) << printed;
+    std::string guide, err;
+    ASSERT_EQ(e2e_detail::RunCapturing(
+                  {"/bin/gzip", "-dc",
+                   prefix + "/share/doc/lsicontroller-inventory/administration.md.gz"},
+                  {}, guide, err),
+              0)
+        << err;
+    ASSERT_NE(guide.find("inventory-host-wbem.service"), std::string::npos) << guide;
+    EXPECT_FALSE(Exists(prefix + "/share/doc/lsicontroller-inventory/README.md.gz"));
+
+    std::smatch source;
+    EXPECT_FALSE(std::regex_search(
+        guide, source,
+        std::regex(R"((^|[\s`(])((build|scripts|contrib|sim|tests|packaging)/\S*))")))
+        << "the guide names " << source[2];
+
+    const std::regex packagePath(
+        R"(/usr/[A-Za-z0-9_.<>/-]*(inventory|lsicontroller)[A-Za-z0-9_.<>/-]*)");
+    std::set<std::string> paths;
+    for (std::sregex_iterator it(guide.begin(), guide.end(), packagePath), end; it != end; ++it)
+        paths.insert(std::regex_replace(it->str(), std::regex(R"([.]$)"), ""));
+    EXPECT_GT(paths.size(), 8u);
+    for (const std::string& path : paths) {
+        const std::string installed =
+            std::regex_replace(path.substr(std::string("/usr/").size()),
+                               std::regex("lib/<triplet>/inventory-host"), LSI_INSTALL_LIBDIR);
+        EXPECT_TRUE(Exists(prefix + "/" + installed)) << path << " is not installed";
+    }
+}
+
+// The installed settings example sets nothing (the unit carries the defaults) and names each
+// setting of the unit once, behind a '#': removing the '#' of a setting sets it, and no later
+// line of the file undoes that.
+TEST(InstallLayout, SettingsExampleSetsNothingAndNamesEachSettingOfTheUnitOnce) {
+    TTemporaryDirectory temporary;
+    const std::string prefix = temporary.Path() + "/prefix";
+    std::string printed;
+    ASSERT_EQ(Install(prefix, printed), 0) << printed;
+    const std::string example = e2e_detail::ReadWhole(
+        prefix + "/share/doc/lsicontroller-inventory/examples/inventory-host-wbem.default");
+    std::set<std::string> unitNames;
+    for (const std::string& setting : UnitSettings(
+             e2e_detail::ReadWhole(prefix + "/lib/systemd/system/inventory-host-wbem.service"),
+             "Environment"))
+        unitNames.insert(setting.substr(0, setting.find('=')));
+    ASSERT_GT(unitNames.size(), 4u);
+
+    std::multiset<std::string> exampleNames;
+    std::istringstream lines(example);
+    std::smatch assignment;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_FALSE(std::regex_search(line, std::regex(R"(^\s*[A-Za-z_]+\s*=)")))
+            << "the example sets: " << line;
+        if (std::regex_search(line, assignment, std::regex(R"(^#([A-Z_]+)=\S)")))
+            exampleNames.insert(assignment[1]);
+    }
+    for (const std::string& name : unitNames) EXPECT_EQ(exampleNames.count(name), 1u) << name;
+    EXPECT_EQ(exampleNames.size(), unitNames.size()) << example;
+}
+
+// However the installed tool is stopped mid-run (systemctl stop sends SIGTERM; the others by
+// hand), the textfile service counts its exit status as a clean stop, and the old metrics file
+// stays.
+TEST(InstallLayout, TextfileServiceTakesEveryStopOfTheToolAsACleanStop) {
+    TTemporaryDirectory temporary;
+    const std::string prefix = temporary.Path() + "/prefix";
+    std::string printed;
+    ASSERT_EQ(Install(prefix, printed), 0) << printed;
+    const std::vector<std::string> clean = UnitSettings(
+        e2e_detail::ReadWhole(prefix + "/lib/systemd/system/inventory-host-textfile.service"),
+        "SuccessExitStatus");
+    std::set<std::string> statuses;
+    for (const std::string& line : clean) {
+        const std::set<std::string> words = Words(line);
+        statuses.insert(words.begin(), words.end());
+    }
+    for (const char* signal : {"TERM", "INT", "HUP", "QUIT"}) {
+        SCOPED_TRACE(signal);
+        TFaultMachine machine("sas1064");
+        machine.Write("lsi_controller.prom", "old\n");
+        machine.Misbehave("cfggen", "0 STATUS",
+                          std::string("kill -") + signal + " $PPID; exec sleep 60");
+        std::string out, err;
+        const int status = e2e_detail::RunCapturing(
+            {std::string(LSI_SIM_DIR) + "/run", machine.Path(), "--format", "prometheus",
+             "--output", machine.Path() + "/lsi_controller.prom"},
+            {"INVENTORY_HOST=" + prefix + "/bin/inventory-host"}, out, err);
+        EXPECT_GT(status, 128) << err;
+        EXPECT_EQ(statuses.count(std::to_string(status)), 1u)
+            << "exit status " << status << " is not in SuccessExitStatus=";
+        EXPECT_EQ(machine.Read("lsi_controller.prom"), "old\n");
+    }
 }
 
 // The units as installed, with their program pointed at the installed tool (systemd-analyze
@@ -250,6 +371,21 @@ TEST(InstallLayout, RpmPassesRpmlintAndCarriesTheSystemdScriptlets) {
               0)
         << printed;
     EXPECT_NE(printed.find(" 0 errors,"), std::string::npos) << printed;
+    // The one warning left is rpmlint's misreading of manual pages (see rpmlint.toml).
+    std::istringstream findings(printed);
+    for (std::string line; std::getline(findings, line);) {
+        if (line.find(": W: ") != std::string::npos) {
+            EXPECT_NE(line.find(": W: no-manual-page-for-binary "), std::string::npos) << line;
+        }
+    }
+
+    // The host libraries and the plug-in are the tool's own: not offered to other packages, and
+    // not asked of them.
+    ASSERT_EQ(RunCommand({"/usr/bin/rpm", "-qp", "--provides", "--requires", package}, printed), 0)
+        << printed;
+    EXPECT_NE(printed.find("libstdc++.so.6"), std::string::npos) << printed;
+    for (const char* library : {"libvyncore.so", "libplugin.nsp.so", "liblsicontroller.pi.so"})
+        EXPECT_EQ(printed.find(library), std::string::npos) << library << "\n" << printed;
 
     ASSERT_EQ(RunCommand({"/usr/bin/rpm", "-qp", "--scripts", "--list", package}, printed), 0)
         << printed;
