@@ -78,20 +78,6 @@ class TFamily {
     std::map<TLabels, size_t> fIndex;
 };
 
-// The published family of a SCSI or SAS controller, by its LSIType; a SAS controller whose
-// ControllerType names a SAS2 or SAS3 chip (SAS2308_2, SAS3008) is of that generation.
-std::string ScsiFamily(const TStorageController& controller) {
-    if (!controller.lsiType.known) return "";
-    if (controller.lsiType.value == 0) return "LSI53C1020/1030";
-    if (controller.lsiType.value == 3) {
-        const std::string& chip = controller.model;
-        if (chip.compare(0, 4, "SAS2") == 0) return "SAS2";
-        if (chip.compare(0, 4, "SAS3") == 0) return "SAS3";
-        return "SAS1064";
-    }
-    return std::to_string(controller.lsiType.value);
-}
-
 // labels followed by more.
 TLabels With(TLabels labels, const TLabels& more) {
     labels.insert(labels.end(), more.begin(), more.end());
@@ -206,7 +192,7 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
     const TStorageModel model(fInstances);
     for (const TStorageController& controller : model.controllers) {
         controllerInfo.Set({{"controller", controller.deviceID},
-                            {"family", controller.ide ? "MegaIDE" : ScsiFamily(controller)},
+                            {"family", controller.Family()},
                             {"model", controller.model},
                             {"firmware_version", controller.firmware},
                             {"bios_version", controller.bios}},

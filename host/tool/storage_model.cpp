@@ -140,16 +140,6 @@ bool ReadOperation(const TPublishedProperties& p, TBackgroundOperation& operatio
     return true;
 }
 
-// A SAS device whose OtherIdentifyingInfo names it by its slot alone has no target.
-bool NamedBySlotAlone(const TPublishedProperties& p) {
-    const TPublishedProperties::const_iterator found = p.find("OtherIdentifyingInfo");
-    if (found == p.end() || !found->second.IsArray()) return false;
-    const TCIMValue::TArrayView info = found->second.GetArray();
-    if (info.size() < 2) return false;
-    const std::string_view where = info.TextAt(1);
-    return where.compare(0, 5, "Slot:") == 0 && where.find("Target ID:") == std::string::npos;
-}
-
 // Appends a volume, device, array or drive with its DeviceID and the controller that names.
 template <typename TItem>
 TItem& Added(std::vector<TItem>& items, const std::string& deviceID) {
@@ -282,6 +272,23 @@ std::string InWords(const std::string& name) {
     return words;
 }
 
+std::string TStorageController::Family() const {
+    if (ide) return "MegaIDE";
+    if (!lsiType.known) return "";
+    if (lsiType.value == 0) return "LSI53C1020/1030";
+    if (lsiType.value == 3) {
+        if (model.compare(0, 4, "SAS2") == 0) return "SAS2";
+        if (model.compare(0, 4, "SAS3") == 0) return "SAS3";
+        return "SAS1064";
+    }
+    return std::to_string(lsiType.value);
+}
+
+bool TStorageController::LaterSasLayout() const {
+    const std::string family = Family();
+    return family == "SAS2" || family == "SAS3";
+}
+
 bool TStorageDisk::Failed() const {
     return state.known && (state.value == eStateFailed || state.value == eStateMissing ||
                            state.value == eStateDegraded);
@@ -369,7 +376,7 @@ TStorageModel::TStorageModel(const std::vector<TPublishedInstance>& instances) {
             TStorageDisk& disk = Added(disks, deviceID);
             disk.enclosure = NumberText(p, "EnclosureNum");
             disk.slot = NumberText(p, "SlotID");
-            if (!NamedBySlotAlone(p)) disk.target = NumberText(p, "TargetID");
+            disk.target = NumberText(p, "TargetID");
             Read(p, "State", disk.state);
             Read(p, "DeviceType", disk.deviceType);
             disk.model = TrimmedTextOf(p, "ModelNumber");
@@ -416,6 +423,13 @@ TStorageModel::TStorageModel(const std::vector<TPublishedInstance>& instances) {
     }
     for (TStorageController& controller : controllers)
         controller.hasOperation = !controller.operations.empty();
+
+    // The later SAS utilities print no target line: a device of their controllers has none,
+    // whatever default TargetID carries.
+    for (TStorageDisk& disk : disks)
+        for (const TStorageController& controller : controllers)
+            if (controller.deviceID == disk.controller && controller.LaterSasLayout())
+                disk.target.clear();
 
     // A MegaIDE array misses a member whose drive id is 255 or whose drive is not present.
     for (TIdeArray& array : ideArrays)

@@ -90,6 +90,11 @@ struct TStorageController {
     // Every operation that runs on the controller: those its volumes publish, else the one the
     // controller publishes (CurrentOperation set and not "None").
     std::vector<TBackgroundOperation> operations;
+    // "MegaIDE", else by LSIType: "LSI53C1020/1030", "SAS1064", or "SAS2"/"SAS3" for a SAS
+    // controller whose ControllerType names such a chip (SAS2308_2, SAS3008); "" when unknown.
+    std::string Family() const;
+    // A controller of sas2ircu or sas3ircu, whose reports name devices by enclosure and slot.
+    bool LaterSasLayout() const;
 };
 
 struct TStorageVolume {
@@ -115,8 +120,8 @@ struct TStorageVolume {
 struct TStorageDisk {
     std::string deviceID;
     std::string controller;
-    // "" when the instance carries no value; no target either when OtherIdentifyingInfo names
-    // the device by its slot alone (the report gave none, and TargetID is a default).
+    // "" when the instance carries no value; no target either for a device of sas2ircu or
+    // sas3ircu (their reports give none, and TargetID is a default).
     std::string enclosure, slot, target;
     TMaybe<int> state;
     TMaybe<long long> deviceType;  // published as a uint32

@@ -84,17 +84,11 @@ void buildDiskDrives(TBuildContext& context) {
                         uint64Value(controller.physicalText(j, ePhysMaxMediaSize)));
             setProperty(out, "InquiryData",
                         textValue(controller.physicalText(j, ePhysInquiryData)));
-            // A device whose report gives no target (the later utilities print no target
-            // line) is named by its slot alone: TargetID keeps its default, nothing else
-            // claims a target.
-            const bool targetGiven = !controller.physicalText(j, ePhysTargetID).empty();
             if (sasFamily)
-                setProperty(
-                    out, "OtherIdentifyingInfo",
-                    textArrayValue(lsiControllerDevice,
-                                   targetGiven ? joined({"Slot:", std::to_string(slotID), "|",
-                                                         "Target ID:", std::to_string(targetID)})
-                                               : joined({"Slot:", std::to_string(slotID)})));
+                setProperty(out, "OtherIdentifyingInfo",
+                            textArrayValue(lsiControllerDevice,
+                                           joined({"Slot:", std::to_string(slotID), "|",
+                                                   "Target ID:", std::to_string(targetID)})));
             else
                 setProperty(out, "OtherIdentifyingInfo",
                             textArrayValue(lsi1030Device, joined({"Channel:", bus, "|", "SCSI ID:",

@@ -100,7 +100,7 @@ TEST(MixedUtilities, EveryRunningOperationIsPublishedOnItsVolume) {
               operations);
 }
 
-TEST(MixedUtilities, LaterLayoutDevicesClaimNoTargetAndKeepTheirSerial) {
+TEST(MixedUtilities, LaterLayoutDevicesKeepTheirSerialAndThePublishedTargetForm) {
     const json& output = ScsiSasInventoryOf("sas2-sas3").output;
     json devices = json::array();
     for (const json& drive : InstancesOf(output, "ZORSG_LSIDiskDrive"))
@@ -108,13 +108,14 @@ TEST(MixedUtilities, LaterLayoutDevicesClaimNoTargetAndKeepTheirSerial) {
             devices.push_back({PropertyOf(drive, "DeviceID"), PropertyOf(drive, "TargetID"),
                                PropertyOf(drive, "OtherIdentifyingInfo"),
                                PropertyOf(drive, "SerialNo")});
-    // TargetID keeps its default; nothing else names a target the report does not give.
+    // TargetID keeps its default and OtherIdentifyingInfo its published form; the table and
+    // the metrics, which a person reads, show no target for these devices.
     EXPECT_EQ(json::parse(R"([
-        ["LSISCSIController1Physical Device1", 0, ["LSISCSIController", "Slot:0"], "ZA1B2C01"],
-        ["LSISCSIController1Physical Device3", 0, ["LSISCSIController", "Slot:255"], "x5a31e0f2"],
-        ["LSISCSIController2Physical Device1", 0, ["LSISCSIController", "Slot:0"], "ZA1B2D01"],
-        ["LSISCSIController3Physical Device1", 0, ["LSISCSIController", "Slot:0"], "WBN0A001"],
-        ["LSISCSIController3Physical Device7", 0, ["LSISCSIController", "Slot:255"], "25503C9"]])"),
+        ["LSISCSIController1Physical Device1", 0, ["LSISCSIController", "Slot:0|Target ID:0"], "ZA1B2C01"],
+        ["LSISCSIController1Physical Device3", 0, ["LSISCSIController", "Slot:255|Target ID:0"], "x5a31e0f2"],
+        ["LSISCSIController2Physical Device1", 0, ["LSISCSIController", "Slot:0|Target ID:0"], "ZA1B2D01"],
+        ["LSISCSIController3Physical Device1", 0, ["LSISCSIController", "Slot:0|Target ID:0"], "WBN0A001"],
+        ["LSISCSIController3Physical Device7", 0, ["LSISCSIController", "Slot:255|Target ID:0"], "25503C9"]])"),
               devices);
 }
 

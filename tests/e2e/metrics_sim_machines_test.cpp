@@ -53,8 +53,9 @@ TEST_P(MetricsSimMachineTest, PromtoolAcceptsTheFileAndItsSeriesMatchTheJsonRepo
     static const char* const kStates[] = {"unknown",   "online",     "hot_spare",  "ready",
                                           "available", "failed",     "standby",    "missing",
                                           "degraded",  "rebuilding", "out_of_sync"};
-    const TExtraLabels withState = [](const json& disk) {
-        TSeriesLabels labels = DiskPlaceLabels(disk);
+    const TExtraLabels diskPlace = DiskPlaceLabelsIn(report);
+    const TExtraLabels withState = [&diskPlace](const json& disk) {
+        TSeriesLabels labels = diskPlace(disk);
         const int state = PropertyOf(disk, "State").get<int>();
         labels["state"] = state >= 0 && state <= 10 ? kStates[state] : "unknown";
         return labels;
@@ -64,10 +65,10 @@ TEST_P(MetricsSimMachineTest, PromtoolAcceptsTheFileAndItsSeriesMatchTheJsonRepo
                                withState);
     ExpectOneSeriesPerInstance(report, exposition, "lsi_physical_disk_size_bytes",
                                "ZORSG_LSIDiskDrive", "ZORSG_LSIProtocolControllerForPhysicalDisk",
-                               "disk", "MaxMediaSize", 1048576, DiskPlaceLabels);
+                               "disk", "MaxMediaSize", 1048576, diskPlace);
     ExpectOneSeriesPerInstance(report, exposition, "lsi_physical_disk_device_type",
                                "ZORSG_LSIDiskDrive", "ZORSG_LSIProtocolControllerForPhysicalDisk",
-                               "disk", "DeviceType", 1, DiskPlaceLabels);
+                               "disk", "DeviceType", 1, diskPlace);
     ExpectOneSeriesPerInstance(
         report, exposition, "lsi_logical_disk_status", "ZORSG_LSILogicalDisk",
         "ZORSG_LSIProtocolControllerForUnit", "volume", "VolumeStatus", 1, [](const json& volume) {

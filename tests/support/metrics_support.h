@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -134,16 +135,28 @@ inline std::string NumberLabel(const nlohmann::json& instance, const std::string
     return value.is_number() ? std::to_string(value.get<long long>()) : "";
 }
 
-// The place of a SCSI or SAS device, and of a MegaIDE drive.
-// A device named by its slot alone (its report gives no target) has no target label.
-inline TSeriesLabels DiskPlaceLabels(const nlohmann::json& disk) {
-    const nlohmann::json info = PropertyOf(disk, "OtherIdentifyingInfo");
-    const bool noTarget = info.is_array() && info.size() == 2 &&
-                          info[1].get<std::string>().rfind("Slot:", 0) == 0 &&
-                          info[1].get<std::string>().find("Target ID:") == std::string::npos;
-    return {{"enclosure", NumberLabel(disk, "EnclosureNum")},
-            {"slot", NumberLabel(disk, "SlotID")},
-            {"target", noTarget ? std::string() : NumberLabel(disk, "TargetID")}};
+// The place of a SCSI or SAS device of the report, and of a MegaIDE drive. The devices of
+// sas2ircu's and sas3ircu's controllers (ControllerType SAS2..., SAS3...) have no target label:
+// their reports give none.
+inline TExtraLabels DiskPlaceLabelsIn(const nlohmann::json& report) {
+    std::set<std::string> laterLayout;
+    for (const nlohmann::json& controller :
+         InstancesOf(report, "ZORSG_LSISCSIProtocolController")) {
+        const nlohmann::json chip = PropertyOf(controller, "ControllerType");
+        if (chip.is_string() && (chip.get<std::string>().rfind("SAS2", 0) == 0 ||
+                                 chip.get<std::string>().rfind("SAS3", 0) == 0))
+            laterLayout.insert(PropertyOf(controller, "DeviceID").get<std::string>());
+    }
+    std::set<std::string> targetless;
+    for (const nlohmann::json& link : LinksOf(report, "ZORSG_LSIProtocolControllerForPhysicalDisk"))
+        if (laterLayout.count(link[0].get<std::string>()))
+            targetless.insert(link[1].get<std::string>());
+    return [targetless](const nlohmann::json& disk) {
+        const bool noTarget = targetless.count(PropertyOf(disk, "DeviceID").get<std::string>()) > 0;
+        return TSeriesLabels{{"enclosure", NumberLabel(disk, "EnclosureNum")},
+                             {"slot", NumberLabel(disk, "SlotID")},
+                             {"target", noTarget ? std::string() : NumberLabel(disk, "TargetID")}};
+    };
 }
 inline TSeriesLabels IdePlaceLabels(const nlohmann::json& drive) {
     return {{"channel", NumberLabel(drive, "Bus")}, {"drive", NumberLabel(drive, "TargetID")}};
