@@ -496,10 +496,8 @@ std::vector<TFaultCase> ReportBoundCases() {
          },
          {"ZORSG_LSISCSIProtocolController"},
          4,
-         // one LIST run per controller
+         // one LIST run per collection, whatever the number of controllers
          {{kCfggen + " LIST",
-           "lists more than 255 controllers, the controller indexes probed; the rest is left out"},
-          {kCfggen + " LIST",
            "lists more than 255 controllers, the controller indexes probed; the rest is left "
            "out"}},
          "",
