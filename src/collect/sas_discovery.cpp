@@ -12,6 +12,8 @@
 #include "parse/cfggen_reports.h"
 #include "vyn/core.h"
 
+namespace {
+
 // The utilities of lsicontroller/ that a collection of each family may run.
 const std::vector<std::string>& familyUtilities(eLsiType type) {
     static const std::vector<std::string> sas = {cfg1064Linux, cfg1030Linux, sas2ircuLinux,
@@ -20,6 +22,8 @@ const std::vector<std::string>& familyUtilities(eLsiType type) {
     static const std::vector<std::string> scsi = {cfg1030Linux};
     return type == eLsiIDE ? ide : type == eLsi1064 ? sas : scsi;
 }
+
+}  // namespace
 
 void TLSIOutputParser::lookForUtilities() {
     utilitiesPresent.clear();
@@ -39,6 +43,7 @@ unsigned int TLSIOutputParser::TLSICallSpawnProcess() {
 }
 
 unsigned int TLSIOutputParser::discover() {
+    utilitiesListed.clear();
     switch (lsiType) {
         case eLsiIDE:
             return TLSIDiscoverIDE();
