@@ -1,8 +1,8 @@
 // A compiled stand-in for the LSI utilities and the system tools of a simulated machine, so that
 // the inventory benchmark measures the inventory rather than a shell starting up. One program
 // serves every name it is linked as:
-//   cfggen, cfg1030, hyperlin   print reports/<key> (the key as sim/bin/sim-utility forms it),
-//                               or nothing and exit 1 without such a report;
+//   cfggen, cfg1030, hyperlin,  print reports/<key> (the key as sim/bin/sim-utility forms it),
+//   sas2ircu, sas3ircu          or nothing and exit 1 without such a report;
 //   lsmod, lspci                print system/lsmod, system/lspci;
 //   cat /proc/scsi/scsi         prints system/proc-scsi-scsi; cat of anything else is /bin/cat;
 //   modprobe                    does nothing.

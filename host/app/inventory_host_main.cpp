@@ -478,6 +478,9 @@ int Run(int argc, char** argv) {
                                                               : outputFile.TemporaryPath());
 
     const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    // The whole inventory's bound: no run starts past it, and the run then going is stopped.
+    TOSSpecific::SetInventoryDeadline(start + std::chrono::seconds(options.inventoryTimeout),
+                                      options.inventoryTimeout);
     IPluginCallbacks* plugin = TPluginLoader::Load(pluginPath, error);
     if (!plugin) return setupFailed(error);
 

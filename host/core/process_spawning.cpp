@@ -37,6 +37,9 @@ struct TSpawnSettings {
     int timeoutSeconds = kDefaultUtilityTimeout;
     size_t maxOutputBytes = kDefaultMaxOutputBytes;
     std::chrono::milliseconds exitLinger = kDefaultExitLinger;
+    // The whole inventory's bound: its end and its length in seconds (0: none).
+    TClock::time_point inventoryDeadline = TClock::time_point::max();
+    int inventorySeconds = 0;
 };
 
 TSpawnSettings& Settings() {
@@ -360,6 +363,9 @@ std::string RunChild(const std::string& program, const std::vector<std::string>&
     for (std::string& word : words) argv.push_back(&word[0]);
     argv.push_back(nullptr);
 
+    TRunBound bound;
+    if (!TOSSpecific::BeginRun(JoinedCommand(words), timeoutSeconds, bound)) return std::string();
+
     AdoptOrphansOfRuns();
     const std::set<pid_t> childrenBefore = ChildrenOfThisProcess();
     int output[2];
@@ -385,9 +391,7 @@ std::string RunChild(const std::string& program, const std::vector<std::string>&
         return std::string();
     }
 
-    int boundSeconds = settings.timeoutSeconds;
-    if (timeoutSeconds > 0) boundSeconds = std::min(boundSeconds, timeoutSeconds);
-    const TClock::time_point deadline = TClock::now() + std::chrono::seconds(boundSeconds);
+    const TClock::time_point deadline = bound.deadline;
 #ifdef SYS_pidfd_open
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 #else
@@ -462,8 +466,7 @@ std::string RunChild(const std::string& program, const std::vector<std::string>&
         stoppable ? "" : "; the process could not be stopped: permission denied";
     if (stop == eTimedOut) {
         TOSSpecific::RecordRunFailure(
-            command, "timed out after " + std::to_string(boundSeconds) + " s" +
-                         (stoppable ? "; its process group was stopped" : unstoppable));
+            command, bound.reason + (stoppable ? "; its process group was stopped" : unstoppable));
     } else if (stop == eOutputBound) {
         TOSSpecific::RecordRunFailure(command, "printed more than " +
                                                    SizeText(settings.maxOutputBytes) +
@@ -517,6 +520,35 @@ void TOSSpecific::SetMaxOutputBytes(size_t bytes) {
 
 void TOSSpecific::SetExitLinger(std::chrono::milliseconds linger) {
     Settings().exitLinger = std::max(linger, std::chrono::milliseconds(0));
+}
+
+std::chrono::milliseconds TOSSpecific::GetExitLinger() { return Settings().exitLinger; }
+
+void TOSSpecific::SetInventoryDeadline(TClock::time_point deadline, int boundSeconds) {
+    Settings().inventoryDeadline = deadline;
+    Settings().inventorySeconds = std::max(boundSeconds, 0);
+}
+
+void TOSSpecific::ClearInventoryDeadline() { SetInventoryDeadline(TClock::time_point::max(), 0); }
+
+bool TOSSpecific::BeginRun(const std::string& command, int timeoutSeconds, TRunBound& bound) {
+    const TSpawnSettings& settings = Settings();
+    const std::string inventoryBound =
+        "the inventory's bound of " + std::to_string(settings.inventorySeconds) + " s";
+    const TClock::time_point now = TClock::now();
+    if (now >= settings.inventoryDeadline) {
+        RecordRunFailure(command, "not started: " + inventoryBound + " has passed");
+        return false;
+    }
+    int boundSeconds = settings.timeoutSeconds;
+    if (timeoutSeconds > 0) boundSeconds = std::min(boundSeconds, timeoutSeconds);
+    bound.deadline = now + std::chrono::seconds(boundSeconds);
+    bound.reason = "timed out after " + std::to_string(boundSeconds) + " s";
+    if (settings.inventoryDeadline < bound.deadline) {
+        bound.deadline = settings.inventoryDeadline;
+        bound.reason = "stopped at " + inventoryBound;
+    }
+    return true;
 }
 
 void TOSSpecific::RecordRunFailure(const std::string& command, const std::string& reason) {

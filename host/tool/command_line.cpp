@@ -88,6 +88,10 @@ bool CheckServeOptions(const TToolOptions& options, std::string& error) {
         error = "--serve writes no report: --output does not go with it";
         return false;
     }
+    if (options.inventoryTimeoutGiven) {
+        error = "--inventory-timeout bounds the one-shot inventory: it does not go with --serve";
+        return false;
+    }
     return true;
 }
 
@@ -146,7 +150,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
         }
         if (name != "--plugin" && name != "--schema" && name != "--workdir" && name != "--format" &&
             name != "--request" && name != "--utility-timeout" && name != "--max-output" &&
-            name != "--output" && !IsServeOption(name)) {
+            name != "--inventory-timeout" && name != "--output" && !IsServeOption(name)) {
             error = "unknown option " + argument;
             return false;
         }
@@ -190,6 +194,13 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, TToolOptions& o
                     "--utility-timeout " + value + " is not a number of seconds from 1 to 86400";
                 return false;
             }
+        } else if (name == "--inventory-timeout") {
+            if (!ParseBound(value, 86400, options.inventoryTimeout)) {
+                error =
+                    "--inventory-timeout " + value + " is not a number of seconds from 1 to 86400";
+                return false;
+            }
+            options.inventoryTimeoutGiven = true;
         } else if (name == "--max-output") {
             if (!ParseBound(value, 1024, options.maxOutputMiB)) {
                 error = "--max-output " + value + " is not a number of MiB from 1 to 1024";
@@ -225,6 +236,7 @@ std::string UsageText() {
            "                      [--format mof|json|prometheus|table]\n"
            "                      [--output FILE] [-v|-q]\n"
            "                      [--utility-timeout SECONDS] [--max-output MIB]\n"
+           "                      [--inventory-timeout SECONDS]\n"
            "                      [--request CLASS[,CLASS...]]...\n"
            "                      [CLASS...]\n"
            "       inventory-host [--plugin PATH] [--schema PATH] [--workdir DIR] [-v|-q]\n"
@@ -233,7 +245,8 @@ std::string UsageText() {
            "                      [--tls-cert FILE --tls-key FILE] [--cache-seconds N]\n"
            "                      [--user NAME]\n"
            "       inventory-host [--plugin PATH] [--schema PATH] [--workdir DIR] [-v]\n"
-           "                      [--utility-timeout SECONDS] [--max-output MIB] --check\n"
+           "                      [--utility-timeout SECONDS] [--max-output MIB]\n"
+           "                      [--inventory-timeout SECONDS] --check\n"
            "       inventory-host --list-classes | --version | --help\n"
            "\n"
            "Loads an inventory plug-in, asks it for CIM classes and prints the instances it\n"
@@ -254,6 +267,9 @@ std::string UsageText() {
            "                   stop any utility run after SECONDS (default 300)\n"
            "  --max-output MIB keep at most MIB MiB of one run's output, then stop the run\n"
            "                   (default 32)\n"
+           "  --inventory-timeout SECONDS\n"
+           "                   start no utility run after SECONDS of the whole inventory\n"
+           "                   and stop the one running then (default 600)\n"
            "  --request LIST   one data request for the comma-separated classes, in order;\n"
            "                   may be repeated\n"
            "  CLASS            one data request for that class alone\n"

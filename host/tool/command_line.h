@@ -21,6 +21,10 @@ struct TToolOptions {
     bool check = false;        // --check: the storage's health as a monitoring plugin tells it
     int utilityTimeout = 300;  // seconds, the bound of every utility run
     int maxOutputMiB = 32;     // output kept of one utility run
+    // Seconds, the bound of the whole one-shot inventory: it fits inside the 15 minutes the
+    // metrics unit gives a run, with room for the run cut at it and the report.
+    int inventoryTimeout = 600;
+    bool inventoryTimeoutGiven = false;
     // One entry per data request, each the class names in order; empty: the full inventory.
     std::vector<std::vector<std::string> > requests;
     // --serve [HOST:]PORT and its options; serve empty: no server.

@@ -1,7 +1,9 @@
 // Printing the inventory as Prometheus metrics.
 #include "prometheus_printer.h"
 
+#include <algorithm>
 #include <charconv>
+#include <unordered_map>
 
 #include "text_escaping.h"
 
@@ -18,20 +20,17 @@ std::string FormatNumber(double value) {
     return std::string(text, result.ptr);
 }
 
-// A label value with \, " and newline escaped.
-std::string LabelValue(const std::string& text) {
-    std::string escaped;
-    for (char c : text) {
-        if (c == '\\')
-            escaped += "\\\\";
-        else if (c == '"')
-            escaped += "\\\"";
-        else if (c == '\n')
-            escaped += "\\n";
-        else
-            escaped += c;
+// Appends a label value with \, " and newline escaped.
+void AppendLabelValue(std::string& out, const std::string& text) {
+    size_t plain = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\\' && c != '"' && c != '\n') continue;
+        out.append(text, plain, i - plain);
+        out += c == '\n' ? "\\n" : c == '"' ? "\\\"" : "\\\\";
+        plain = i + 1;
     }
-    return escaped;
+    out.append(text, plain, std::string::npos);
 }
 
 // One gauge family. Its series keep the order they were first set in; setting a label set again
@@ -48,14 +47,22 @@ class TFamily {
     void Set(TLabels labels, double value, size_t identity = 0) {
         for (std::pair<std::string, std::string>& label : labels)
             if (!IsASCII(label.second)) label.second = ValidUTF8(label.second);
-        const TLabels key(labels.begin(), identity == 0 ? labels.end() : labels.begin() + identity);
-        const std::map<TLabels, size_t>::const_iterator found = fIndex.find(key);
+        // The object's key: the names and values of its identity labels, each after its length,
+        // so that two label sets never make one key. One hashed text per series, where a map of
+        // label sets compared label by label.
+        const size_t named = identity == 0 ? labels.size() : std::min(identity, labels.size());
+        fKey.clear();
+        for (size_t i = 0; i < named; ++i) {
+            AppendPart(labels[i].first);
+            AppendPart(labels[i].second);
+        }
+        const std::unordered_map<std::string, size_t>::const_iterator found = fIndex.find(fKey);
         if (found != fIndex.end()) {
-            fSeries[found->second] = std::make_pair(labels, value);
+            fSeries[found->second] = std::make_pair(std::move(labels), value);
             return;
         }
-        fIndex[key] = fSeries.size();
-        fSeries.emplace_back(labels, value);
+        fIndex.emplace(fKey, fSeries.size());
+        fSeries.emplace_back(std::move(labels), value);
     }
 
     void Write(std::string& out) const {
@@ -63,19 +70,33 @@ class TFamily {
         out += "# HELP " + fName + " " + fHelp + "\n# TYPE " + fName + " gauge\n";
         for (const std::pair<TLabels, double>& series : fSeries) {
             out += fName;
-            for (size_t i = 0; i < series.first.size(); ++i)
-                out += (i == 0 ? "{" : ",") + series.first[i].first + "=\"" +
-                       LabelValue(series.first[i].second) + "\"";
-            if (!series.first.empty()) out += "}";
-            out += " " + FormatNumber(series.second) + "\n";
+            for (size_t i = 0; i < series.first.size(); ++i) {
+                out += i == 0 ? '{' : ',';
+                out += series.first[i].first;
+                out += "=\"";
+                AppendLabelValue(out, series.first[i].second);
+                out += '"';
+            }
+            if (!series.first.empty()) out += '}';
+            out += ' ';
+            out += FormatNumber(series.second);
+            out += '\n';
         }
     }
 
   private:
+    void AppendPart(const std::string& part) {
+        fKey += std::to_string(part.size());
+        fKey += ':';
+        fKey += part;
+    }
+
     std::string fName;
     std::string fHelp;
     std::vector<std::pair<TLabels, double> > fSeries;
-    std::map<TLabels, size_t> fIndex;
+    // Series by the key of their object.
+    std::unordered_map<std::string, size_t> fIndex;
+    std::string fKey;  // reused for every key made
 };
 
 // labels followed by more.

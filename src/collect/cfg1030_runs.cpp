@@ -10,7 +10,7 @@ unsigned int TLSIOutputParser::recover1030(unsigned int first) {
     // cfg1030 numbers its controllers from 1: store index k is cfg1030 controller k + 1.
     for (unsigned int index = first; index <= kLastControllerIndex && !scsiScanDone; ++index) {
         const std::string output =
-            runUtility(cfg1030Linux, {getConfig, std::to_string(index + 1), getControllerOnly});
+            runLsiUtility(cfg1030Linux, {getConfig, std::to_string(index + 1), getControllerOnly});
         if (reportHolds(output, controllerInfo)) {
             storeReportAt(controllerSections, index, output);
             controllerCount = index + 1;
@@ -24,15 +24,17 @@ unsigned int TLSIOutputParser::recover1030(unsigned int first) {
     for (unsigned int index = 0; index < controllerCount; ++index) {
         const std::string number = std::to_string(index + 1);
 
-        const std::string logical = runUtility(cfg1030Linux, {getConfig, number, getLogicalOnly});
+        const std::string logical =
+            runLsiUtility(cfg1030Linux, {getConfig, number, getLogicalOnly});
         storeReportAt(logicalSections, index, keptReport(logical, logicalDeviceInfo));
 
-        const std::string physical = runUtility(cfg1030Linux, {getConfig, number, getPhysicalOnly});
+        const std::string physical =
+            runLsiUtility(cfg1030Linux, {getConfig, number, getPhysicalOnly});
         storeReportAt(physicalSections, index, keptReport(physical, physDeviceInfo));
         // This family has no enclosure report.
         storeReportAt(enclosureSections, index, std::string());
 
-        const std::string status = runUtility(cfg1030Linux, {getStatus, number});
+        const std::string status = runLsiUtility(cfg1030Linux, {getStatus, number});
         storeReportAt(statusReports, index, keptReport(status, controllerStatusInfo));
     }
     return controllerCount;

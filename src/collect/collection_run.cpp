@@ -1,4 +1,5 @@
-// Construction of a collection run: the VMware check, discovery, raw capture and the parse pass.
+// Construction of a collection run: the look at which utilities are there, the VMware check,
+// discovery, raw capture and the parse pass.
 #include "collect/lsi_ide_helper.h"
 #include "collect/lsi_output_parser.h"
 #include "collect/utility_runs.h"
@@ -11,13 +12,17 @@ TLSIOutputParser::TLSIOutputParser(eLsiType type, unsigned int& count, bool& fou
 TLSIOutputParser::~TLSIOutputParser() {}
 
 void TLSIOutputParser::run(eLsiType type) {
+    // Without any of the family's utilities nothing could run, the VMware check included.
+    lookForUtilities();
+    if (utilitiesPresent.empty()) return;
+
     // Inside a VMware guest the controllers are virtual: nothing else runs.
     const std::string scsiDevices = runUtility("cat", {"/proc/scsi/scsi"});
     if (scsiDevices.find("VMware") != std::string::npos) return;
 
     if (type == eLsiIDE) ideHelper = std::make_unique<LSIIDEHelper>();
 
-    if (TLSICallSpawnProcess() == 0) {
+    if (discover() == 0) {
         ideHelper.reset();
         return;
     }

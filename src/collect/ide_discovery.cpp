@@ -10,6 +10,8 @@ unsigned int TLSIOutputParser::TLSIDiscoverIDE() {
     // The helper keeps the decoded identification data for the parse pass.
     if (!ideHelper) ideHelper = std::make_unique<LSIIDEHelper>();
 
+    // A hyperlin that is not there is not started: no controller.
+    if (utilitiesPresent.count(hyperwinLinux) == 0) return 0;
     // The array list names the controller's PCI location; without it there is no controller.
     const std::string arrays = runMegaIDE(0, "");
     if (!reportHolds(arrays, idePhysBusInfo)) return 0;

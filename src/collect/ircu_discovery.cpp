@@ -50,7 +50,7 @@ void TLSIOutputParser::TLSIDiscoverIrcu(const std::string& program, const std::s
     bool scanEnded = false;
     for (unsigned int number = 0; number <= kLastControllerIndex; ++number) {
         const std::string numberText = std::to_string(number);
-        std::string display = runUtility(program, {numberText, get1064Display});
+        std::string display = runLsiUtility(program, {numberText, get1064Display});
 
         if (!reportHolds(display, controllerInfo)) {
             // The not-found answer past the last controller, or a utility that is not there.

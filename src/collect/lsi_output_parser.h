@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,8 @@ class TLSIOutputParser {
 
     // ---- Discovery and utility runs (collect/) ----
 
-    // Discovery for lsiType; returns controllerCount, 0 for another family or no controller.
+    // Discovery for lsiType, after a look at which of the family's utilities are there; returns
+    // controllerCount, 0 for another family or no controller.
     unsigned int TLSICallSpawnProcess();
     // cfg1030 discovery from controller index first, then the section runs of every controller.
     unsigned int recover1030(unsigned int first);
@@ -42,7 +44,8 @@ class TLSIOutputParser {
     void TLSISort1064ListOpt(std::string& list, const std::string& utility = "cfggen");
     // Files the DISPLAY report of a SAS controller at store index index, the controllers before
     // it that printed none keeping empty positions, then runs program's LIST and the controller's
-    // STATUS (numberText, the utility's own number of it). utility names program in the log.
+    // STATUS (numberText, the utility's own number of it); program's LIST runs at its first
+    // controller only. utility names program in the log.
     void fileSasController(unsigned int index, const std::string& program,
                            const std::string& utility, const std::string& numberText,
                            std::string display);
@@ -175,13 +178,27 @@ class TLSIOutputParser {
         unsigned int number = 0;
     };
     std::vector<TControllerOrigin> controllerOrigins;
-    // Per controller index: its row of its utility's last LIST table; no row, no field.
+    // Per controller index: its row of its utility's LIST table; no row, no field.
     std::vector<TListField> listFields;
+    // The utilities of lsicontroller/ that are there, looked at once as discovery begins.
+    std::set<std::string> utilitiesPresent;
+    // The utilities whose LIST has run in this collection: once each, since every run of it
+    // prints the same table.
+    std::set<std::string> utilitiesListed;
 
     // The SAS controller at index k: the utility that reported it and its number there.
     TControllerOrigin sasOrigin(unsigned int index) const;
 
+    // Runs one of lsicontroller/'s utilities; one that is not there is not started and answers
+    // "", as one that cannot run.
+    std::string runLsiUtility(const std::string& program,
+                              const std::vector<std::string>& arguments);
+
   private:
+    // Looks once which of the family's utilities lsicontroller/ holds.
+    void lookForUtilities();
+    // Discovery for lsiType with the utilities looked at.
+    unsigned int discover();
     unsigned int TLSIDiscover1064();
     // The scan of one of the later SAS IR utilities, after cfggen's; utility is its name in the
     // log, family the family it serves.

@@ -1,5 +1,7 @@
 #include "collect/machine.h"
 
+#include <sys/stat.h>
+
 #include "collect/lsi_ide_helper.h"
 #include "inventory/lsi_vocabulary.h"
 #include "vyn/core.h"
@@ -11,6 +13,11 @@ class THostMachine : public TLSIMachine {
     std::string RunUtility(const std::string& program,
                            const std::vector<std::string>& arguments) override {
         return NZORVYN20::TOSSpecific::SpawnProcess(program, arguments, kUtilityTimeout);
+    }
+    // A program that exists is started, so that one that cannot run is reported as it fails.
+    bool HasProgram(const std::string& program) override {
+        struct stat status;
+        return ::stat(program.c_str(), &status) == 0;
     }
     std::string RunMegaIDE(int mode, const std::string& extra) override {
         LSIIDEHelper runner;

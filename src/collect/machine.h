@@ -13,6 +13,9 @@ class TLSIMachine {
     // Runs program with its arguments and returns all it printed; "" when it cannot run.
     virtual std::string RunUtility(const std::string& program,
                                    const std::vector<std::string>& arguments) = 0;
+    // Whether program is there to be started (it exists, whatever its mode). A collection asks once
+    // for each utility of lsicontroller/ it may run and starts none that is not there.
+    virtual bool HasProgram(const std::string& program) = 0;
     // Runs hyperlin in one of the runner's modes (see megaIdeArguments).
     virtual std::string RunMegaIDE(int mode, const std::string& extra) = 0;
     // Loads a kernel module; the outcome shows later, in what the utilities report.

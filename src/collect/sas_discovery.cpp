@@ -2,6 +2,7 @@
 // splitting of the cfggen reports it keeps.
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "collect/aligned_report_list.h"
 #include "collect/lsi_output_parser.h"
@@ -11,7 +12,38 @@
 #include "parse/cfggen_reports.h"
 #include "vyn/core.h"
 
+namespace {
+
+// The utilities of lsicontroller/ that a collection of each family may run.
+const std::vector<std::string>& familyUtilities(eLsiType type) {
+    static const std::vector<std::string> sas = {cfg1064Linux, cfg1030Linux, sas2ircuLinux,
+                                                 sas3ircuLinux};
+    static const std::vector<std::string> ide = {hyperwinLinux};
+    static const std::vector<std::string> scsi = {cfg1030Linux};
+    return type == eLsiIDE ? ide : type == eLsi1064 ? sas : scsi;
+}
+
+}  // namespace
+
+void TLSIOutputParser::lookForUtilities() {
+    utilitiesPresent.clear();
+    for (const std::string& utility : familyUtilities(lsiType))
+        if (CurrentMachine().HasProgram(utility)) utilitiesPresent.insert(utility);
+}
+
+std::string TLSIOutputParser::runLsiUtility(const std::string& program,
+                                            const std::vector<std::string>& arguments) {
+    if (utilitiesPresent.count(program) == 0) return std::string();
+    return runUtility(program, arguments);
+}
+
 unsigned int TLSIOutputParser::TLSICallSpawnProcess() {
+    lookForUtilities();
+    return discover();
+}
+
+unsigned int TLSIOutputParser::discover() {
+    utilitiesListed.clear();
     switch (lsiType) {
         case eLsiIDE:
             return TLSIDiscoverIDE();
@@ -47,7 +79,7 @@ unsigned int TLSIOutputParser::TLSIDiscover1064() {
     while (!sasScanDone && index <= kLastControllerIndex) {
         const std::string indexText = std::to_string(index);
         lastProbed = index;
-        std::string display = runUtility(cfg1064Linux, {indexText, get1064Display, opt1064Fru});
+        std::string display = runLsiUtility(cfg1064Linux, {indexText, get1064Display, opt1064Fru});
 
         if (reportHolds(display, noLSIController)) break;
 
@@ -68,9 +100,9 @@ unsigned int TLSIOutputParser::TLSIDiscover1064() {
             continue;
         }
 
-        const std::string pciDevices = runUtility("lspci", {"-b"});
         if (reportHolds(display, mptctlScsi)) {
-            if (reportHolds(pciDevices, "LSI Logic")) {
+            // Only a missing management driver asks whether the machine has LSI devices at all.
+            if (reportHolds(runUtility("lspci", {"-b"}), "LSI Logic")) {
                 lsiLog(kLogDriverMissing, "LSIController: Couldn't open /dev/mptctl");
                 lsiLog(kLogDriverMissing, "LSIController: Make sure the mptctl driver is loaded");
                 lsiLog(kLogDriverMissing,
@@ -126,12 +158,14 @@ void TLSIOutputParser::fileSasController(unsigned int index, const std::string& 
     padReportList(enclosureSections, index);
     TLSISort1064(std::move(display));
 
-    std::string list = runUtility(program, {get1064List});
-    TLSISort1064ListOpt(list, utility);
+    if (utilitiesListed.insert(program).second) {
+        std::string list = runLsiUtility(program, {get1064List});
+        TLSISort1064ListOpt(list, utility);
+    }
 
     controllerCount = index + 1;
 
-    const std::string status = runUtility(program, {numberText, get1064Status});
+    const std::string status = runLsiUtility(program, {numberText, get1064Status});
     storeReportAt(statusReports, index, keptReport(status, controllerStatusInfo));
 }
 

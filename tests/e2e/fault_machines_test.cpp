@@ -137,6 +137,19 @@ std::vector<TFaultCase> FaultCases() {
          [](const TInventoryRun& run, const TFaultMachine&) {
              EXPECT_TRUE(HoldsRawRecord(run, kStatus0 + " ControllerStatus"));
          }},
+        {"InventoryBoundStopsTheRunningUtilityAndStartsNoMore",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             m.Misbehave("cfggen", "0 STATUS", "cat \"$report\"; exec sleep 60");
+         },
+         {"--inventory-timeout", "1", "ZORSG_lsiRawData"},
+         4,
+         {{kStatus0, "stopped at the inventory's bound of 1 s; its process group was stopped"},
+          {kCfggen + " 1 DISPLAY zorfru", "not started: the inventory's bound of 1 s has passed"}},
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             EXPECT_TRUE(HoldsRawRecord(run, kStatus0 + " ControllerStatus"));
+         }},
         {"RunKilledByASignal",
          "sas1064",
          [](const TFaultMachine& m) { m.Misbehave("cfggen", "0 STATUS", "kill -SEGV $$"); },
@@ -496,10 +509,8 @@ std::vector<TFaultCase> ReportBoundCases() {
          },
          {"ZORSG_LSISCSIProtocolController"},
          4,
-         // one LIST run per controller
+         // one LIST run per collection, whatever the number of controllers
          {{kCfggen + " LIST",
-           "lists more than 255 controllers, the controller indexes probed; the rest is left out"},
-          {kCfggen + " LIST",
            "lists more than 255 controllers, the controller indexes probed; the rest is left "
            "out"}},
          "",

@@ -625,6 +625,7 @@ TEST(ServerWbemcliStart, StopsOnSigtermAndRefusesUnsafeOrBadSettings) {
          1,
          "cannot read the certificate /nonexistent.pem: No such file or directory"},
         {{"--serve", "0", "--format", "json"}, 2, "--format does not go with it"},
+        {{"--serve", "0", "--inventory-timeout", "60"}, 2, "does not go with --serve"},
         {{"--user", "nobody"}, 2, "need --serve"},
         {{"--serve", "0", "--user", "no-such-user-here"},
          1,

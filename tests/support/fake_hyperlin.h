@@ -4,8 +4,10 @@
 // restores the directory and the runner's seams.
 #pragma once
 
+#include <errno.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -49,6 +51,26 @@ class TFakeHyperlin {
     // Writes a file in the scratch directory, e.g. output for a script to cat.
     void File(const std::string& name, const std::string& content) {
         std::ofstream(fDir + "/" + name, std::ios::binary) << content;
+    }
+
+    // A script body that runs body, then keeps running (its output open) until the test lets it
+    // end at a pause (ReleaseAtPause).
+    std::string HeldUntilReleased(const std::string& body) const {
+        return body + "\nwhile [ ! -e '" + fDir + "/release' ]; do sleep 0.01; done";
+    }
+    // From now on the nth pause (counted from 1) lets a held hyperlin end and waits until it
+    // has; 0: the first pause waits for the end of a hyperlin that ends by itself.
+    void ReleaseAtPause(size_t nth) {
+        fPauses.clear();
+        LSIIDEHelper::SetPause([this, nth](std::chrono::milliseconds pause) {
+            fPauses.push_back(static_cast<unsigned int>(pause.count()));
+            if (nth != 0 && fPauses.size() != nth) return;
+            if (nth != 0) std::ofstream(fDir + "/release");
+            // The runner's child is the only child of the test process.
+            siginfo_t info;
+            while (::waitid(P_ALL, 0, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+            }
+        });
     }
 
     // Argument lists hyperlin was started with, in order.

@@ -3,6 +3,8 @@
 // stop a collection after a number of runs. While it lives it is the plug-in's current machine.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <functional>
 #include <map>
@@ -66,6 +68,14 @@ class TRecordedMachine : public TLSIMachine {
     // would make a test fail instead of hanging it.
     void StopAfter(size_t runs) { fStopAfter = runs; }
 
+    // Programs are there when the machine directory's lsicontroller/ holds them, or when an
+    // answer, a failure or another machine directory names them; Install and Remove decide for
+    // one program against that.
+    void Install(const std::string& program) { fPresence[program] = true; }
+    void Remove(const std::string& program) { fPresence[program] = false; }
+    // The programs asked about so far, in order.
+    const std::vector<std::string>& Looks() const { return fLooks; }
+
     // Command lines run so far, in order: utilities, "./lsicontroller/hyperlin ARGS..." for the
     // MegaIDE runner, "modprobe MODULE" for a module load.
     const std::vector<std::string>& Commands() const { return fCommands; }
@@ -77,7 +87,24 @@ class TRecordedMachine : public TLSIMachine {
                 calls.push_back(line.substr(program.size() + 1));
         return calls;
     }
-    void Clear() { fCommands.clear(); }
+    void Clear() {
+        fCommands.clear();
+        fLooks.clear();
+    }
+
+    bool HasProgram(const std::string& program) override {
+        fLooks.push_back(program);
+        const auto decided = fPresence.find(program);
+        if (decided != fPresence.end()) return decided->second;
+        if (fExtraDirs.count(program) != 0) return true;
+        const std::string prefix = program + " ";
+        for (const auto& answer : fAnswers)
+            if (answer.first.compare(0, prefix.size(), prefix) == 0) return true;
+        for (const auto& failure : fFailures)
+            if (failure.first.compare(0, prefix.size(), prefix) == 0) return true;
+        struct stat status;
+        return !fMachineDir.empty() && ::stat((fMachineDir + "/" + program).c_str(), &status) == 0;
+    }
 
     std::string RunUtility(const std::string& program,
                            const std::vector<std::string>& arguments) override {
@@ -134,7 +161,9 @@ class TRecordedMachine : public TLSIMachine {
     std::map<std::string, std::string> fAnswers;
     std::map<std::string, std::function<void()>> fFailures;
     std::map<std::string, std::string> fExtraDirs;
+    std::map<std::string, bool> fPresence;
     std::vector<std::string> fCommands;
+    std::vector<std::string> fLooks;
     size_t fStopAfter = static_cast<size_t>(-1);
 };
 
@@ -147,6 +176,7 @@ class TVMwareGuestScope : public TLSIMachine {
     std::string RunUtility(const std::string&, const std::vector<std::string>&) override {
         return "Vendor: VMware   Model: Virtual disk\n";
     }
+    bool HasProgram(const std::string&) override { return true; }
     std::string RunMegaIDE(int, const std::string&) override { return std::string(); }
     void LoadModule(const std::string&) override {}
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ class CollectionRunTest : public ::testing::Test {
 
 TEST_F(CollectionRunTest, VMwareGuestRunsNothingElse) {
     spawn.Answer(kCat, kVMwareGuest);
+    spawn.Install("./lsicontroller/cfggen");
+    spawn.Install("./lsicontroller/hyperlin");
 
     for (eLsiType family : {eLsi1064, eLsiIDE}) {
         spawn.Clear();
@@ -113,12 +116,45 @@ TEST_F(CollectionRunTest, RunWithoutControllersStoresNothing) {
     TLSIOutputParser run(eLsi1064, count, found1030);
 
     EXPECT_EQ(count, 0u);
-    // The later SAS IR utilities are asked after cfggen, without its FRU option.
-    EXPECT_THAT(spawn.Commands(), ElementsAre(kCat, "./lsicontroller/cfggen 0 DISPLAY zorfru",
-                                              "./lsicontroller/sas2ircu 0 DISPLAY",
-                                              "./lsicontroller/sas3ircu 0 DISPLAY"));
+    // The later SAS IR utilities are not there: they are not started.
+    EXPECT_THAT(spawn.Commands(), ElementsAre(kCat, "./lsicontroller/cfggen 0 DISPLAY zorfru"));
     EXPECT_TRUE(TLSIInformation::GetInstance()->getRawData().empty());
     EXPECT_TRUE(TLSIInformation::GetInstance()->getControllers().empty());
+}
+
+// Each collection looks once at which of its family's utilities lsicontroller/ holds and starts
+// none that is not there; without any of them it runs nothing at all, not even the VMware check.
+TEST_F(CollectionRunTest, UtilitiesThatAreNotThereAreNeverStarted) {
+    const std::vector<std::string> sas = {"./lsicontroller/cfggen", "./lsicontroller/cfg1030",
+                                          "./lsicontroller/sas2ircu", "./lsicontroller/sas3ircu"};
+    const std::vector<std::string> ide = {"./lsicontroller/hyperlin"};
+    const struct {
+        const char* machine;
+        eLsiType family;
+        std::vector<std::string> programs;  // those the collection starts
+    } cases[] = {
+        {"sas1064", eLsi1064, {"cat", "./lsicontroller/cfggen"}},
+        {"sas3008", eLsi1064, {"cat", "./lsicontroller/sas3ircu"}},
+        {"scsi1030", eLsi1064, {"cat", "./lsicontroller/cfg1030"}},
+        {"megaide", eLsiIDE, {"cat", "./lsicontroller/hyperlin"}},
+        {"sas1064", eLsiIDE, {}},
+        {"empty", eLsi1064, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.machine) + (c.family == eLsiIDE ? " MegaIDE" : " SAS"));
+        TLSIInformation::ClearInstance();
+        TLSIInformation::Initialize();
+        TRecordedMachine machine(c.machine);
+        unsigned int runCount = 0;
+        bool runFound1030 = false;
+        TLSIOutputParser run(c.family, runCount, runFound1030);
+
+        EXPECT_EQ(machine.Looks(), c.family == eLsiIDE ? ide : sas);
+        std::set<std::string> started;
+        for (const std::string& command : machine.Commands())
+            started.insert(command.substr(0, command.find(' ')));
+        EXPECT_EQ(started, std::set<std::string>(c.programs.begin(), c.programs.end()));
+    }
 }
 
 }  // namespace

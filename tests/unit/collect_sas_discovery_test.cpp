@@ -94,7 +94,9 @@ class SasDiscoveryTest : public ::testing::Test {
     TPreparedFrame parser{eLsi1064, count, found1030};
 };
 
-TEST_F(SasDiscoveryTest, TwoControllersMakeThreeDisplayRunsWithListAndStatusTwice) {
+// The LIST runs once, at the first controller: each run prints the same table. The PCI scan is
+// left out, as no report says that the management driver is missing.
+TEST_F(SasDiscoveryTest, TwoControllersMakeThreeDisplayRunsOneListAndTwoStatusRuns) {
     spawn.Answer(Display(0), SasDisplay("zero"));
     spawn.Answer(Display(1), SasDisplay("one"));
     spawn.Answer(Display(2), kNotFound);
@@ -107,8 +109,8 @@ TEST_F(SasDiscoveryTest, TwoControllersMakeThreeDisplayRunsWithListAndStatusTwic
     EXPECT_FALSE(found1030);
     EXPECT_EQ(parser.lsiType, eLsi1064);
     EXPECT_TRUE(parser.sasScanDone);
-    EXPECT_THAT(ScanCommands(spawn), ElementsAre(Display(0), kLspci, kList, Status(0), Display(1),
-                                                 kLspci, kList, Status(1), Display(2), kLspci));
+    EXPECT_THAT(ScanCommands(spawn),
+                ElementsAre(Display(0), kList, Status(0), Display(1), Status(1), Display(2)));
 
     ASSERT_EQ(parser.controllerSections.size(), 2u);
     EXPECT_NE(parser.controllerSections[0].find("zero"), std::string::npos);
@@ -116,7 +118,7 @@ TEST_F(SasDiscoveryTest, TwoControllersMakeThreeDisplayRunsWithListAndStatusTwic
     EXPECT_EQ(parser.logicalSections.size(), 2u);
     EXPECT_EQ(parser.physicalSections.size(), 2u);
     EXPECT_EQ(parser.enclosureSections.size(), 2u);
-    // Each controller has its own row of the last LIST run, found by its index.
+    // Each controller has its own row of the LIST, found by its index.
     ASSERT_EQ(parser.listFields.size(), 2u);
     EXPECT_EQ(parser.listFields[0].row, "   0   1064   1.10.00.00  0x0050\n");
     EXPECT_EQ(parser.listFields[1].row, "   1   1064   1.10.00.00  0x0050\n");
@@ -139,8 +141,8 @@ TEST_F(SasDiscoveryTest, IndexZeroWithoutControllerInformationKeepsAnEmptyPositi
     spawn.Answer(Status(1), StatusReport("one"));
 
     EXPECT_EQ(Discover(), 2u);
-    EXPECT_THAT(ScanCommands(spawn), ElementsAre(Display(0), kLspci, Display(1), kLspci, kList,
-                                                 Status(1), Display(2), kLspci));
+    EXPECT_THAT(ScanCommands(spawn),
+                ElementsAre(Display(0), Display(1), kList, Status(1), Display(2)));
     // Controller 1's report stays at position 1; position 0 has no report.
     for (const std::vector<std::string>* list :
          {&parser.controllerSections, &parser.logicalSections, &parser.physicalSections,
@@ -168,20 +170,34 @@ TEST_F(SasDiscoveryTest, ParallelScsiDisplayHandsOverToCfg1030AndResumesAtTheCou
         ElementsAre(Display(0), Cfg1030("GETCONFIG 1 AD"), Cfg1030("GETCONFIG 2 AD"),
                     Cfg1030("GETCONFIG 3 AD"), Cfg1030("GETCONFIG 1 LD"), Cfg1030("GETCONFIG 1 PD"),
                     Cfg1030("GETSTATUS 1"), Cfg1030("GETCONFIG 2 LD"), Cfg1030("GETCONFIG 2 PD"),
-                    Cfg1030("GETSTATUS 2"), Display(2), kLspci));
+                    Cfg1030("GETSTATUS 2"), Display(2)));
 }
 
-TEST_F(SasDiscoveryTest, EmptyDisplayOutputFallsBackToCfg1030AtIndexZero) {
-    spawn.Answer(Cfg1030("GETCONFIG 1 AD"), "Controller information\n");
+// A cfggen that prints nothing and one that is not there (and is not started) both hand the run
+// to cfg1030 at index 0, and the scan returns at once: no further cfggen display run.
+TEST_F(SasDiscoveryTest, EmptyOrMissingCfggenFallsBackToCfg1030AtIndexZero) {
+    const std::vector<std::string> cfg1030Runs = {
+        Cfg1030("GETCONFIG 1 AD"), Cfg1030("GETCONFIG 2 AD"), Cfg1030("GETCONFIG 1 LD"),
+        Cfg1030("GETCONFIG 1 PD"), Cfg1030("GETSTATUS 1")};
+    for (bool cfggenThere : {true, false}) {
+        SCOPED_TRACE(cfggenThere);
+        spawn.Clear();
+        unsigned int runCount = 0;
+        bool runFound1030 = false;
+        TPreparedFrame run(eLsi1064, runCount, runFound1030);
+        spawn.Answer(Cfg1030("GETCONFIG 1 AD"), "Controller information\n");
+        if (cfggenThere)
+            spawn.Install("./lsicontroller/cfggen");
+        else
+            spawn.Remove("./lsicontroller/cfggen");
 
-    EXPECT_EQ(Discover(), 1u);
-    EXPECT_TRUE(found1030);
-    EXPECT_EQ(parser.lsiType, eLsi1030);
-    // The scan returns at once: no further cfggen display run.
-    EXPECT_THAT(
-        ScanCommands(spawn),
-        ElementsAre(Display(0), kLspci, Cfg1030("GETCONFIG 1 AD"), Cfg1030("GETCONFIG 2 AD"),
-                    Cfg1030("GETCONFIG 1 LD"), Cfg1030("GETCONFIG 1 PD"), Cfg1030("GETSTATUS 1")));
+        EXPECT_EQ(run.TLSICallSpawnProcess(), 1u);
+        EXPECT_TRUE(runFound1030);
+        EXPECT_EQ(run.lsiType, eLsi1030);
+        std::vector<std::string> expected = cfg1030Runs;
+        if (cfggenThere) expected.insert(expected.begin(), Display(0));
+        EXPECT_EQ(ScanCommands(spawn), expected);
+    }
 }
 
 TEST_F(SasDiscoveryTest, MissingManagementDriverEndsTheScanAndLogsOnlyWithAnLsiDevice) {
@@ -233,6 +249,7 @@ TEST_F(SasDiscoveryTest, MissingManagementDriverKeepsTheControllersFoundBefore) 
 TEST_F(SasDiscoveryTest, ParallelScsiNamedAtEveryIndexWithoutCfg1030Ends) {
     // A scan that would never end fails instead of hanging the test.
     spawn.StopAfter(1000);
+    spawn.Install("./lsicontroller/cfg1030");
     for (unsigned int index = 0; index <= 255; ++index)
         spawn.Answer(Display(index), "Controller type : LSI53C1020/1030\n");
 
@@ -268,7 +285,7 @@ TEST_F(SasDiscoveryTest, LaterAnswerWithoutACfggenReportEndsTheScanKeepingTheCon
         EXPECT_EQ(run.TLSICallSpawnProcess(), 2u);
         EXPECT_EQ(run.lsiType, eLsi1064);
         EXPECT_FALSE(runFound1030);
-        EXPECT_EQ(ScanCommands(spawn).back(), kLspci);
+        EXPECT_EQ(ScanCommands(spawn).back(), Display(2));
         EXPECT_TRUE(spawn.Calls("./lsicontroller/cfg1030").empty());
         EXPECT_EQ(run.physicalSections.size(), 2u);
         EXPECT_THAT(Logged(3), ElementsAre("LSIController: cfggen gave no report for controller "
@@ -296,7 +313,7 @@ TEST_F(SasDiscoveryTest, MixedMachinePassesOverTheParallelScsiControllerAfterSas
     EXPECT_EQ(parser.lsiType, eLsi1064);
     EXPECT_FALSE(found1030);
     EXPECT_THAT(ScanCommands(spawn),
-                ElementsAre(Display(0), kLspci, kList, Status(0), Display(1), Display(2), kLspci));
+                ElementsAre(Display(0), kList, Status(0), Display(1), Display(2)));
     EXPECT_THAT(Logged(3), ElementsAre("LSIController: passed over the LSI53C1020/1030 "
                                        "controller at cfggen index 1: the run collects the "
                                        "other family"));
@@ -326,7 +343,7 @@ TEST_F(SasDiscoveryTest, OtherFamiliesDiscoverNothing) {
     EXPECT_TRUE(ScanCommands(spawn).empty());
 }
 
-// A short LIST: each controller takes the row of its own index from the last LIST run, and a
+// A short LIST: each controller takes the row of its own index from the LIST, and a
 // controller without one gets no field, logged, instead of another controller's row.
 TEST_F(SasDiscoveryTest, ShortListGivesEachControllerOnlyItsOwnRow) {
     for (unsigned int index = 0; index < 3; ++index)
@@ -362,12 +379,14 @@ std::string IrcuList(const std::string& rows) {
 const char kIrcuNotFound[] = "SAS3IRCU: Controller number 2 not found.\n";
 
 // The later SAS IR utilities are scanned after cfggen, each from index 0 to its not-found
-// answer; their controllers are numbered on after cfggen's, each with its utility and index.
+// answer; their controllers are numbered on after cfggen's, each with its utility and index. A
+// utility that is not there is not started, and each LIST runs once.
 TEST_F(SasDiscoveryTest, LaterUtilitiesAppendTheirControllersAfterCfggens) {
     spawn.Answer(Display(0), SasDisplay("cfggen"));
     spawn.Answer(Display(1), kNotFound);
     spawn.Answer(kList, kList2);
-    spawn.Answer(Ircu("sas2ircu", "0 DISPLAY"), "");  // not installed
+    spawn.Remove("./lsicontroller/sas2ircu");
+    spawn.Answer(Ircu("sas2ircu", "0 DISPLAY"), SasDisplay("never asked"));
     spawn.Answer(Ircu("sas3ircu", "0 DISPLAY"), SasDisplay("sas3-0"));
     spawn.Answer(Ircu("sas3ircu", "1 DISPLAY"), SasDisplay("sas3-1"));
     spawn.Answer(Ircu("sas3ircu", "2 DISPLAY"), kIrcuNotFound);
@@ -378,11 +397,10 @@ TEST_F(SasDiscoveryTest, LaterUtilitiesAppendTheirControllersAfterCfggens) {
     EXPECT_EQ(Discover(), 3u);
     EXPECT_EQ(parser.lsiType, eLsi1064);
     EXPECT_THAT(spawn.Commands(),
-                ElementsAre(Display(0), kLspci, kList, Status(0), Display(1), kLspci,
-                            Ircu("sas2ircu", "0 DISPLAY"), Ircu("sas3ircu", "0 DISPLAY"),
+                ElementsAre(Display(0), kList, Status(0), Display(1), Ircu("sas3ircu", "0 DISPLAY"),
                             Ircu("sas3ircu", "LIST"), Ircu("sas3ircu", "0 STATUS"),
-                            Ircu("sas3ircu", "1 DISPLAY"), Ircu("sas3ircu", "LIST"),
-                            Ircu("sas3ircu", "1 STATUS"), Ircu("sas3ircu", "2 DISPLAY")));
+                            Ircu("sas3ircu", "1 DISPLAY"), Ircu("sas3ircu", "1 STATUS"),
+                            Ircu("sas3ircu", "2 DISPLAY")));
     ASSERT_EQ(parser.physicalSections.size(), 3u);
     EXPECT_NE(parser.physicalSections[2].find("sas3-1"), std::string::npos);
     EXPECT_THAT(parser.statusReports, ElementsAre("", StatusReport("sas3-0"), ""));

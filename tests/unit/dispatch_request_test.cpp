@@ -41,6 +41,10 @@ class DispatchTest : public ::testing::Test {
         TLSIInformation::ClearInstance();
         TRecordingLogger::Instance().Clear();
         repository = TCIMRepository::Create(TCIMSchema::LoadFile(LSI_SCHEMA_PATH));
+        // Both families' utilities are there, so that every collection begins with its VMware
+        // check, which the tests count.
+        spawn.Install("./lsicontroller/cfggen");
+        spawn.Install("./lsicontroller/hyperlin");
     }
     void TearDown() override { TLSIInformation::ClearInstance(); }
 
@@ -214,6 +218,10 @@ TEST_F(DispatchTest, FailingCollectionRunFailsItsRequestAndKeepsNothing) {
         EXPECT_EQ(CollectionRuns(), 2);
         EXPECT_EQ(Published("ZORSG_LSIDiskDrive"), 1u);
         repository = TCIMRepository::Create(TCIMSchema::LoadFile(LSI_SCHEMA_PATH));
+        // Both families' utilities are there, so that every collection begins with its VMware
+        // check, which the tests count.
+        spawn.Install("./lsicontroller/cfggen");
+        spawn.Install("./lsicontroller/hyperlin");
     }
 }
 

@@ -295,6 +295,28 @@ TEST_P(HostProcessSpawning, TimeOutKillsTheProcessGroupAndReturnsWhatWasRead) {
     }
 }
 
+// The whole inventory's bound: past it no run starts, and a run that reaches it is stopped
+// there, whatever its own time-out; both are failed runs naming the bound.
+TEST_P(HostProcessSpawning, InventoryBoundRefusesLaterRunsAndStopsTheRunningOne) {
+    TOSSpecific::ClearRunFailures();
+    TOSSpecific::SetInventoryDeadline(std::chrono::steady_clock::now() - std::chrono::seconds(1),
+                                      600);
+    EXPECT_EQ(TOSSpecific::SpawnProcess("echo", {"ran"}, 300), "");
+    EXPECT_EQ(OnlyFailure(), "echo ran: not started: the inventory's bound of 600 s has passed");
+
+    TOSSpecific::ClearRunFailures();
+    TOSSpecific::SetInventoryDeadline(
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(200), 600);
+    const std::string printed =
+        TOSSpecific::SpawnProcess("sh", {"-c", "echo started; sleep 60; echo never"}, 300);
+    TOSSpecific::ClearInventoryDeadline();
+    EXPECT_EQ(printed, "started\n");
+    EXPECT_TRUE(NoChildLeft());
+    EXPECT_EQ(OnlyFailure(),
+              "sh -c echo started; sleep 60; echo never: stopped at the inventory's bound of "
+              "600 s; its process group was stopped");
+}
+
 TEST_P(HostProcessSpawning, OutputHeldByAProcessLeftBehindEndsTheRunSoonAfterTheProgram) {
     TOSSpecific::SetExitLinger(std::chrono::milliseconds(0));
     const auto start = std::chrono::steady_clock::now();

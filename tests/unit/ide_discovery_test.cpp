@@ -57,6 +57,7 @@ TEST_F(IdeDiscoveryTest, KeepsTheFourReportsOfAController) {
 
 TEST_F(IdeDiscoveryTest, NoControllerWithoutPciLocation) {
     // hyperlin printing nothing, then a listing without a controller.
+    machine.Install("./lsicontroller/hyperlin");
     EXPECT_EQ(0u, parser.TLSICallSpawnProcess());
     Report("/L", "No MegaIDE adapter found\n");
     Report("/Ia /Wv", "PCI Bus : 0, Device : 0F\n");

@@ -96,22 +96,41 @@ TEST_F(IdeUtilityRunnerTest, MissingHyperlinYieldsEmptyOutputWithoutAPause) {
     EXPECT_TRUE(Messages().empty());
 }
 
+// While hyperlin runs, every read waits for a pause first.
 TEST_F(IdeUtilityRunnerTest, PausesOncePerReadOfAtMost512BytesAndOnceForTheEnd) {
-    // 1,200 bytes, zero bytes among them, are read as 512, 512 and 176 bytes and an end.
+    // 1,200 bytes, zero bytes among them, are read as 512, 512 and 176 bytes and an end, the
+    // end once hyperlin has ended at the fourth pause.
     std::string output;
     for (int i = 0; i < 1200; ++i) output += static_cast<char>(i % 7 == 0 ? 0 : 'a' + i % 26);
     fake.File("output", output);
-    fake.Script("cat \"$(dirname \"$0\")/../output\"");
+    fake.Script(fake.HeldUntilReleased("cat \"$(dirname \"$0\")/../output\""));
 
     const struct {
         int mode;
         unsigned int pause;
     } cases[] = {{2, 2000}, {0, 1000}, {4, 1000}};
     for (const auto& c : cases) {
-        const size_t before = fake.Pauses().size();
+        ::unlink((fake.Dir() + "/release").c_str());
+        fake.ReleaseAtPause(4);
         EXPECT_EQ(output, runner.SpawnProcess(c.mode, "/D0")) << "mode " << c.mode;
-        const std::vector<unsigned int> pauses(fake.Pauses().begin() + before, fake.Pauses().end());
-        EXPECT_EQ(std::vector<unsigned int>(4, c.pause), pauses) << "mode " << c.mode;
+        EXPECT_EQ(std::vector<unsigned int>(4, c.pause), fake.Pauses()) << "mode " << c.mode;
+    }
+}
+
+// Once hyperlin has ended, what it printed is read without pausing: its output at the end
+// costs no pause, and neither does output still in the pipe (before, 1,200 bytes took four
+// pauses after hyperlin had ended, and an empty output one).
+TEST_F(IdeUtilityRunnerTest, NoPauseFollowsTheEndOfHyperlin) {
+    const std::string output(1200, 'x');
+    fake.File("output", output);
+    for (const std::string& printed : {output, std::string()}) {
+        SCOPED_TRACE(printed.size());
+        fake.Script(printed.empty() ? "exit 0" : "cat \"$(dirname \"$0\")/../output\"");
+        // The first pause, if hyperlin still runs then, lasts until it has ended.
+        fake.ReleaseAtPause(0);
+        EXPECT_EQ(printed, runner.SpawnProcess(1, ""));
+        EXPECT_LE(fake.Pauses().size(), 1u);
+        EXPECT_TRUE(NoChildLeft());
     }
 }
 
@@ -124,9 +143,9 @@ TEST_F(IdeUtilityRunnerTest, ReadWithoutAnOpenPipeReportsTheReadError) {
     EXPECT_EQ(std::vector<unsigned int>{1000}, fake.Pauses());
 }
 
-// The pauses spend the run's time: a run whose output takes more pauses than its bound allows is
-// cut at the bound, a failed run, even when hyperlin itself has finished. A run whose end is
-// read before the bound is whole.
+// The pauses spend the run's time: a run whose output takes more pauses than its bound allows
+// while hyperlin runs is cut at the bound, a failed run. A run whose end is read before the
+// bound is whole.
 TEST_F(IdeUtilityRunnerTest, PausesCountAgainstTheBound) {
     struct TCase {
         int mode;
@@ -139,6 +158,7 @@ TEST_F(IdeUtilityRunnerTest, PausesCountAgainstTheBound) {
         {2, 64 * 1024, 5, 3 * 512, {2000, 2000, 1000}, true},
         {0, 2 * 512, 4, 2 * 512, {1000, 1000, 1000}, false},
     };
+    // The held hyperlin ends at the third pause of the whole run, or is stopped at the bound.
     for (const TCase& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode));
         NZORVYN20::TOSSpecific::ClearRunFailures();
@@ -146,7 +166,9 @@ TEST_F(IdeUtilityRunnerTest, PausesCountAgainstTheBound) {
         std::string output;
         for (size_t i = 0; i < c.bytes; ++i) output += static_cast<char>('a' + i % 26);
         fake.File("output", output);
-        fake.Script("cat \"$(dirname \"$0\")/../output\"");
+        fake.Script(fake.HeldUntilReleased("cat \"$(dirname \"$0\")/../output\""));
+        ::unlink((fake.Dir() + "/release").c_str());
+        fake.ReleaseAtPause(c.failed ? 1000 : 3);
         const size_t before = fake.Pauses().size();
 
         NZORVYN20::TOSSpecific::SetUtilityTimeout(c.boundSeconds);
@@ -169,10 +191,55 @@ TEST_F(IdeUtilityRunnerTest, PausesCountAgainstTheBound) {
     }
 }
 
-TEST_F(IdeUtilityRunnerTest, EmptyOutputTakesOnePause) {
-    fake.Script("exit 0");
-    EXPECT_EQ("", runner.SpawnProcess(2, ""));
-    EXPECT_EQ(std::vector<unsigned int>{2000}, fake.Pauses());
+// A process hyperlin left behind that keeps its output open is given the host's grace after
+// hyperlin has ended (here none), then stopped: the output is kept and the run is no failure
+// (before, the run waited for its whole bound and was a failed run).
+TEST_F(IdeUtilityRunnerTest, ProcessLeftHoldingTheOutputGetsTheGraceThenIsStopped) {
+    LSIIDEHelper::SetRunBoundSeconds(30);
+    NZORVYN20::TOSSpecific::SetExitLinger(std::chrono::milliseconds(0));
+    for (const char* script :
+         {"echo partial; (sleep 30; echo never) &", "echo partial; setsid sleep 30 &"}) {
+        SCOPED_TRACE(script);
+        TRecordingLogger::Instance().Clear();
+        NZORVYN20::TOSSpecific::ClearRunFailures();
+        fake.Script(script);
+        fake.ReleaseAtPause(0);
+
+        EXPECT_EQ("partial\n", runner.SpawnProcess(1, ""));
+        EXPECT_TRUE(NZORVYN20::TOSSpecific::GetRunFailures().empty());
+        EXPECT_EQ(std::vector<std::string>{"3 ./lsicontroller/hyperlin /Ia /Wv: a process it "
+                                           "started still held its output after it ended; "
+                                           "stopped its process group"},
+                  Messages());
+        EXPECT_TRUE(NoChildLeft());
+    }
+    NZORVYN20::TOSSpecific::SetExitLinger(std::chrono::milliseconds(2000));
+}
+
+// Past the inventory's bound hyperlin is not started, a failed run; a run that reaches the bound
+// is stopped there, with the bound named.
+TEST_F(IdeUtilityRunnerTest, InventoryBoundRefusesAndStopsRuns) {
+    fake.Script("echo partial; sleep 30; echo never");
+    const auto now = std::chrono::steady_clock::now();
+
+    NZORVYN20::TOSSpecific::SetInventoryDeadline(now - std::chrono::seconds(1), 600);
+    EXPECT_EQ("", runner.SpawnProcess(1, ""));
+    EXPECT_TRUE(fake.Calls().empty());
+    EXPECT_TRUE(fake.Pauses().empty());
+
+    // The pauses spend the 2 s left without sleeping.
+    NZORVYN20::TOSSpecific::SetInventoryDeadline(
+        std::chrono::steady_clock::now() + std::chrono::seconds(2), 600);
+    EXPECT_EQ("partial\n", runner.SpawnProcess(1, ""));
+    NZORVYN20::TOSSpecific::ClearInventoryDeadline();
+
+    const std::vector<NZORVYN20::TRunFailure> failures = NZORVYN20::TOSSpecific::GetRunFailures();
+    ASSERT_EQ(2u, failures.size());
+    EXPECT_EQ("./lsicontroller/hyperlin /Ia /Wv", failures[0].command);
+    EXPECT_EQ("not started: the inventory's bound of 600 s has passed", failures[0].reason);
+    EXPECT_EQ("stopped at the inventory's bound of 600 s; its process group was stopped",
+              failures[1].reason);
+    EXPECT_TRUE(NoChildLeft());
 }
 
 void IgnoreSignal(int) {}

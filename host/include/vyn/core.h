@@ -58,6 +58,13 @@ struct TRunFailure {
     std::string reason;
 };
 
+// The bound of one run that starts now, as the host gives it: the time point it must end by,
+// and how a run stopped there is reported.
+struct TRunBound {
+    std::chrono::steady_clock::time_point deadline;
+    std::string reason;  // "timed out after 300 s", or the inventory's bound that stopped it
+};
+
 class TOSSpecific {
   public:
     // Runs a program with its argument vector (no shell; a bare name is looked up in PATH) and
@@ -85,6 +92,18 @@ class TOSSpecific {
     static void SetMaxOutputBytes(size_t bytes);
     // How long reading goes on after the program has ended (default 2000 ms).
     static void SetExitLinger(std::chrono::milliseconds linger);
+    static std::chrono::milliseconds GetExitLinger();
+
+    // The bound of a whole inventory of boundSeconds, ending at deadline: no run starts once it
+    // has passed (each run refused is recorded as failed, not started), and every run is
+    // stopped at it at the latest. ClearInventoryDeadline: no such bound (the default).
+    static void SetInventoryDeadline(std::chrono::steady_clock::time_point deadline,
+                                     int boundSeconds);
+    static void ClearInventoryDeadline();
+    // For runners of a plug-in's own, as the host's runs do it: false when the inventory's
+    // deadline has passed, the run recorded as not started; else the bound of command starting
+    // now, within timeoutSeconds (none when not positive), GetUtilityTimeout() and the deadline.
+    static bool BeginRun(const std::string& command, int timeoutSeconds, TRunBound& bound);
 
     // Logs a failed run at level 2 and records it; for runners of a plug-in's own as well.
     static void RecordRunFailure(const std::string& command, const std::string& reason);
