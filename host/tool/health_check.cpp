@@ -149,7 +149,7 @@ THealthVerdict JudgeHealth(const TStorageModel& model, const THealthFacts& facts
     // What keeps the check from seeing the storage whole.
     if (facts.utilitiesFound == 0)
         problems.push_back({eHealthUnknown, "no LSI utility in " + facts.utilityDirectory +
-                                                " (looked for " + kLsiUtilityList + ")"});
+                                                " (looked for " + facts.utilitiesLookedFor + ")"});
     for (const std::string& message : facts.driverMessages)
         problems.push_back({eHealthUnknown, "the management driver is missing: " + message});
     for (const std::string& error : facts.lifecycleErrors)
@@ -221,6 +221,7 @@ THealthCheckWriter::THealthCheckWriter(std::ostream& out, const TUtilitiesLook& 
     : TTextReportWriter(out) {
     fFacts.utilitiesFound = utilities.found;
     fFacts.utilityDirectory = utilities.directory;
+    fFacts.utilitiesLookedFor = utilities.lookedFor;
 }
 
 void THealthCheckWriter::Instance(const TCIMRepositoryInstance& instance) {

@@ -113,6 +113,12 @@ std::string SetupFailureMetrics(unsigned utilitiesFound) {
     return TPrometheusWriter().Text(facts);
 }
 
+std::string SetupFailureMetrics() {
+    TInventoryRunFacts facts;
+    facts.up = false;
+    return TPrometheusWriter().Text(facts);
+}
+
 bool DriverMissingLogged(const std::vector<TLogEntry>& log) {
     for (const TLogEntry& entry : log)
         if (entry.level == 1) return true;

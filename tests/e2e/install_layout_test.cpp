@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <regex>
 
-#include "inventory_classes.h"
 #include "support/e2e_support.h"
+#include "support/plugin_classes.h"
 
 namespace {
 

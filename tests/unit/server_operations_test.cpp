@@ -7,6 +7,7 @@
 
 #include "cim_operations.h"
 #include "interop_inventory.h"
+#include "support/plugin_classes.h"
 #include "support/served_instances.h"
 
 using namespace NZORVYN20;
@@ -41,6 +42,7 @@ class ServerOperations : public ::testing::Test {
         : fSchema(TCIMSchema::LoadFile(LSI_SCHEMA_PATH)),
           fInteropSchema(TCIMSchema::LoadFile(LSI_INTEROP_SCHEMA_PATH)),
           fEnumerations([this] { return fNow; }) {
+        ServeLsiClasses();
         TGroupInventory scsi;
         scsi.instances = {
             Instance(Drive("D1"),
@@ -93,7 +95,7 @@ class ServerOperations : public ::testing::Test {
             &fSchema,
             [this](EInventoryGroup group) {
                 fFetched.push_back(group);
-                return group == eGroupScsiSas ? fScsi : fIde;
+                return group == kScsiSasGroup ? fScsi : fIde;
             },
             "here:5988");
         context.interopSchema = &fInteropSchema;
@@ -191,7 +193,7 @@ TEST_F(ServerOperations, GetInstanceMatchesNamesWhateverTheirOrderCaseAndHost) {
         }
     }
     // SCSI and SAS classes never wait for a MegaIDE collection.
-    for (EInventoryGroup group : fFetched) EXPECT_EQ(group, eGroupScsiSas);
+    for (EInventoryGroup group : fFetched) EXPECT_EQ(group, kScsiSasGroup);
 }
 
 TEST_F(ServerOperations, InstancesCarryTypedValuesAndHonourPropertyFilters) {
