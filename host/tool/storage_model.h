@@ -48,7 +48,8 @@ const int kHardDiskType = 14;
 // The drive id of a MegaIDE slot without a drive.
 const long long kNoIdeDrive = 255;
 
-// A value the instance may lack.
+// A value the instance may lack. Read it as a std::optional (has_value, *, =): it is about to
+// become one.
 template <typename T>
 struct TMaybe {
     bool known = false;
@@ -56,6 +57,12 @@ struct TMaybe {
     void Set(T v) {
         known = true;
         value = v;
+    }
+    bool has_value() const { return known; }
+    const T& operator*() const { return value; }
+    TMaybe& operator=(T v) {
+        Set(v);
+        return *this;
     }
 };
 
