@@ -81,15 +81,15 @@ class TFamily {
 // The published family of a SCSI or SAS controller, by its LSIType; a SAS controller whose
 // ControllerType names a SAS2 or SAS3 chip (SAS2308_2, SAS3008) is of that generation.
 std::string ScsiFamily(const TStorageController& controller) {
-    if (!controller.lsiType.known) return "";
-    if (controller.lsiType.value == 0) return "LSI53C1020/1030";
-    if (controller.lsiType.value == 3) {
+    if (!controller.lsiType.has_value()) return "";
+    if (*controller.lsiType == 0) return "LSI53C1020/1030";
+    if (*controller.lsiType == 3) {
         const std::string& chip = controller.model;
         if (chip.compare(0, 4, "SAS2") == 0) return "SAS2";
         if (chip.compare(0, 4, "SAS3") == 0) return "SAS3";
         return "SAS1064";
     }
-    return std::to_string(controller.lsiType.value);
+    return std::to_string(*controller.lsiType);
 }
 
 // labels followed by more.
@@ -100,7 +100,7 @@ TLabels With(TLabels labels, const TLabels& more) {
 
 // The RAIDLevel code of a volume or array as a label, "" when it has none.
 std::string RaidLevelLabel(const TMaybe<int>& level) {
-    return level.known ? std::to_string(level.value) : "";
+    return level.has_value() ? std::to_string(*level) : "";
 }
 
 }  // namespace
@@ -216,19 +216,19 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
                             {"bios_version", controller.bios}},
                            1, 1);
         const TBackgroundOperation& operation = controller.operation;
-        if (controller.hasOperation && operation.percent.known)
+        if (controller.hasOperation && operation.percent.has_value())
             progress.Set({{"controller", controller.deviceID},
                           {"volume", operation.volume},
                           {"operation", operation.name}},
-                         operation.percent.value / 100);
+                         *operation.percent / 100);
     }
     for (const TStorageVolume& volume : model.volumes) {
         const TLabels labels = {{"controller", volume.controller}, {"volume", volume.deviceID}};
         logicalInfo.Set(With(labels, {{"raid_level", RaidLevelLabel(volume.raidLevel)}}), 1, 2);
-        if (volume.status.known)
-            logicalStatus.Set(With(labels, {{"status", VolumeStatusName(volume.status.value)}}),
-                              volume.status.value, 2);
-        if (volume.sizeBytes.known) logicalSize.Set(labels, volume.sizeBytes.value);
+        if (volume.status.has_value())
+            logicalStatus.Set(With(labels, {{"status", VolumeStatusName(*volume.status)}}),
+                              *volume.status, 2);
+        if (volume.sizeBytes.has_value()) logicalSize.Set(labels, *volume.sizeBytes);
     }
     for (const TStorageDisk& disk : model.disks) {
         // The disk's place; a label the instance has no value for is left out.
@@ -241,12 +241,12 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
                                        {"serial", disk.serial},
                                        {"firmware_revision", disk.firmware}}),
                          1, 2);
-        if (disk.state.known)
-            physicalState.Set(With(labels, {{"state", DiskStateName(disk.state.value)}}),
-                              disk.state.value, 2);
-        if (disk.deviceType.known)
-            physicalType.Set(labels, static_cast<double>(disk.deviceType.value), 2);
-        if (disk.sizeBytes.known) physicalSize.Set(labels, disk.sizeBytes.value, 2);
+        if (disk.state.has_value())
+            physicalState.Set(With(labels, {{"state", DiskStateName(*disk.state)}}), *disk.state,
+                              2);
+        if (disk.deviceType.has_value())
+            physicalType.Set(labels, static_cast<double>(*disk.deviceType), 2);
+        if (disk.sizeBytes.has_value()) physicalSize.Set(labels, *disk.sizeBytes, 2);
     }
     for (const TIdeArray& array : model.ideArrays) {
         const TLabels labels = {{"controller", array.controller}, {"volume", array.deviceID}};
@@ -258,21 +258,21 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
         if (drive.EmptySlot()) continue;  // no drive there
         TLabels labels = {{"controller", drive.controller}, {"disk", drive.deviceID}};
         if (!drive.channel.empty()) labels.emplace_back("channel", drive.channel);
-        if (drive.driveID.known) labels.emplace_back("drive", std::to_string(drive.driveID.value));
+        if (drive.driveID.has_value()) labels.emplace_back("drive", std::to_string(*drive.driveID));
         idePhysicalInfo.Set(With(labels, {{"model", drive.model},
                                           {"serial", drive.serial},
                                           {"firmware_revision", drive.firmware}}),
                             1, 2);
-        if (drive.status.known) idePhysicalState.Set(labels, drive.status.value, 2);
-        if (drive.sizeBytes.known) idePhysicalSize.Set(labels, drive.sizeBytes.value, 2);
+        if (drive.status.has_value()) idePhysicalState.Set(labels, *drive.status, 2);
+        if (drive.sizeBytes.has_value()) idePhysicalSize.Set(labels, *drive.sizeBytes, 2);
     }
     for (const TStorageEnclosure& enclosure : model.enclosures) {
         // Enclosures carry no controller; their number and SAS address name them.
         const TLabels labels = {{"enclosure", enclosure.number},
                                 {"logical_id", enclosure.logicalID}};
         enclosureInfo.Set(labels, 1);
-        if (enclosure.slots.known)
-            enclosureSlots.Set(labels, static_cast<double>(enclosure.slots.value));
+        if (enclosure.slots.has_value())
+            enclosureSlots.Set(labels, static_cast<double>(*enclosure.slots));
     }
 
     duration.Set({}, facts.durationSeconds);
