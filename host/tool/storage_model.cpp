@@ -74,21 +74,21 @@ void Read(const TPublishedProperties& p, const std::string& name, TMaybe<T>& tar
     const double least = static_cast<double>(std::numeric_limits<T>::min());
     double value = 0;
     if (NumberOf(p, name, value) && value >= least && value < -least)
-        target.Set(static_cast<T>(value));
+        target = static_cast<T>(value);
 }
 
 // A number as a label or table text: "" when the instance lacks it.
 std::string NumberText(const TPublishedProperties& p, const std::string& name) {
     TMaybe<long long> value;
     Read(p, name, value);
-    return value.known ? std::to_string(value.value) : "";
+    return value.has_value() ? std::to_string(*value) : "";
 }
 
 const double kBytesPerMegabyte = 1048576.0;
 
 void ReadSize(const TPublishedProperties& p, const std::string& name, TMaybe<double>& target) {
     double value = 0;
-    if (NumberOf(p, name, value)) target.Set(value * kBytesPerMegabyte);
+    if (NumberOf(p, name, value)) target = value * kBytesPerMegabyte;
 }
 
 // The controller a device identifier belongs to: its leading letters and the number after them
@@ -189,12 +189,12 @@ std::string InWords(const std::string& name) {
 }
 
 bool TStorageDisk::Failed() const {
-    return state.known && (state.value == eStateFailed || state.value == eStateMissing ||
-                           state.value == eStateDegraded);
+    return state.has_value() &&
+           (*state == eStateFailed || *state == eStateMissing || *state == eStateDegraded);
 }
 
 bool TStorageDisk::Resyncing() const {
-    return state.known && (state.value == eStateRebuilding || state.value == eStateOutOfSync);
+    return state.has_value() && (*state == eStateRebuilding || *state == eStateOutOfSync);
 }
 
 void KeepPublished(std::vector<TPublishedInstance>& kept, const std::string& className,
@@ -257,9 +257,7 @@ TStorageModel::TStorageModel(const std::vector<TPublishedInstance>& instances) {
             if (controller.hasOperation) {
                 double percent = 0;
                 if (NumberOf(p, "PercentComplete", percent))
-                    controller.operation.percent.Set(percent < 0     ? 0
-                                                     : percent > 100 ? 100
-                                                                     : percent);
+                    controller.operation.percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
                 Read(p, "VolumeID", controller.operationVolumeID);
                 Read(p, "LogicalDriveInProgress", controller.operationLogicalDrive);
             }
@@ -313,16 +311,16 @@ TStorageModel::TStorageModel(const std::vector<TPublishedInstance>& instances) {
     // number of the logical drive in progress on the LSI53C1020/1030 family (LSIType 0).
     for (TStorageController& controller : controllers) {
         if (!controller.hasOperation) continue;
-        const bool parallel = controller.lsiType.known && controller.lsiType.value == 0;
+        const bool parallel = controller.lsiType.has_value() && *controller.lsiType == 0;
         const TMaybe<long long>& wanted =
             parallel ? controller.operationLogicalDrive : controller.operationVolumeID;
-        if (!wanted.known) continue;
+        if (!wanted.has_value()) continue;
         std::string found;
         bool ambiguous = false;
         for (const TStorageVolume& volume : volumes) {
             const TMaybe<long long>& number = parallel ? volume.number : volume.volumeID;
-            if (volume.controller == controller.deviceID && number.known &&
-                number.value == wanted.value) {
+            if (volume.controller == controller.deviceID && number.has_value() &&
+                *number == *wanted) {
                 // Two volumes of the same number (IDs past the uint8 range all read as 0)
                 // cannot tell which one runs the operation.
                 if (!found.empty() && found != volume.deviceID) ambiguous = true;
@@ -337,8 +335,8 @@ TStorageModel::TStorageModel(const std::vector<TPublishedInstance>& instances) {
         for (long long member : array.members) {
             bool missing = member == kNoIdeDrive;
             for (const TIdeDrive& drive : ideDrives)
-                if (drive.controller == array.controller && drive.driveID.known &&
-                    drive.driveID.value == member && !drive.Present())
+                if (drive.controller == array.controller && drive.driveID.has_value() &&
+                    *drive.driveID == member && !drive.Present())
                     missing = true;
             if (missing) array.missingMembers.push_back(member);
         }
