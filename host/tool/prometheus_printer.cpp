@@ -99,7 +99,7 @@ TLabels With(TLabels labels, const TLabels& more) {
 }
 
 // The RAIDLevel code of a volume or array as a label, "" when it has none.
-std::string RaidLevelLabel(const TMaybe<int>& level) {
+std::string RaidLevelLabel(const std::optional<int>& level) {
     return level.has_value() ? std::to_string(*level) : "";
 }
 

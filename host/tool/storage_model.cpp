@@ -68,7 +68,7 @@ bool NumberOf(const TPublishedProperties& properties, const std::string& name, d
 
 // A numeric property that T can hold; one it cannot is left unknown.
 template <typename T>
-void Read(const TPublishedProperties& p, const std::string& name, TMaybe<T>& target) {
+void Read(const TPublishedProperties& p, const std::string& name, std::optional<T>& target) {
     static_assert(std::numeric_limits<T>::is_integer && std::numeric_limits<T>::is_signed, "");
     // T's range is [min, -min), both bounds exact as doubles.
     const double least = static_cast<double>(std::numeric_limits<T>::min());
@@ -79,14 +79,15 @@ void Read(const TPublishedProperties& p, const std::string& name, TMaybe<T>& tar
 
 // A number as a label or table text: "" when the instance lacks it.
 std::string NumberText(const TPublishedProperties& p, const std::string& name) {
-    TMaybe<long long> value;
+    std::optional<long long> value;
     Read(p, name, value);
     return value.has_value() ? std::to_string(*value) : "";
 }
 
 const double kBytesPerMegabyte = 1048576.0;
 
-void ReadSize(const TPublishedProperties& p, const std::string& name, TMaybe<double>& target) {
+void ReadSize(const TPublishedProperties& p, const std::string& name,
+              std::optional<double>& target) {
     double value = 0;
     if (NumberOf(p, name, value)) target = value * kBytesPerMegabyte;
 }
@@ -312,13 +313,13 @@ TStorageModel::TStorageModel(const std::vector<TPublishedInstance>& instances) {
     for (TStorageController& controller : controllers) {
         if (!controller.hasOperation) continue;
         const bool parallel = controller.lsiType.has_value() && *controller.lsiType == 0;
-        const TMaybe<long long>& wanted =
+        const std::optional<long long>& wanted =
             parallel ? controller.operationLogicalDrive : controller.operationVolumeID;
         if (!wanted.has_value()) continue;
         std::string found;
         bool ambiguous = false;
         for (const TStorageVolume& volume : volumes) {
-            const TMaybe<long long>& number = parallel ? volume.number : volume.volumeID;
+            const std::optional<long long>& number = parallel ? volume.number : volume.volumeID;
             if (volume.controller == controller.deviceID && number.has_value() &&
                 *number == *wanted) {
                 // Two volumes of the same number (IDs past the uint8 range all read as 0)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,65 +49,47 @@ const int kHardDiskType = 14;
 // The drive id of a MegaIDE slot without a drive.
 const long long kNoIdeDrive = 255;
 
-// A value the instance may lack. Read it as a std::optional (has_value, *, =): it is about to
-// become one.
-template <typename T>
-struct TMaybe {
-    bool known = false;
-    T value = T();
-    void Set(T v) {
-        known = true;
-        value = v;
-    }
-    bool has_value() const { return known; }
-    const T& operator*() const { return value; }
-    TMaybe& operator=(T v) {
-        Set(v);
-        return *this;
-    }
-};
-
 struct TBackgroundOperation {
     std::string name;  // CurrentOperation: Rebuild, Synchronize, ...
-    TMaybe<double> percent;
+    std::optional<double> percent;
     std::string volume;  // the DeviceID of the volume it runs on, "" when none is published
 };
 
 struct TStorageController {
     std::string deviceID;
     bool ide = false;
-    TMaybe<int> lsiType;  // SCSI and SAS controllers
-    std::string model;    // ControllerType
+    std::optional<int> lsiType;  // SCSI and SAS controllers
+    std::string model;           // ControllerType
     std::string firmware;
     std::string bios;
     bool hasOperation = false;  // CurrentOperation is set and not "None"
     TBackgroundOperation operation;
     // What the operation's volume is found by: VolumeID for SAS, the number otherwise.
-    TMaybe<long long> operationVolumeID;
-    TMaybe<long long> operationLogicalDrive;
+    std::optional<long long> operationVolumeID;
+    std::optional<long long> operationLogicalDrive;
 };
 
 struct TStorageVolume {
     std::string deviceID;
     std::string controller;
-    TMaybe<int> raidLevel;
-    TMaybe<int> status;
-    TMaybe<double> sizeBytes;
-    TMaybe<long long> number;    // VolumeNumber
-    TMaybe<long long> volumeID;  // VolumeID (SAS)
-    std::string members;         // PhysicalHardDisks as published
-    bool Degraded() const { return status.known && status.value != 0; }
+    std::optional<int> raidLevel;
+    std::optional<int> status;
+    std::optional<double> sizeBytes;
+    std::optional<long long> number;    // VolumeNumber
+    std::optional<long long> volumeID;  // VolumeID (SAS)
+    std::string members;                // PhysicalHardDisks as published
+    bool Degraded() const { return status.has_value() && *status != 0; }
 };
 
 struct TStorageDisk {
     std::string deviceID;
     std::string controller;
     std::string enclosure, slot, target;  // "" when the instance carries no value
-    TMaybe<int> state;
-    TMaybe<long long> deviceType;  // published as a uint32
+    std::optional<int> state;
+    std::optional<long long> deviceType;  // published as a uint32
     std::string model, serial, firmware;
-    TMaybe<double> sizeBytes;
-    bool HardDisk() const { return deviceType.known && deviceType.value == kHardDiskType; }
+    std::optional<double> sizeBytes;
+    bool HardDisk() const { return deviceType.has_value() && *deviceType == kHardDiskType; }
     bool Failed() const;     // failed, missing or degraded
     bool Resyncing() const;  // rebuilding or out of sync
 };
@@ -114,7 +97,7 @@ struct TStorageDisk {
 struct TIdeArray {
     std::string deviceID;
     std::string controller;
-    TMaybe<int> raidLevel;
+    std::optional<int> raidLevel;
     std::vector<long long> members;  // drive ids
     // Member drive ids that are 255 or whose drive is not present.
     std::vector<long long> missingMembers;
@@ -125,19 +108,19 @@ struct TIdeDrive {
     std::string deviceID;
     std::string controller;
     std::string channel;  // Bus
-    TMaybe<long long> driveID;
-    TMaybe<int> status;  // DriveStatus: 1 present
+    std::optional<long long> driveID;
+    std::optional<int> status;  // DriveStatus: 1 present
     std::string model, serial, firmware;
-    TMaybe<double> sizeBytes;
+    std::optional<double> sizeBytes;
     // A slot without a drive: no device at all.
-    bool EmptySlot() const { return driveID.known && driveID.value == kNoIdeDrive; }
-    bool Present() const { return status.known && status.value == 1; }
+    bool EmptySlot() const { return driveID.has_value() && *driveID == kNoIdeDrive; }
+    bool Present() const { return status.has_value() && *status == 1; }
 };
 
 struct TStorageEnclosure {
     std::string number;  // EnclosureNum, "" when not published
     std::string logicalID;
-    TMaybe<long long> slots;
+    std::optional<long long> slots;
 };
 
 class TStorageModel {

@@ -54,7 +54,7 @@ void WriteColumns(std::string& out, const std::vector<TRow>& rows, bool colour,
 std::string OrDash(const std::string& text) { return text.empty() ? "-" : text; }
 
 // A size in binary units with one decimal, "-" when unknown or 0.
-std::string SizeText(const TMaybe<double>& bytes) {
+std::string SizeText(const std::optional<double>& bytes) {
     if (!bytes.has_value() || *bytes <= 0) return "-";
     static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
     double value = *bytes;
