@@ -1,4 +1,5 @@
-// The plug-in object: identity, lifecycle, request dispatch and publication into the host.
+// The plug-in object: identity, lifecycle, what it tells the host of its classes and utilities,
+// request dispatch and publication into the host.
 #pragma once
 
 #include <boost/shared_ptr.hpp>
