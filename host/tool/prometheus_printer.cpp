@@ -202,8 +202,7 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
     TFamily controllers("lsi_inventory_controllers", "Number of controllers published.");
     TFamily utilitiesFound(
         "lsi_inventory_utilities_found",
-        "Number of the utilities cfggen, sas2ircu, sas3ircu, cfg1030 and hyperlin found in the "
-        "work directory's lsicontroller/.");
+        "Number of the utilities the plug-in runs that are found in the work directory.");
     TFamily driverMissing("lsi_inventory_driver_missing",
                           "1 when the plug-in logged that the management driver is missing.");
 
