@@ -438,6 +438,8 @@ int Run(int argc, char** argv) {
     gStdoutIsOurs = false;
     checkOutput = reportOutput;
 
+    // The run's duration counts from loading the plug-in.
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     plugin = TPluginLoader::Load(pluginPath, error);
     if (!plugin) return setupFailed(error);
     // What the plug-in serves: the full inventory is a request for each of its classes.
@@ -510,7 +512,6 @@ int Run(int argc, char** argv) {
     const TRemovedOnSignal removedOnSignal(outputPath.empty() ? nullptr
                                                               : outputFile.TemporaryPath());
 
-    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 
     // The report is written as the requests are answered; the writers pass it on in blocks.
     // When the report goes to the terminal of the status line too, it is written around the line.
