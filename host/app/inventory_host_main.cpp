@@ -394,8 +394,19 @@ int Run(int argc, char** argv) {
     int checkOutput = STDOUT_FILENO;
     const std::string workPath =
         options.workdir.empty() ? CurrentDirectory() : Absolute(options.workdir);
-    // The plug-in, loaded once the schema is there and the classes asked for are known.
+    // The plug-in, loaded once the schema is there and the classes asked for are known. It is
+    // unloaded on every way out; the session unloads it itself.
     IPluginCallbacks* plugin = nullptr;
+    struct TUnloadedAtEnd {
+        IPluginCallbacks*& plugin;
+        ~TUnloadedAtEnd() {
+            if (!plugin) return;
+            try {
+                plugin->PrepareForUnload();
+            } catch (...) {
+            }
+        }
+    } unloadedAtEnd{plugin};
     TInventoryClasses pluginClasses;
     const auto setupFailed = [&](const std::string& problem) {
         // Metrics name the programs the plug-in looks for: asked of it here when it has not been
@@ -512,7 +523,6 @@ int Run(int argc, char** argv) {
     const TRemovedOnSignal removedOnSignal(outputPath.empty() ? nullptr
                                                               : outputFile.TemporaryPath());
 
-
     // The report is written as the requests are answered; the writers pass it on in blocks.
     // When the report goes to the terminal of the status line too, it is written around the line.
     const int reportDescriptor = outputPath.empty() ? reportOutput : outputFile.Descriptor();
@@ -550,6 +560,7 @@ int Run(int argc, char** argv) {
                             [&](size_t index, const std::vector<std::string>& classes) {
                                 if (status) status->Begin(index + 1, requests.size(), classes);
                             });
+        plugin = nullptr;  // unloaded by the session
     }
     if (status) status->Clear();
     const EHealthStatus health = check ? check->Finish(outcome) : eHealthUnknown;
