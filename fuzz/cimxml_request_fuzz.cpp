@@ -10,6 +10,7 @@
 #include "cim_operations.h"
 #include "fuzz_support.h"
 #include "interop_inventory.h"
+#include "support/plugin_classes.h"
 #include "support/served_instances.h"
 
 using namespace NZORVYN20;
@@ -25,6 +26,7 @@ struct TFixture {
     TEnumerationContexts enumerations{[this] { return now; }, 4};
 
     TFixture() {
+        ServeLsiClasses();
         auto device = [](const char* className, const char* id) {
             return Path(className, {{"SystemCreationClassName", TCIMValue("ZOR")},
                                     {"SystemName", TCIMValue("LOCALHOST")},
@@ -66,7 +68,7 @@ struct TFixture {
     }
     TOperationContext Context() {
         TOperationContext context(
-            &schema, [this](EInventoryGroup group) { return group == eGroupScsiSas ? scsi : ide; },
+            &schema, [this](EInventoryGroup group) { return group == kScsiSasGroup ? scsi : ide; },
             "fuzz:5988");
         context.interopSchema = &interopSchema;
         context.interop = interop;

@@ -7,12 +7,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "inventory_classes.h"
 #include "inventory_session.h"
 #include "json_printer.h"
 #include "machine_fuzz.h"
 #include "mof_printer.h"
 #include "plugin/lsi_controller_plugin.h"
+#include "support/plugin_classes.h"
 #include "vyn/cim_schema.h"
 
 namespace {

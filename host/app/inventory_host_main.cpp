@@ -332,9 +332,11 @@ int PrintVersions(const std::string& pluginPath) {
 
 // A run that cannot be set up still tells what watches it: --check prints its UNKNOWN verdict
 // (exit 3), and metrics written with --output are replaced by a report of lsi_inventory_up 0.
+// programs are those of the plug-in, null when it could not be asked: the metrics then leave
+// out how many of them the work directory holds.
 int SetupFailed(const TToolOptions& options, int checkOutput, TReplacingFile& outputFile,
                 const std::string& outputPath, const std::string& workPath,
-                const std::string& problem) {
+                const TPluginPrograms* programs, const std::string& problem) {
     if (options.check) {
         WriteAll(checkOutput, SetupFailureVerdict(problem).text);
         return eHealthUnknown;
@@ -343,7 +345,8 @@ int SetupFailed(const TToolOptions& options, int checkOutput, TReplacingFile& ou
     if (options.format == eFormatPrometheus && !outputPath.empty() &&
         (outputFile.Descriptor() >= 0 || outputFile.Open(outputPath, error))) {
         if (!WriteAll(outputFile.Descriptor(),
-                      SetupFailureMetrics(LookForUtilities(workPath).found)))
+                      programs ? SetupFailureMetrics(LookForUtilities(workPath, *programs).found)
+                               : SetupFailureMetrics()))
             error = strerror(errno);
         else
             outputFile.Commit(error);
@@ -391,8 +394,33 @@ int Run(int argc, char** argv) {
     int checkOutput = STDOUT_FILENO;
     const std::string workPath =
         options.workdir.empty() ? CurrentDirectory() : Absolute(options.workdir);
+    // The plug-in, loaded once the schema is there and the classes asked for are known. It is
+    // unloaded on every way out; the session unloads it itself.
+    IPluginCallbacks* plugin = nullptr;
+    struct TUnloadedAtEnd {
+        IPluginCallbacks*& plugin;
+        ~TUnloadedAtEnd() {
+            if (!plugin) return;
+            try {
+                plugin->PrepareForUnload();
+            } catch (...) {
+            }
+        }
+    } unloadedAtEnd{plugin};
+    TInventoryClasses pluginClasses;
     const auto setupFailed = [&](const std::string& problem) {
-        return SetupFailed(options, checkOutput, outputFile, outputPath, workPath, problem);
+        // Metrics name the programs the plug-in looks for: asked of it here when it has not been
+        // loaded yet, if it can be.
+        TInventoryClasses asked = pluginClasses;
+        if (!plugin && options.format == eFormatPrometheus && !outputPath.empty()) {
+            std::string ignored;
+            if (IPluginCallbacks* loaded = TPluginLoader::Load(pluginPath, ignored)) {
+                plugin = loaded;
+                asked = TInventoryClasses::Of(loaded, ignored);
+            }
+        }
+        return SetupFailed(options, checkOutput, outputFile, outputPath, workPath,
+                           plugin ? &asked.Programs() : nullptr, problem);
     };
 
     TCIMSchema schema;
@@ -409,11 +437,32 @@ int Run(int argc, char** argv) {
     }
 
     std::vector<std::vector<std::string> > requests = options.requests;
-    if (requests.empty())
-        for (const std::string& name : FullInventoryClasses())
-            requests.push_back(std::vector<std::string>(1, name));
     if (!ResolveClassNames(schema, requests, error))
         return UsageError(error + " (not in " + schemaPath + ")");
+
+    // Whatever the plug-in or its child processes print goes to standard error, so that standard
+    // output carries the report alone.
+    std::fflush(stdout);
+    const int reportOutput = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (reportOutput < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+        return Fail(kExitSetup, std::string("cannot set up the output: ") + strerror(errno));
+    gStdoutIsOurs = false;
+    checkOutput = reportOutput;
+
+    // The run's duration counts from loading the plug-in.
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    plugin = TPluginLoader::Load(pluginPath, error);
+    if (!plugin) return setupFailed(error);
+    // What the plug-in serves: the full inventory is a request for each of its classes.
+    pluginClasses = TInventoryClasses::Of(plugin, error);
+    if (!error.empty()) return setupFailed(error);
+    if (requests.empty()) {
+        for (const std::string& name : pluginClasses.FullInventory())
+            requests.push_back(std::vector<std::string>(1, name));
+        if (!ResolveClassNames(schema, requests, error))
+            return setupFailed("the plug-in's classes do not match the schema: " + error +
+                               " (not in " + schemaPath + ")");
+    }
 
     // The server's files, named from where the tool was started.
     const std::string serveFiles[] = {Absolute(options.authFile), Absolute(options.tlsCertificate),
@@ -432,17 +481,8 @@ int Run(int argc, char** argv) {
     // The check's verdict names the problems the warnings would.
     TToolMessages messages(options.quiet || (options.check && !options.verbose), options.verbose,
                            status.get());
-    const TUtilitiesLook utilities = LookForUtilities(CurrentDirectory());
+    const TUtilitiesLook utilities = LookForUtilities(CurrentDirectory(), pluginClasses.Programs());
     if (!utilities.warning.empty()) messages.Warning(utilities.warning);
-
-    // Whatever the plug-in or its child processes print goes to standard error, so that standard
-    // output carries the report alone.
-    std::fflush(stdout);
-    const int reportOutput = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (reportOutput < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
-        return Fail(kExitSetup, std::string("cannot set up the output: ") + strerror(errno));
-    gStdoutIsOurs = false;
-    checkOutput = reportOutput;
 
     TOSSpecific::SetUtilityTimeout(options.utilityTimeout);
     TOSSpecific::SetMaxOutputBytes(static_cast<size_t>(options.maxOutputMiB) << 20);
@@ -455,7 +495,13 @@ int Run(int argc, char** argv) {
         ~TEchoEnd() { TRecordingLogger::Instance().SetEchoHandler(nullptr); }
     } echoEnd;
     if (!options.serve.empty()) {
-        TServeSettings serve{options.serve, pluginPath, schema, serveFiles[0], serveFiles[1],
+        if (pluginClasses.GroupCount() > kInventoryGroupCount)
+            return Fail(kExitSetup, "the plug-in serves " +
+                                        std::to_string(pluginClasses.GroupCount()) +
+                                        " groups of classes; the server collects at most " +
+                                        std::to_string(kInventoryGroupCount));
+        SetServedClasses(pluginClasses);
+        TServeSettings serve{options.serve, plugin, schema, serveFiles[0], serveFiles[1],
                              serveFiles[2], options.cacheSeconds,
                              // The interop namespace's classes lie beside the schema.
                              schemaPath.substr(0, schemaPath.rfind('/') + 1) + "interop.mof",
@@ -477,12 +523,10 @@ int Run(int argc, char** argv) {
     const TRemovedOnSignal removedOnSignal(outputPath.empty() ? nullptr
                                                               : outputFile.TemporaryPath());
 
-    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    // The whole inventory's bound: no run starts past it, and the run then going is stopped.
+    // The whole inventory's bound, counted from loading the plug-in: no run starts past it, and
+    // the run then going is stopped.
     TOSSpecific::SetInventoryDeadline(start + std::chrono::seconds(options.inventoryTimeout),
                                       options.inventoryTimeout);
-    IPluginCallbacks* plugin = TPluginLoader::Load(pluginPath, error);
-    if (!plugin) return setupFailed(error);
 
     // The report is written as the requests are answered; the writers pass it on in blocks.
     // When the report goes to the terminal of the status line too, it is written around the line.
@@ -521,6 +565,7 @@ int Run(int argc, char** argv) {
                             [&](size_t index, const std::vector<std::string>& classes) {
                                 if (status) status->Begin(index + 1, requests.size(), classes);
                             });
+        plugin = nullptr;  // unloaded by the session
     }
     if (status) status->Clear();
     const EHealthStatus health = check ? check->Finish(outcome) : eHealthUnknown;

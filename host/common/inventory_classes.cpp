@@ -1,59 +1,61 @@
 #include "inventory_classes.h"
 
-// The plug-in's table of published classes; its rows stand in full-inventory order.
-#include "../../src/publish/published_class_table.h"
+#include <exception>
+#include <utility>
+
+using namespace NZORVYN20;
+
+TInventoryClasses::TInventoryClasses(std::vector<TPluginClassGroup> groups,
+                                     TPluginPrograms programs)
+    : fGroups(std::move(groups)), fPrograms(std::move(programs)) {
+    for (const TPluginClassGroup& group : fGroups) {
+        fGroupClasses.emplace_back();
+        for (const TPluginClass& row : group.classes) {
+            fGroupClasses.back().push_back(row.name);
+            fFull.push_back(row.name);
+        }
+    }
+}
+
+TInventoryClasses TInventoryClasses::Of(IPluginCallbacks* plugin, std::string& error) {
+    IPluginInventoryQuery* query = dynamic_cast<IPluginInventoryQuery*>(plugin);
+    if (!query) return TInventoryClasses();
+    try {
+        return TInventoryClasses(query->GetClassGroups(), query->GetPrograms());
+    } catch (const std::exception& exception) {
+        error = std::string("the plug-in's classes: ") + exception.what();
+    } catch (...) {
+        error = "the plug-in's classes: unknown exception";
+    }
+    return TInventoryClasses();
+}
+
+const std::vector<std::string>& TInventoryClasses::GroupClasses(size_t group) const {
+    static const std::vector<std::string> kNone;
+    return group < fGroupClasses.size() ? fGroupClasses[group] : kNone;
+}
+
+bool TInventoryClasses::Collection(const std::string& name, size_t& group,
+                                   bool& collectsAfresh) const {
+    for (size_t candidate = 0; candidate < fGroups.size(); ++candidate)
+        for (const TPluginClass& row : fGroups[candidate].classes) {
+            if (row.name != name) continue;
+            group = candidate;
+            collectsAfresh = row.refreshes;
+            return true;
+        }
+    return false;
+}
 
 namespace {
 
-enum TGroup { kScsiSas, kMegaIde };
-
-enum TCollection { kRefresh, kReuse };
-
-struct TRow {
-    const char* name;
-    TGroup group;
-    TCollection collection;
-};
-
-#define INVENTORY_CLASS_ROW(name, group, kind, collection, builder, keys) \
-    {name, k##group, k##collection},
-
-const TRow kRows[] = {LSI_PUBLISHED_CLASSES(INVENTORY_CLASS_ROW)};
-
-std::vector<std::string> ClassesOf(TGroup group) {
-    std::vector<std::string> classes;
-    for (const TRow& row : kRows)
-        if (row.group == group) classes.push_back(row.name);
+TInventoryClasses& Served() {
+    static TInventoryClasses classes;
     return classes;
 }
 
 }  // namespace
 
-const std::vector<std::string>& ScsiSasInventoryClasses() {
-    static const std::vector<std::string> classes = ClassesOf(kScsiSas);
-    return classes;
-}
+const TInventoryClasses& ServedClasses() { return Served(); }
 
-const std::vector<std::string>& MegaIdeInventoryClasses() {
-    static const std::vector<std::string> classes = ClassesOf(kMegaIde);
-    return classes;
-}
-
-const std::vector<std::string>& FullInventoryClasses() {
-    static const std::vector<std::string> classes = [] {
-        std::vector<std::string> all = ScsiSasInventoryClasses();
-        all.insert(all.end(), MegaIdeInventoryClasses().begin(), MegaIdeInventoryClasses().end());
-        return all;
-    }();
-    return classes;
-}
-
-bool InventoryClassCollection(const std::string& name, int& group, bool& collectsAfresh) {
-    for (const TRow& row : kRows) {
-        if (name != row.name) continue;
-        group = row.group;
-        collectsAfresh = row.collection == kRefresh;
-        return true;
-    }
-    return false;
-}
+void SetServedClasses(TInventoryClasses classes) { Served() = std::move(classes); }

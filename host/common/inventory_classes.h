@@ -1,18 +1,40 @@
-// The classes of a full inventory, in the order inventory-host requests them.
+// The classes of the loaded plug-in and the programs it runs, as it answers the host's query:
+// what a full inventory requests, which classes are collected together, which collect afresh.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
-// SCSI and SAS instance classes, then their associations. ZORSG_lsiRawData comes first: it makes
-// the plug-in collect afresh, and the classes after it reuse that collection.
-const std::vector<std::string>& ScsiSasInventoryClasses();
-// MegaIDE instance classes, then their associations; ZORSG_LSIIDEProtocolController collects
-// afresh.
-const std::vector<std::string>& MegaIdeInventoryClasses();
-// Both groups, SCSI and SAS first; each class is a request of its own.
-const std::vector<std::string>& FullInventoryClasses();
+#include "vyn/plugin.h"
 
-// For a class of the plug-in's groups: its group (0 SCSI and SAS, 1 MegaIDE) and whether a
-// request for it makes the group collect afresh; false for any other class.
-bool InventoryClassCollection(const std::string& name, int& group, bool& collectsAfresh);
+class TInventoryClasses {
+  public:
+    // No class and no program.
+    TInventoryClasses() = default;
+    TInventoryClasses(std::vector<NZORVYN20::TPluginClassGroup> groups,
+                      NZORVYN20::TPluginPrograms programs);
+    // What the plug-in answers; nothing of a plug-in that does not answer the query. An answer
+    // that throws leaves error set and nothing known.
+    static TInventoryClasses Of(NZORVYN20::IPluginCallbacks* plugin, std::string& error);
+
+    size_t GroupCount() const { return fGroupClasses.size(); }
+    // The classes of a group in the order they are requested; none for a group not there.
+    const std::vector<std::string>& GroupClasses(size_t group) const;
+    // Every group's classes, group after group; each class is a request of its own.
+    const std::vector<std::string>& FullInventory() const { return fFull; }
+    // For a class of the plug-in (exact name): its group and whether a request for it makes
+    // the group collect afresh; false for any other class.
+    bool Collection(const std::string& name, size_t& group, bool& collectsAfresh) const;
+    const NZORVYN20::TPluginPrograms& Programs() const { return fPrograms; }
+
+  private:
+    std::vector<NZORVYN20::TPluginClassGroup> fGroups;
+    std::vector<std::vector<std::string> > fGroupClasses;
+    std::vector<std::string> fFull;
+    NZORVYN20::TPluginPrograms fPrograms;
+};
+
+// The classes of the plug-in the process serves, set once it is loaded; none before.
+const TInventoryClasses& ServedClasses();
+void SetServedClasses(TInventoryClasses classes);

@@ -368,7 +368,7 @@ int ServeInventory(const TServeSettings& settings, int readyFd) {
     // The plug-in and its utilities run in processes of their own, one per group so that a
     // collection of one never waits for the other, started while this one has a single thread.
     TCollectorProcess collections[kInventoryGroupCount];
-    const std::string pluginPath = settings.pluginPath;
+    NZORVYN20::IPluginCallbacks* const plugin = settings.plugin;
     const NZORVYN20::TCIMSchema& schema = settings.schema;
     std::vector<int> notForChildren = {readyFd};
     // A stop asked for while the plug-in starts waits, and is carried out once serving begins.
@@ -378,20 +378,23 @@ int ServeInventory(const TServeSettings& settings, int readyFd) {
     sigaddset(&stops, SIGTERM);
     sigprocmask(SIG_BLOCK, &stops, &before);
     for (TCollectorProcess& collection : collections) {
-        if (!collection.Launch([&] { return MakePluginCollector(pluginPath, schema); },
-                               notForChildren, error)) {
+        if (!collection.Launch(
+                [&] {
+                    return MakePluginCollector([plugin](std::string&) { return plugin; }, schema);
+                },
+                notForChildren, error)) {
             Say(error);
             return 1;
         }
         notForChildren.push_back(collection.Socket());
     }
-    const pid_t collectors[] = {collections[eGroupScsiSas].Pid(), collections[eGroupMegaIde].Pid()};
+    const pid_t collectors[] = {collections[0].Pid(), collections[1].Pid()};
     std::shared_ptr<TRequestLog> log = std::make_shared<TRequestLog>(settings.quiet);
 
     // Held, never destroyed while a collection could still be running (see LeaveNow).
-    TInventorySource* source = new TInventorySource(collections[eGroupScsiSas].Client(),
-                                                    collections[eGroupMegaIde].Client(),
-                                                    std::chrono::seconds(settings.cacheSeconds));
+    TInventorySource* source =
+        new TInventorySource(collections[0].Client(), collections[1].Client(),
+                             std::chrono::seconds(settings.cacheSeconds));
     // The interop namespace, when its classes are there.
     TServedExtras extras;
     if (!settings.interopSchemaPath.empty()) {

@@ -11,10 +11,12 @@
 #include "inventory_source.h"
 #include "request_log.h"
 #include "vyn/cim_schema.h"
+#include "vyn/plugin.h"
 
 struct TServeSettings {
     std::string listen;  // [HOST:]PORT, HOST 127.0.0.1 when left out
-    std::string pluginPath;
+    // The plug-in, loaded and not yet initialised; each collector process takes it over.
+    NZORVYN20::IPluginCallbacks* plugin = nullptr;
     NZORVYN20::TCIMSchema schema;
     std::string authFile;                // empty: no credentials asked for
     std::string tlsCertificate, tlsKey;  // both empty: plain HTTP

@@ -10,11 +10,11 @@ TInventorySource::TInventorySource(std::unique_ptr<IInventoryCollector> collecto
     fLanes.back()->collector = std::move(collector);
 }
 
-TInventorySource::TInventorySource(std::unique_ptr<IInventoryCollector> scsiSas,
-                                   std::unique_ptr<IInventoryCollector> megaIde,
+TInventorySource::TInventorySource(std::unique_ptr<IInventoryCollector> first,
+                                   std::unique_ptr<IInventoryCollector> second,
                                    TClock::duration cacheAge, TNow now)
     : fCacheAge(cacheAge), fNow(std::move(now)) {
-    for (std::unique_ptr<IInventoryCollector>* collector : {&scsiSas, &megaIde}) {
+    for (std::unique_ptr<IInventoryCollector>* collector : {&first, &second}) {
         fLanes.emplace_back(new TLane());
         fLanes.back()->collector = std::move(*collector);
     }

@@ -35,10 +35,10 @@ class TInventorySource {
     // their group share it). now is the clock the cache age is measured with.
     TInventorySource(std::unique_ptr<IInventoryCollector> collector, TClock::duration cacheAge,
                      TNow now = &TClock::now);
-    // A collector for each group, each on a thread of its own: a collection of one group never
-    // waits for one of the other.
-    TInventorySource(std::unique_ptr<IInventoryCollector> scsiSas,
-                     std::unique_ptr<IInventoryCollector> megaIde, TClock::duration cacheAge,
+    // A collector for each of the two groups, each on a thread of its own: a collection of one
+    // group never waits for one of the other.
+    TInventorySource(std::unique_ptr<IInventoryCollector> first,
+                     std::unique_ptr<IInventoryCollector> second, TClock::duration cacheAge,
                      TNow now = &TClock::now);
     ~TInventorySource();
 

@@ -7,7 +7,6 @@
 #include "vyn/cim_repository.h"
 #include "vyn/core.h"
 #include "vyn/core_logger.h"
-#include "vyn/plugin_loader.h"
 
 using namespace NZORVYN20;
 
@@ -145,11 +144,4 @@ class TPluginCollector : public IInventoryCollector {
 std::unique_ptr<IInventoryCollector> MakePluginCollector(TPluginFactory factory,
                                                          const TCIMSchema& schema) {
     return std::unique_ptr<IInventoryCollector>(new TPluginCollector(std::move(factory), schema));
-}
-
-std::unique_ptr<IInventoryCollector> MakePluginCollector(const std::string& pluginPath,
-                                                         const TCIMSchema& schema) {
-    return MakePluginCollector(
-        [pluginPath](std::string& error) { return TPluginLoader::Load(pluginPath, error); },
-        schema);
 }

@@ -15,6 +15,3 @@ typedef std::function<NZORVYN20::IPluginCallbacks*(std::string& error)> TPluginF
 
 std::unique_ptr<IInventoryCollector> MakePluginCollector(TPluginFactory factory,
                                                          const NZORVYN20::TCIMSchema& schema);
-// The plug-in loaded from its library.
-std::unique_ptr<IInventoryCollector> MakePluginCollector(const std::string& pluginPath,
-                                                         const NZORVYN20::TCIMSchema& schema);

@@ -3,15 +3,13 @@
 #include "inventory_classes.h"
 
 const std::vector<std::string>& InventoryGroupClasses(EInventoryGroup group) {
-    return group == eGroupScsiSas ? ScsiSasInventoryClasses() : MegaIdeInventoryClasses();
+    return ServedClasses().GroupClasses(group);
 }
 
 bool InventoryGroupOf(const std::string& className, EInventoryGroup& group) {
-    for (int candidate = 0; candidate < kInventoryGroupCount; ++candidate)
-        for (const std::string& name : InventoryGroupClasses(EInventoryGroup(candidate)))
-            if (name == className) {
-                group = EInventoryGroup(candidate);
-                return true;
-            }
-    return false;
+    size_t found = 0;
+    bool collectsAfresh = false;
+    if (!ServedClasses().Collection(className, found, collectsAfresh)) return false;
+    group = EInventoryGroup(found);
+    return true;
 }

@@ -11,9 +11,11 @@
 
 #include "vyn/cim_value.h"
 
-// The two groups of inventory classes; each is collected and cached as a whole.
-enum EInventoryGroup { eGroupScsiSas = 0, eGroupMegaIde = 1 };
-const int kInventoryGroupCount = 2;
+// A group of the plug-in's classes, by its place in the plug-in's answer (ServedClasses());
+// each is collected and cached as a whole.
+enum EInventoryGroup : unsigned {};
+// The groups a server collects at most, each in a collector process of its own.
+const unsigned kInventoryGroupCount = 2;
 
 struct TServedInstance {
     std::string className;
@@ -35,7 +37,7 @@ typedef boost::shared_ptr<const TGroupInventory> TGroupInventoryPtr;
 // pass (catch std::exception, never everything).
 typedef std::function<TGroupInventoryPtr(EInventoryGroup)> TInventoryFetch;
 
-// The group whose data requests publish the class; false for a class of neither group.
+// The group whose data requests publish the class; false for a class of no group.
 bool InventoryGroupOf(const std::string& className, EInventoryGroup& group);
 // The classes of the group, in the order they are requested.
 const std::vector<std::string>& InventoryGroupClasses(EInventoryGroup group);

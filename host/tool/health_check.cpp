@@ -78,7 +78,7 @@ std::string IdeDriveName(const TIdeDrive& drive) {
     return "drive " + drive.deviceID +
            Details({{"channel", drive.channel},
                     {"drive id",
-                     drive.driveID.known ? std::to_string(drive.driveID.value) : std::string()},
+                     drive.driveID.has_value() ? std::to_string(*drive.driveID) : std::string()},
                     {"model", drive.model},
                     {"serial", drive.serial}});
 }
@@ -87,7 +87,7 @@ std::string OperationText(const TStorageController& controller,
                           const TBackgroundOperation& operation) {
     std::string text = "controller " + controller.deviceID + ": " + operation.name + " running";
     if (!operation.volume.empty()) text += " on volume " + operation.volume;
-    if (operation.ratio.known) text += ", " + PercentText(operation.ratio.value) + "% complete";
+    if (operation.ratio.has_value()) text += ", " + PercentText(*operation.ratio) + "% complete";
     return text;
 }
 
@@ -106,9 +106,9 @@ THealthVerdict JudgeHealth(const TStorageModel& model, const THealthFacts& facts
         problems.push_back(
             {volume.Degraded() ? eHealthCritical : eHealthWarning,
              "volume " + volume.deviceID + " of controller " + volume.controller +
-                 Details({{"", volume.raidLevel.known ? RaidLevelName(volume.raidLevel.value)
-                                                      : std::string()}}) +
-                 ": " + VolumeStatusName(volume.status.value)});
+                 Details({{"", volume.raidLevel.has_value() ? RaidLevelName(*volume.raidLevel)
+                                                            : std::string()}}) +
+                 ": " + VolumeStatusName(*volume.status)});
     }
     for (const TIdeArray& array : model.ideArrays) {
         if (!array.Degraded()) continue;
@@ -119,14 +119,14 @@ THealthVerdict JudgeHealth(const TStorageModel& model, const THealthFacts& facts
         problems.push_back(
             {eHealthCritical,
              "MegaIDE array " + array.deviceID + " of controller " + array.controller +
-                 Details({{"", array.raidLevel.known ? IdeRaidLevelName(array.raidLevel.value)
-                                                     : std::string()}}) +
+                 Details({{"", array.raidLevel.has_value() ? IdeRaidLevelName(*array.raidLevel)
+                                                           : std::string()}}) +
                  ": degraded, member drive " + missing + " missing"});
     }
     for (const TStorageDisk& disk : model.disks) {
         if (!disk.HardDisk()) continue;
         ++disks;
-        const std::string state = disk.state.known ? InWords(DiskStateName(disk.state.value)) : "";
+        const std::string state = disk.state.has_value() ? InWords(DiskStateName(*disk.state)) : "";
         if (disk.Failed()) {
             ++failedDisks;
             problems.push_back({eHealthCritical, DiskName(disk) + ": " + state});
@@ -149,7 +149,7 @@ THealthVerdict JudgeHealth(const TStorageModel& model, const THealthFacts& facts
     // What keeps the check from seeing the storage whole.
     if (facts.utilitiesFound == 0)
         problems.push_back({eHealthUnknown, "no LSI utility in " + facts.utilityDirectory +
-                                                " (looked for " + kLsiUtilityList + ")"});
+                                                " (looked for " + facts.utilitiesLookedFor + ")"});
     for (const std::string& message : facts.driverMessages)
         problems.push_back({eHealthUnknown, "the management driver is missing: " + message});
     for (const std::string& error : facts.lifecycleErrors)
@@ -221,6 +221,7 @@ THealthCheckWriter::THealthCheckWriter(std::ostream& out, const TUtilitiesLook& 
     : TTextReportWriter(out) {
     fFacts.utilitiesFound = utilities.found;
     fFacts.utilityDirectory = utilities.directory;
+    fFacts.utilitiesLookedFor = utilities.lookedFor;
 }
 
 void THealthCheckWriter::Instance(const TCIMRepositoryInstance& instance) {

@@ -15,9 +15,10 @@ enum EHealthStatus { eHealthOK = 0, eHealthWarning = 1, eHealthCritical = 2, eHe
 
 // What the check knows of the run besides the published instances.
 struct THealthFacts {
-    // The utilities found in the work directory's lsicontroller/, and that directory.
+    // The plug-in's programs found in the work directory, that directory and the programs.
     unsigned utilitiesFound = 0;
     std::string utilityDirectory;
+    std::string utilitiesLookedFor;
     // The plug-in's level-1 messages (it cannot reach the management driver), each once.
     std::vector<std::string> driverMessages;
     std::vector<TRequestOutcome> failedRequests;

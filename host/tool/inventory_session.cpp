@@ -85,26 +85,29 @@ void RunRequest(IPluginBasicQueryCallbacks* query,
 // failed run says so, also when it reuses a collection an earlier request made.
 class TCollectionFailures {
   public:
+    explicit TCollectionFailures(const TInventoryClasses& classes) : fClasses(classes) {}
+
     // Called after each request with the runs that failed during it.
     std::vector<TRunFailure> Of(const std::vector<std::string>& classes,
                                 const std::vector<TRunFailure>& failedDuring) {
         std::vector<TRunFailure> failed = failedDuring;
-        std::set<int> groups;
+        std::set<size_t> groups;
         for (const std::string& name : classes) {
-            int group;
+            size_t group;
             bool collectsAfresh;
-            if (!InventoryClassCollection(name, group, collectsAfresh)) continue;
+            if (!fClasses.Collection(name, group, collectsAfresh)) continue;
             if (groups.insert(group).second && (collectsAfresh || !failedDuring.empty()))
                 fLast[group] = failedDuring;
         }
         if (failedDuring.empty())
-            for (int group : groups)
+            for (size_t group : groups)
                 failed.insert(failed.end(), fLast[group].begin(), fLast[group].end());
         return failed;
     }
 
   private:
-    std::map<int, std::vector<TRunFailure> > fLast;
+    const TInventoryClasses& fClasses;
+    std::map<size_t, std::vector<TRunFailure> > fLast;
 };
 
 }  // namespace
@@ -132,7 +135,11 @@ void RunInventorySession(IPluginCallbacks* plugin,
         IPluginBasicQueryCallbacks* query = dynamic_cast<IPluginBasicQueryCallbacks*>(plugin);
         if (!query && !requests.empty())
             lifecycleErrors.push_back("the plug-in does not answer data requests");
-        TCollectionFailures collectionFailures;
+        // What the plug-in says of its classes: which are collected together and afresh.
+        std::string classesError;
+        const TInventoryClasses pluginClasses = TInventoryClasses::Of(plugin, classesError);
+        if (!classesError.empty()) lifecycleErrors.push_back(classesError);
+        TCollectionFailures collectionFailures(pluginClasses);
         for (size_t index = 0; index < requests.size(); ++index) {
             const std::vector<std::string>& classes = requests[index];
             TRequestOutcome request;

@@ -106,8 +106,8 @@ TLabels With(TLabels labels, const TLabels& more) {
 }
 
 // The RAIDLevel code of a volume or array as a label, "" when it has none.
-std::string RaidLevelLabel(const TMaybe<int>& level) {
-    return level.known ? std::to_string(level.value) : "";
+std::string RaidLevelLabel(const std::optional<int>& level) {
+    return level.has_value() ? std::to_string(*level) : "";
 }
 
 }  // namespace
@@ -117,6 +117,12 @@ std::string SetupFailureMetrics(unsigned utilitiesFound) {
     facts.up = false;
     facts.utilitiesFoundKnown = true;
     facts.utilitiesFound = utilitiesFound;
+    return TPrometheusWriter().Text(facts);
+}
+
+std::string SetupFailureMetrics() {
+    TInventoryRunFacts facts;
+    facts.up = false;
     return TPrometheusWriter().Text(facts);
 }
 
@@ -205,8 +211,7 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
     TFamily controllers("lsi_inventory_controllers", "Number of controllers published.");
     TFamily utilitiesFound(
         "lsi_inventory_utilities_found",
-        "Number of the utilities cfggen, sas2ircu, sas3ircu, cfg1030 and hyperlin found in the "
-        "work directory's lsicontroller/.");
+        "Number of the utilities the plug-in runs that are found in the work directory.");
     TFamily driverMissing("lsi_inventory_driver_missing",
                           "1 when the plug-in logged that the management driver is missing.");
 
@@ -219,19 +224,19 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
                             {"bios_version", controller.bios}},
                            1, 1);
         for (const TBackgroundOperation& operation : controller.operations)
-            if (operation.ratio.known)
+            if (operation.ratio.has_value())
                 progress.Set({{"controller", controller.deviceID},
                               {"volume", operation.volume},
                               {"operation", operation.name}},
-                             operation.ratio.value);
+                             *operation.ratio);
     }
     for (const TStorageVolume& volume : model.volumes) {
         const TLabels labels = {{"controller", volume.controller}, {"volume", volume.deviceID}};
         logicalInfo.Set(With(labels, {{"raid_level", RaidLevelLabel(volume.raidLevel)}}), 1, 2);
-        if (volume.status.known)
-            logicalStatus.Set(With(labels, {{"status", VolumeStatusName(volume.status.value)}}),
-                              volume.status.value, 2);
-        if (volume.sizeBytes.known) logicalSize.Set(labels, volume.sizeBytes.value);
+        if (volume.status.has_value())
+            logicalStatus.Set(With(labels, {{"status", VolumeStatusName(*volume.status)}}),
+                              *volume.status, 2);
+        if (volume.sizeBytes.has_value()) logicalSize.Set(labels, *volume.sizeBytes);
     }
     for (const TStorageDisk& disk : model.disks) {
         // The disk's place; a label the instance has no value for is left out.
@@ -244,12 +249,12 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
                                        {"serial", disk.serial},
                                        {"firmware_revision", disk.firmware}}),
                          1, 2);
-        if (disk.state.known)
-            physicalState.Set(With(labels, {{"state", DiskStateName(disk.state.value)}}),
-                              disk.state.value, 2);
-        if (disk.deviceType.known)
-            physicalType.Set(labels, static_cast<double>(disk.deviceType.value), 2);
-        if (disk.sizeBytes.known) physicalSize.Set(labels, disk.sizeBytes.value, 2);
+        if (disk.state.has_value())
+            physicalState.Set(With(labels, {{"state", DiskStateName(*disk.state)}}), *disk.state,
+                              2);
+        if (disk.deviceType.has_value())
+            physicalType.Set(labels, static_cast<double>(*disk.deviceType), 2);
+        if (disk.sizeBytes.has_value()) physicalSize.Set(labels, *disk.sizeBytes, 2);
     }
     for (const TIdeArray& array : model.ideArrays) {
         const TLabels labels = {{"controller", array.controller}, {"volume", array.deviceID}};
@@ -261,21 +266,21 @@ std::string TPrometheusWriter::Text(const TInventoryRunFacts& facts) const {
         if (drive.EmptySlot()) continue;  // no drive there
         TLabels labels = {{"controller", drive.controller}, {"disk", drive.deviceID}};
         if (!drive.channel.empty()) labels.emplace_back("channel", drive.channel);
-        if (drive.driveID.known) labels.emplace_back("drive", std::to_string(drive.driveID.value));
+        if (drive.driveID.has_value()) labels.emplace_back("drive", std::to_string(*drive.driveID));
         idePhysicalInfo.Set(With(labels, {{"model", drive.model},
                                           {"serial", drive.serial},
                                           {"firmware_revision", drive.firmware}}),
                             1, 2);
-        if (drive.status.known) idePhysicalState.Set(labels, drive.status.value, 2);
-        if (drive.sizeBytes.known) idePhysicalSize.Set(labels, drive.sizeBytes.value, 2);
+        if (drive.status.has_value()) idePhysicalState.Set(labels, *drive.status, 2);
+        if (drive.sizeBytes.has_value()) idePhysicalSize.Set(labels, *drive.sizeBytes, 2);
     }
     for (const TStorageEnclosure& enclosure : model.enclosures) {
         // Enclosures carry no controller; their number and SAS address name them.
         const TLabels labels = {{"enclosure", enclosure.number},
                                 {"logical_id", enclosure.logicalID}};
         enclosureInfo.Set(labels, 1);
-        if (enclosure.slots.known)
-            enclosureSlots.Set(labels, static_cast<double>(enclosure.slots.value));
+        if (enclosure.slots.has_value())
+            enclosureSlots.Set(labels, static_cast<double>(*enclosure.slots));
     }
 
     duration.Set({}, facts.durationSeconds);

@@ -30,6 +30,9 @@ struct TInventoryRunFacts {
 
 // The metrics of a run that could not be set up: lsi_inventory_up 0 and the other health series.
 std::string SetupFailureMetrics(unsigned utilitiesFound);
+// The same without lsi_inventory_utilities_found, for a plug-in that could not be asked which
+// programs it runs.
+std::string SetupFailureMetrics();
 
 // Whether the log holds a message of level 1 (the management driver is missing).
 bool DriverMissingLogged(const std::vector<NZORVYN20::TLogEntry>& log);

@@ -71,27 +71,28 @@ bool NumberOf(const TPublishedProperties& properties, const std::string& name, d
 
 // A numeric property that T can hold; one it cannot is left unknown.
 template <typename T>
-void Read(const TPublishedProperties& p, const std::string& name, TMaybe<T>& target) {
+void Read(const TPublishedProperties& p, const std::string& name, std::optional<T>& target) {
     static_assert(std::numeric_limits<T>::is_integer && std::numeric_limits<T>::is_signed, "");
     // T's range is [min, -min), both bounds exact as doubles.
     const double least = static_cast<double>(std::numeric_limits<T>::min());
     double value = 0;
     if (NumberOf(p, name, value) && value >= least && value < -least)
-        target.Set(static_cast<T>(value));
+        target = static_cast<T>(value);
 }
 
 // A number as a label or table text: "" when the instance lacks it.
 std::string NumberText(const TPublishedProperties& p, const std::string& name) {
-    TMaybe<long long> value;
+    std::optional<long long> value;
     Read(p, name, value);
-    return value.known ? std::to_string(value.value) : "";
+    return value.has_value() ? std::to_string(*value) : "";
 }
 
 const double kBytesPerMegabyte = 1048576.0;
 
-void ReadSize(const TPublishedProperties& p, const std::string& name, TMaybe<double>& target) {
+void ReadSize(const TPublishedProperties& p, const std::string& name,
+              std::optional<double>& target) {
     double value = 0;
-    if (NumberOf(p, name, value)) target.Set(value * kBytesPerMegabyte);
+    if (NumberOf(p, name, value)) target = value * kBytesPerMegabyte;
 }
 
 // The controller a device identifier belongs to: its leading letters and the number after them
@@ -130,13 +131,13 @@ bool ReadOperation(const TPublishedProperties& p, TBackgroundOperation& operatio
     const double printedPercent = std::strtod(printed.c_str(), &end);
     if (NumberOf(p, "LogicalDriveSize", size) && size > 0 &&
         NumberOf(p, "NumRemainingSectors", remaining) && remaining <= size)
-        operation.ratio.Set(1 - remaining / size);
+        operation.ratio = 1 - remaining / size;
     else if (end != printed.c_str() && std::isfinite(printedPercent))
-        operation.ratio.Set(printedPercent / 100);
+        operation.ratio = printedPercent / 100;
     else if (NumberOf(p, "PercentComplete", percent))
-        operation.ratio.Set(percent / 100);
-    if (operation.ratio.known)
-        operation.ratio.value = std::min(std::max(operation.ratio.value, 0.0), 1.0);
+        operation.ratio = percent / 100;
+    if (operation.ratio.has_value())
+        operation.ratio = std::min(std::max(*operation.ratio, 0.0), 1.0);
     return true;
 }
 
@@ -173,20 +174,20 @@ bool DescribesClass(const std::string& className) {
 struct TPublishedOperation {
     size_t controller = 0;  // its position in the model
     TBackgroundOperation operation;
-    TMaybe<long long> volumeID;
-    TMaybe<long long> logicalDrive;  // LogicalDriveInProgress
+    std::optional<long long> volumeID;
+    std::optional<long long> logicalDrive;  // LogicalDriveInProgress
 };
 
 // The controller's volume whose number equals wanted, "" when none or several do.
 template <typename TNumberOf>
-std::string VolumeNumbered(const TStorageController& controller, const TMaybe<long long>& wanted,
+std::string VolumeNumbered(const TStorageController& controller,
+                           const std::optional<long long>& wanted,
                            const std::vector<TStorageVolume>& volumes, TNumberOf numberOf) {
-    if (!wanted.known) return "";
+    if (!wanted.has_value()) return "";
     std::string found;
     for (const TStorageVolume& volume : volumes) {
-        const TMaybe<long long>& number = numberOf(volume);
-        if (volume.controller != controller.deviceID || !number.known ||
-            number.value != wanted.value)
+        const std::optional<long long>& number = numberOf(volume);
+        if (volume.controller != controller.deviceID || !number.has_value() || *number != *wanted)
             continue;
         // Two volumes of the same number (IDs past the uint8 range all read as 0) cannot tell
         // which one runs the operation.
@@ -202,8 +203,8 @@ std::string VolumeNumbered(const TStorageController& controller, const TMaybe<lo
 std::string OperationVolume(const TStorageController& controller,
                             const TPublishedOperation& published,
                             const std::vector<TStorageVolume>& volumes) {
-    const bool parallel = controller.lsiType.known && controller.lsiType.value == 0;
-    if (published.logicalDrive.known && (parallel || published.logicalDrive.value > 0)) {
+    const bool parallel = controller.lsiType.has_value() && *controller.lsiType == 0;
+    if (published.logicalDrive.has_value() && (parallel || *published.logicalDrive > 0)) {
         const std::string byNumber =
             VolumeNumbered(controller, published.logicalDrive, volumes,
                            [](const TStorageVolume& volume) { return volume.number; });
@@ -274,14 +275,14 @@ std::string InWords(const std::string& name) {
 
 std::string TStorageController::Family() const {
     if (ide) return "MegaIDE";
-    if (!lsiType.known) return "";
-    if (lsiType.value == 0) return "LSI53C1020/1030";
-    if (lsiType.value == 3) {
+    if (!lsiType.has_value()) return "";
+    if (*lsiType == 0) return "LSI53C1020/1030";
+    if (*lsiType == 3) {
         if (model.compare(0, 4, "SAS2") == 0) return "SAS2";
         if (model.compare(0, 4, "SAS3") == 0) return "SAS3";
         return "SAS1064";
     }
-    return std::to_string(lsiType.value);
+    return std::to_string(*lsiType);
 }
 
 bool TStorageController::LaterSasLayout() const {
@@ -290,12 +291,12 @@ bool TStorageController::LaterSasLayout() const {
 }
 
 bool TStorageDisk::Failed() const {
-    return state.known && (state.value == eStateFailed || state.value == eStateMissing ||
-                           state.value == eStateDegraded);
+    return state.has_value() &&
+           (*state == eStateFailed || *state == eStateMissing || *state == eStateDegraded);
 }
 
 bool TStorageDisk::Resyncing() const {
-    return state.known && (state.value == eStateRebuilding || state.value == eStateOutOfSync);
+    return state.has_value() && (*state == eStateRebuilding || *state == eStateOutOfSync);
 }
 
 void KeepPublished(std::vector<TPublishedInstance>& kept, const std::string& className,
@@ -436,8 +437,8 @@ TStorageModel::TStorageModel(const std::vector<TPublishedInstance>& instances) {
         for (long long member : array.members) {
             bool missing = member == kNoIdeDrive;
             for (const TIdeDrive& drive : ideDrives)
-                if (drive.controller == array.controller && drive.driveID.known &&
-                    drive.driveID.value == member && !drive.Present())
+                if (drive.controller == array.controller && drive.driveID.has_value() &&
+                    *drive.driveID == member && !drive.Present())
                     missing = true;
             if (missing) array.missingMembers.push_back(member);
         }

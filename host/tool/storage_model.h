@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,23 +58,12 @@ const int kHardDiskType = 14;
 // The drive id of a MegaIDE slot without a drive.
 const long long kNoIdeDrive = 255;
 
-// A value the instance may lack.
-template <typename T>
-struct TMaybe {
-    bool known = false;
-    T value = T();
-    void Set(T v) {
-        known = true;
-        value = v;
-    }
-};
-
 struct TBackgroundOperation {
     std::string name;  // CurrentOperation: Rebuild, Synchronize, ...
     // From 0 to 1: 1 - NumRemainingSectors / LogicalDriveSize when the sector counts are
     // published, else the percentage (PercentCompleteText to its decimals, else
     // PercentComplete) / 100.
-    TMaybe<double> ratio;
+    std::optional<double> ratio;
     std::string volume;  // the DeviceID of the volume it runs on, "" when none is published
 };
 // A progress ratio as a percentage for people, rounded down to two decimals ("4.19").
@@ -82,8 +72,8 @@ std::string PercentText(double ratio);
 struct TStorageController {
     std::string deviceID;
     bool ide = false;
-    TMaybe<int> lsiType;  // SCSI and SAS controllers
-    std::string model;    // ControllerType
+    std::optional<int> lsiType;  // SCSI and SAS controllers
+    std::string model;           // ControllerType
     std::string firmware;
     std::string bios;
     bool hasOperation = false;  // an operation runs: operations is not empty
@@ -100,21 +90,22 @@ struct TStorageController {
 struct TStorageVolume {
     std::string deviceID;
     std::string controller;
-    TMaybe<int> raidLevel;
-    TMaybe<int> status;
-    TMaybe<double> sizeBytes;
-    TMaybe<long long> number;    // VolumeNumber
-    TMaybe<long long> volumeID;  // VolumeID (SAS)
-    std::string members;         // PhysicalHardDisks as published
-    bool hasOperation = false;   // the volume publishes the operation that runs on it
+    std::optional<int> raidLevel;
+    std::optional<int> status;
+    std::optional<double> sizeBytes;
+    std::optional<long long> number;    // VolumeNumber
+    std::optional<long long> volumeID;  // VolumeID (SAS)
+    std::string members;                // PhysicalHardDisks as published
+    bool hasOperation = false;          // the volume publishes the operation that runs on it
     TBackgroundOperation operation;
     // Initializing or inactive: not in service yet, though nothing failed.
     bool NotInService() const {
-        return status.known &&
-               (status.value == eVolumeInitializing || status.value == eVolumeInactive);
+        return status.has_value() && (*status == eVolumeInitializing || *status == eVolumeInactive);
     }
     // Any other status than okay: degraded, failed, other.
-    bool Degraded() const { return status.known && status.value != eVolumeOkay && !NotInService(); }
+    bool Degraded() const {
+        return status.has_value() && *status != eVolumeOkay && !NotInService();
+    }
 };
 
 struct TStorageDisk {
@@ -123,11 +114,11 @@ struct TStorageDisk {
     // "" when the instance carries no value; no target either for a device of sas2ircu or
     // sas3ircu (their reports give none, and TargetID is a default).
     std::string enclosure, slot, target;
-    TMaybe<int> state;
-    TMaybe<long long> deviceType;  // published as a uint32
+    std::optional<int> state;
+    std::optional<long long> deviceType;  // published as a uint32
     std::string model, serial, firmware;
-    TMaybe<double> sizeBytes;
-    bool HardDisk() const { return deviceType.known && deviceType.value == kHardDiskType; }
+    std::optional<double> sizeBytes;
+    bool HardDisk() const { return deviceType.has_value() && *deviceType == kHardDiskType; }
     bool Failed() const;     // failed, missing or degraded
     bool Resyncing() const;  // rebuilding or out of sync
 };
@@ -135,7 +126,7 @@ struct TStorageDisk {
 struct TIdeArray {
     std::string deviceID;
     std::string controller;
-    TMaybe<int> raidLevel;
+    std::optional<int> raidLevel;
     std::vector<long long> members;  // drive ids
     // Member drive ids that are 255 or whose drive is not present.
     std::vector<long long> missingMembers;
@@ -146,19 +137,19 @@ struct TIdeDrive {
     std::string deviceID;
     std::string controller;
     std::string channel;  // Bus
-    TMaybe<long long> driveID;
-    TMaybe<int> status;  // DriveStatus: 1 present
+    std::optional<long long> driveID;
+    std::optional<int> status;  // DriveStatus: 1 present
     std::string model, serial, firmware;
-    TMaybe<double> sizeBytes;
+    std::optional<double> sizeBytes;
     // A slot without a drive: no device at all.
-    bool EmptySlot() const { return driveID.known && driveID.value == kNoIdeDrive; }
-    bool Present() const { return status.known && status.value == 1; }
+    bool EmptySlot() const { return driveID.has_value() && *driveID == kNoIdeDrive; }
+    bool Present() const { return status.has_value() && *status == 1; }
 };
 
 struct TStorageEnclosure {
     std::string number;  // EnclosureNum, "" when not published
     std::string logicalID;
-    TMaybe<long long> slots;
+    std::optional<long long> slots;
 };
 
 class TStorageModel {

@@ -54,10 +54,10 @@ void WriteColumns(std::string& out, const std::vector<TRow>& rows, bool colour,
 std::string OrDash(const std::string& text) { return text.empty() ? "-" : text; }
 
 // A size in binary units with one decimal, "-" when unknown or 0.
-std::string SizeText(const TMaybe<double>& bytes) {
-    if (!bytes.known || bytes.value <= 0) return "-";
+std::string SizeText(const std::optional<double>& bytes) {
+    if (!bytes.has_value() || *bytes <= 0) return "-";
     static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
-    double value = bytes.value;
+    double value = *bytes;
     size_t unit = 0;
     while (value >= 1024 && unit + 1 < sizeof kUnits / sizeof kUnits[0]) {
         value /= 1024;
@@ -69,18 +69,18 @@ std::string SizeText(const TMaybe<double>& bytes) {
 }
 
 TCell DiskStateCell(const TStorageDisk& disk) {
-    if (!disk.state.known) return TCell("-");
-    const std::string words = InWords(DiskStateName(disk.state.value));
+    if (!disk.state.has_value()) return TCell("-");
+    const std::string words = InWords(DiskStateName(*disk.state));
     if (!disk.HardDisk()) return TCell(words);
     if (disk.Failed()) return TCell(words, eMarkBad);
     if (disk.Resyncing()) return TCell(words, eMarkWarning);
-    return TCell(words, disk.state.value == eStateOnline ? eMarkGood : eMarkNone);
+    return TCell(words, *disk.state == eStateOnline ? eMarkGood : eMarkNone);
 }
 
 std::string OperationText(const TBackgroundOperation& operation) {
     std::string text = operation.name;
     if (!operation.volume.empty()) text += " on " + operation.volume;
-    if (operation.ratio.known) text += ", " + PercentText(operation.ratio.value) + "% complete";
+    if (operation.ratio.has_value()) text += ", " + PercentText(*operation.ratio) + "% complete";
     return text;
 }
 
@@ -100,15 +100,16 @@ void WriteController(std::string& out, const TStorageModel& model,
         {TCell("Volume"), TCell("Level"), TCell("Status"), TCell("Size"), TCell("Members")}};
     for (const TStorageVolume& volume : model.volumes) {
         if (volume.controller != controller.deviceID) continue;
-        const TCell status = volume.status.known ? TCell(VolumeStatusName(volume.status.value),
-                                                         volume.Degraded()       ? eMarkBad
-                                                         : volume.NotInService() ? eMarkWarning
-                                                                                 : eMarkGood)
-                                                 : TCell("-");
+        const TCell status =
+            volume.status.has_value()
+                ? TCell(VolumeStatusName(*volume.status), volume.Degraded()       ? eMarkBad
+                                                          : volume.NotInService() ? eMarkWarning
+                                                                                  : eMarkGood)
+                : TCell("-");
         volumes.push_back(
             {TCell(volume.deviceID),
-             TCell(OrDash(volume.raidLevel.known ? RaidLevelName(volume.raidLevel.value)
-                                                 : std::string())),
+             TCell(OrDash(volume.raidLevel.has_value() ? RaidLevelName(*volume.raidLevel)
+                                                       : std::string())),
              status, TCell(SizeText(volume.sizeBytes)), TCell(OrDash(volume.members))});
     }
     for (const TIdeArray& array : model.ideArrays) {
@@ -118,8 +119,8 @@ void WriteController(std::string& out, const TStorageModel& model,
             members += (members.empty() ? "" : " ") + std::to_string(member);
         volumes.push_back(
             {TCell(array.deviceID),
-             TCell(OrDash(array.raidLevel.known ? IdeRaidLevelName(array.raidLevel.value)
-                                                : std::string())),
+             TCell(OrDash(array.raidLevel.has_value() ? IdeRaidLevelName(*array.raidLevel)
+                                                      : std::string())),
              array.Degraded() ? TCell("degraded", eMarkBad) : TCell("okay", eMarkGood), TCell("-"),
              TCell(OrDash(members))});
     }
@@ -138,7 +139,7 @@ void WriteController(std::string& out, const TStorageModel& model,
             devices.push_back(
                 {TCell(disk.deviceID), TCell(OrDash(disk.enclosure)), TCell(OrDash(disk.slot)),
                  TCell(OrDash(disk.target)),
-                 TCell(disk.deviceType.known ? DeviceTypeName(disk.deviceType.value) : "-"),
+                 TCell(disk.deviceType.has_value() ? DeviceTypeName(*disk.deviceType) : "-"),
                  TCell(OrDash(disk.model)), TCell(OrDash(disk.serial)),
                  TCell(SizeText(disk.sizeBytes)), DiskStateCell(disk)});
         }
@@ -149,7 +150,7 @@ void WriteController(std::string& out, const TStorageModel& model,
             if (drive.controller != controller.deviceID || drive.EmptySlot()) continue;
             devices.push_back(
                 {TCell(drive.deviceID), TCell(OrDash(drive.channel)),
-                 TCell(drive.driveID.known ? std::to_string(drive.driveID.value) : "-"),
+                 TCell(drive.driveID.has_value() ? std::to_string(*drive.driveID) : "-"),
                  TCell(OrDash(drive.model)), TCell(OrDash(drive.serial)),
                  TCell(OrDash(drive.firmware)), TCell(SizeText(drive.sizeBytes)),
                  drive.Present() ? TCell("present", eMarkGood) : TCell("not present", eMarkBad)});
@@ -185,7 +186,7 @@ std::string StorageTable(const TStorageModel& model, bool colour) {
         for (const TStorageEnclosure& enclosure : model.enclosures)
             rows.push_back(
                 {TCell(OrDash(enclosure.number)), TCell(OrDash(enclosure.logicalID)),
-                 TCell(enclosure.slots.known ? std::to_string(enclosure.slots.value) : "-")});
+                 TCell(enclosure.slots.has_value() ? std::to_string(*enclosure.slots) : "-")});
         WriteColumns(out, rows, colour, "");
     }
     if (out.empty()) out = "no LSI controller found\n";

@@ -34,49 +34,51 @@ void TToolMessages::Write(const std::string& line) {
 
 namespace {
 
-// The utilities one by one, in the same order.
-const char* const kLsiUtilities[] = {"cfggen", "sas2ircu", "sas3ircu", "cfg1030", "hyperlin"};
+// "a", "a and b", "a, b and c".
+std::string Enumeration(const std::vector<std::string>& items) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
+}
 
 }  // namespace
 
-const char* const kLsiUtilityList = "cfggen, sas2ircu, sas3ircu, cfg1030 and hyperlin";
-
-TUtilitiesLook LookForUtilities(const std::string& directory) {
+TUtilitiesLook LookForUtilities(const std::string& directory,
+                                const NZORVYN20::TPluginPrograms& programs) {
     TUtilitiesLook look;
     look.directory = (directory.empty() || directory.back() != '/' ? directory + "/" : directory) +
-                     "lsicontroller/";
-    bool runnable = false;
+                     programs.directory;
+    look.lookedFor = Enumeration(programs.names);
+    // A plug-in that runs no program needs none.
+    bool runnable = programs.names.empty();
     // Each utility that is there but cannot be run, with the reason.
     std::vector<std::string> unusable;
-    for (const char* utility : kLsiUtilities) {
+    for (const std::string& utility : programs.names) {
         const std::string path = look.directory + utility;
         struct stat status;
         if (stat(path.c_str(), &status) != 0) {
-            if (errno != ENOENT)
-                unusable.push_back(std::string(utility) + " (" + strerror(errno) + ")");
+            if (errno != ENOENT) unusable.push_back(utility + " (" + strerror(errno) + ")");
             continue;
         }
         ++look.found;
         if (!S_ISREG(status.st_mode))
-            unusable.push_back(std::string(utility) + " (not a regular file)");
+            unusable.push_back(utility + " (not a regular file)");
         else if (access(path.c_str(), X_OK) != 0)
-            unusable.push_back(std::string(utility) + " (cannot be run: " + strerror(errno) + ")");
+            unusable.push_back(utility + " (cannot be run: " + strerror(errno) + ")");
         else
             runnable = true;
     }
     if (runnable) return look;
     const std::string consequence =
-        "so no controller can be inventoried; use --workdir DIR to run in a directory whose "
-        "lsicontroller/ holds them";
+        "so no controller can be inventoried; use --workdir DIR to run in a directory whose " +
+        programs.directory + " holds them";
     if (unusable.empty()) {
-        look.warning = "no LSI utility in " + look.directory + " (looked for " + kLsiUtilityList +
+        look.warning = "no LSI utility in " + look.directory + " (looked for " + look.lookedFor +
                        "), " + consequence;
         return look;
     }
-    std::string found;
-    for (size_t i = 0; i < unusable.size(); ++i)
-        found += (i == 0 ? "" : i + 1 == unusable.size() ? " and " : ", ") + unusable[i];
-    look.warning =
-        "no LSI utility in " + look.directory + " can be run: " + found + "; " + consequence;
+    look.warning = "no LSI utility in " + look.directory + " can be run: " + Enumeration(unusable) +
+                   "; " + consequence;
     return look;
 }

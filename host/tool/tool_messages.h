@@ -7,6 +7,7 @@
 
 #include "report_file.h"
 #include "vyn/core_logger.h"
+#include "vyn/plugin.h"
 
 class TStatusLine;
 
@@ -35,17 +36,15 @@ class TToolMessages {
     std::set<std::string> fWarned;
 };
 
-// The utilities the plug-in runs from the work directory's lsicontroller/, in the order it looks
-// for them, as one text: "cfggen, sas2ircu, sas3ircu, cfg1030 and hyperlin".
-extern const char* const kLsiUtilityList;
-
-// What a work directory's lsicontroller/ holds of the LSI utilities, looked at once.
+// What a work directory holds of the programs the plug-in runs, looked at once.
 struct TUtilitiesLook {
-    std::string directory;  // the work directory's lsicontroller/, as messages name it
-    unsigned found = 0;     // the utilities there, whether they can be run or not
-    // The warning for a directory that holds no utility that can be run, naming those that are
+    std::string directory;  // where the programs are looked for, as messages name it
+    std::string lookedFor;  // the programs, as one text: "cfggen, sas2ircu and hyperlin"
+    unsigned found = 0;     // the programs there, whether they can be run or not
+    // The warning for a directory that holds no program that can be run, naming those that are
     // there and why they cannot run; "" when at least one can run.
     std::string warning;
 };
-// directory is the work directory as the user should see it.
-TUtilitiesLook LookForUtilities(const std::string& directory);
+// directory is the work directory as the user should see it; programs those of the plug-in.
+TUtilitiesLook LookForUtilities(const std::string& directory,
+                                const NZORVYN20::TPluginPrograms& programs);

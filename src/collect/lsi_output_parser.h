@@ -1,7 +1,6 @@
 // One collection run for one controller family: discovery, the utility runs, the reports they
 // print, raw-output capture and the parse pass into the inventory store. Every run goes through
-// the current machine (collect/machine.h); the reports are read by the pure readers of parse/,
-// which the text-scanning and classifier members below forward to.
+// the current machine (collect/machine.h); the reports are read by the pure readers of parse/.
 #pragma once
 
 #include <memory>
@@ -14,8 +13,6 @@
 #include "inventory/lsi_enumerations.h"
 #include "inventory/lsi_information.h"
 #include "parse/report_items.h"
-#include "parse/text_scanning.h"
-#include "parse/value_classifiers.h"
 #include "parse/working_text.h"
 
 class LSIIDEHelper;
@@ -53,61 +50,6 @@ class TLSIOutputParser {
     void TLSIParseMeSomeData();
     // Boot-sector read check of one MegaIDE drive through ideHelper.
     bool TLSIIDECheckBootSector(unsigned int drive);
-
-    // ---- Text scanning and classifiers, forwarded to parse/ ----
-
-    static std::string RemoveSpaces(std::string text) { return lsiparse::removeSpaces(text); }
-    static std::string TLSIParseColonValue(TLSIWorkingText& text, const std::string& marker) {
-        return lsiparse::parseColonValue(text, marker);
-    }
-    static std::string TLSIParseValue(TLSIWorkingText& text, const std::string& marker) {
-        return lsiparse::parseValue(text, marker);
-    }
-    static bool TLSICheckColonProp(std::string_view text, const std::string& marker) {
-        return lsiparse::checkColonProp(text, marker);
-    }
-    static unsigned int TLSICountPhrase(std::string_view text, const std::string& phrase) {
-        return lsiparse::countPhrase(text, phrase);
-    }
-    static std::string TLSIParseListOpt(const std::string& line, unsigned int start,
-                                        unsigned int length) {
-        return lsiparse::parseListOpt(line, start, length);
-    }
-    static void TLSIIDERemoveRightPastSomthing(TLSIWorkingText& text, const std::string& marker) {
-        lsiparse::removeRightPastSomething(text, marker);
-    }
-    static void TLSIIDEParseBusDevice(TLSIWorkingText& text, std::string (&pair)[2]) {
-        lsiparse::parseBusDevice(text, pair);
-    }
-    static void TLSIParseInitID(TLSIWorkingText& text, std::string (&pair)[2]) {
-        lsiparse::parseInitID(text, pair);
-    }
-
-    static std::string TLSIGetPhysicalDeviceType(std::string value) {
-        return lsiparse::physicalDeviceType(value);
-    }
-    static std::string TLSIGetLogicalDeviceStatus(std::string value) {
-        return lsiparse::logicalDeviceStatus(value);
-    }
-    static std::string TLSIGetRAIDLevel(std::string value) { return lsiparse::raidLevel(value); }
-    static std::string TLSIGetPhysicalDeviceState(std::string value) {
-        return lsiparse::physicalDeviceState(value);
-    }
-    static std::string TLSIIDEGetPIONumber(std::string value) {
-        return lsiparse::idePIONumber(value);
-    }
-    static std::string TLSIIDEGetMDMANumber(std::string value) {
-        return lsiparse::ideMDMANumber(value);
-    }
-    static std::string TLSIIDEGetUDMANumber(std::string value) {
-        return lsiparse::ideUDMANumber(value);
-    }
-    static std::string TLSIIDEGetYNumber(std::string value) {
-        return lsiparse::ideYesNoNumber(value);
-    }
-    static std::string TLSIIDEGetRaidNumber(std::string value) {
-        return lsiparse::ideRaidNumber(value);
-    }
 
     // Per-controller raw capture and section parsing: each operation takes the report at one
     // controller index, hands it to the family's reader and stores what it read.

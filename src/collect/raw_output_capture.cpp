@@ -119,14 +119,15 @@ void TLSIOutputParser::TLSIControllerParser::addRawRecord(const std::vector<std:
     const std::string* section = sectionAt(list, index);
     TLSIInformation* store = TLSIInformation::GetInstance();
     if (section == nullptr || store == nullptr) return;
-    // A SAS controller's record names the utility that reported it, with its index there.
-    if (program == cfg1064Linux) {
+    // A SAS controller's record names the utility that reported it, with its index there; the
+    // record's form follows the collection's family, whichever utility that is.
+    if (sectionOwner.lsiType == eLsi1064) {
         const TLSIOutputParser::TControllerOrigin origin = sectionOwner.sasOrigin(index);
-        store->addRawData(origin.program, argument1, argument2, static_cast<int>(origin.number),
-                          *section);
+        store->addRawData(eLsi1064, origin.program, argument1, argument2,
+                          static_cast<int>(origin.number), *section);
         return;
     }
-    store->addRawData(program, argument1, argument2, static_cast<int>(index), *section);
+    store->addRawData(eLsi1030, program, argument1, argument2, static_cast<int>(index), *section);
 }
 
 void TLSIOutputParser::TLSIControllerParser::TLSIGetControllerDeviceRawData(unsigned int index) {

@@ -48,7 +48,7 @@ void TLSIOutputParser::TLSIControllerParser::TLSIGetControllerStatus(unsigned in
     const std::string* report = sectionAt(sectionOwner.statusReports, index);
     if (report == nullptr) return;
     // A SAS report names the volume of each operation by its block: every block is read.
-    store(controller, sectionOwner.lsiType == eLsi1064 ? lsiparse::readSasStatus(*report)
+    store(controller, sectionOwner.lsiType == eLsi1064 ? lsiparse::readCfggenStatus(*report)
                                                        : lsiparse::readCfg1030Status(*report));
 }
 

@@ -174,10 +174,10 @@ void TLSIInformation::addController(TLSIController&& controller) {
     fControllers.push_back(std::move(controller));
 }
 
-void TLSIInformation::addRawData(const std::string& program, const std::string& argument1,
-                                 const std::string& argument2, int controllerIndex,
-                                 const std::string& output) {
-    fRawData.emplace_back(program, argument1, argument2, controllerIndex, output);
+void TLSIInformation::addRawData(eLsiType family, const std::string& program,
+                                 const std::string& argument1, const std::string& argument2,
+                                 int controllerIndex, const std::string& output) {
+    fRawData.emplace_back(family, program, argument1, argument2, controllerIndex, output);
 }
 
 void TLSIInformation::reserveRawData(size_t count) { fRawData.reserve(fRawData.size() + count); }

@@ -115,7 +115,7 @@ class TLSIInformation {
     void addController(TLSIController&& controller);
     // Builds the record in place (a record is only ever copied, never moved); room for count
     // records avoids the copies of a growing table.
-    void addRawData(const std::string& program, const std::string& argument1,
+    void addRawData(eLsiType family, const std::string& program, const std::string& argument1,
                     const std::string& argument2, int controllerIndex, const std::string& output);
     void reserveRawData(size_t count);
 

@@ -9,11 +9,16 @@ using NZORVYN20::TCIMValue;
 LSIRawData::LSIRawData() {}
 
 LSIRawData::LSIRawData(std::string program, std::string argument1, std::string argument2,
-                       int controllerIndex, std::string output) {
-    // cfggen and the later SAS IR utilities count controllers from 0 and take the number first;
-    // cfg1030 counts from 1 and takes it after its command word.
-    const bool sasForm = program == cfg1064Windows || program == cfg1064Linux ||
-                         program == sas2ircuLinux || program == sas3ircuLinux;
+                       int controllerIndex, std::string output)
+    : LSIRawData(program == cfg1064Windows || program == cfg1064Linux ? eLsi1064 : eLsi1030,
+                 program, std::move(argument1), std::move(argument2), controllerIndex,
+                 std::move(output)) {}
+
+LSIRawData::LSIRawData(eLsiType family, std::string program, std::string argument1,
+                       std::string argument2, int controllerIndex, std::string output) {
+    // The SAS utilities count controllers from 0 and take the number first; cfg1030 counts from
+    // 1 and takes it after its command word.
+    const bool sasForm = family == eLsi1064;
     const std::string number = std::to_string(sasForm ? controllerIndex : controllerIndex + 1);
     fCommand = sasForm ? program + " " + number + " " + argument1 + " " + argument2
                        : program + " " + argument1 + " " + number + " " + argument2;

@@ -7,14 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "inventory/lsi_enumerations.h"
 #include "vyn/cim_value.h"
 
 class LSIRawData {
   public:
     LSIRawData();
-    // The SAS form ("program index argument1 argument2") when program is one of the cfggen paths
-    // or a later SAS IR utility's,
-    // the SCSI form ("program argument1 index+1 argument2") otherwise.
+    // The command follows the numbering of the family's utilities: for the SAS family
+    // (eLsi1064: cfggen and the later SAS IR utilities, whichever reported the controller)
+    // "program index argument1 argument2", for the others "program argument1 index+1 argument2".
+    LSIRawData(eLsiType family, std::string program, std::string argument1, std::string argument2,
+               int controllerIndex, std::string output);
+    // The family taken from the program: the SAS family for one of the cfggen paths exactly,
+    // the LSI53C1020/1030 family for any other program.
     LSIRawData(std::string program, std::string argument1, std::string argument2,
                int controllerIndex, std::string output);
     LSIRawData(const LSIRawData&) = default;

@@ -6,13 +6,10 @@
 
 #include <string>
 
-// Line ends and class name
-static const std::string eolChar = "\n";
+// Line end
 static const std::string endLine = "\n";
-static const std::string enclosureInfoClass = "ZORSG_LSIEnclosureInformation";
 
 // Utilities and arguments
-static const std::string cfg1030Windows = "lsicontroller//cfg1030w.exe";
 static const std::string cfg1030Linux = "./lsicontroller/cfg1030";
 static const std::string getConfig = "GETCONFIG";
 static const std::string getStatus = "GETSTATUS";
@@ -20,19 +17,16 @@ static const std::string getControllerOnly = "AD";
 static const std::string getLogicalOnly = "LD";
 static const std::string getPhysicalOnly = "PD";
 static const std::string cfg1064Windows = "lsicontroller//cfggen.exe";
-static const std::string sasFlash1064Windows = "lsicontroller//sasflash.exe";
 static const std::string cfg1064Linux = "./lsicontroller/cfggen";
 static const std::string get1064Display = "DISPLAY";
 static const std::string opt1064Fru = "zorfru";
 static const std::string get1064Status = "STATUS";
 static const std::string get1064List = "LIST";
-static const std::string hyperwinWindows = "lsicontroller//hyperwin.exe";
 static const std::string hyperwinLinux = "./lsicontroller/hyperlin";
 static const std::string ideHexData = "/Ia";
 static const std::string ideDriveData = "/Wv";
 static const std::string ideArrayData = "/L";
 static const std::string ideBiosData = "/V";
-static const std::string ideBootDataWin = "/R /D";
 static const std::string ideBootDataLin = "/D";
 
 // cfggen enclosure section
@@ -44,10 +38,9 @@ static const std::string enclosureStartSlot = "StartSlot";
 static const std::string enclosureStartTargetID = "Start TargetID";
 static const std::string enclosureStartBus = "Start Bus";
 
-// cfg1030 physical-device section and device types
+// cfg1030 physical-device section and the device types, in the order of their codes
 static const std::string physDeviceInfo = "Physical device information";
 static const std::string physChannelInfo = "Channel #";
-static const std::string physInitIDInfo = "Initiator at SCSI ID";
 static const std::string physTargetInfo = "Target on SCSI ID";
 static const std::string physDeviceIsAInfo = "Device is a ";
 static const std::string physDeviceSCSIID = "SCSI ID";
@@ -72,18 +65,13 @@ static const std::string physDeviceTypeHD = "Hard disk";
 
 // cfg1030 logical-drive section
 static const std::string logicalDeviceInfo = "Logical drive information";
-static const std::string logicalVolumeInfoWindows = "IR volume";
 static const std::string logicalVolumeInfoLinux = "Logical drive number";
-static const std::string logicalVolumeStatusWindows = "Status of volume";
 static const std::string logicalVolumeStatusLinux = "Status of logical drive";
 static const std::string logicalRaidInfo = "RAID level";
 static const std::string logicalDeviceSize = "Size (in MB)";
-static const std::string logicalPhysicalHDInfoWindows = "Physical hard disks (SCSI ID)";
-static const std::string logicalPhysicalHDInfoWindowsTargetId = "Physical hard disks (Target ID)";
 static const std::string logicalPhysicalHDInfoLinux = "Physical hard disks (Channel/SCSI ID)";
 
 // cfg1030 controller section and status report (the status markers also serve cfggen)
-static const std::string controllerBiosVersion = "BIOS Version";
 static const std::string controllerInfo = "Controller information";
 static const std::string controllerTypeInfo = "Controller type";
 static const std::string controllerMaxPhysDevices = "Maximum physical devices";
@@ -92,7 +80,6 @@ static const std::string controllerOptionRomVersion = "Option ROM version";
 static const std::string controllerFirmInfo = "Firmware version";
 static const std::string controllerSCSIChanInfo = "SCSI channel description";
 static const std::string controllerInitInfo = "Initiator IDs (Channel/SCSI ID)";
-static const std::string controllerSubSysDevID = "SubSystem Device ID";
 static const std::string controllerStatusInfo = "Background command progress status";
 static const std::string controllerStatOperationInfo = "Current operation";
 static const std::string controllerStatLogicalInProgressInfo = "Logical drive in progress";
@@ -111,8 +98,6 @@ static const std::string lsiControllerPhysicalDevice = "Physical Device";
 static const std::string lsiControllerFirmware = "LSI Firmware";
 static const std::string lsiControllerBios = "LSI Bios";
 static const std::string lsiDiskFirmware = "LSI Disk Firmware";
-static const std::string lsiDiskBios = "LSI Disk Bios";
-static const std::string lsiScsiCollector = "LSISCSICollector";
 static const std::string lsiScsiController = "LSISCSIController";
 static const std::string lsiScsiPhysical = "Physical";
 static const std::string lsiScsiLogical = "Volume";
@@ -121,12 +106,9 @@ static const std::string lsiideControllerDevice = "LSIIDE Controller";
 static const std::string lsiideControllerFirmware = "LSIIDE Firmware";
 static const std::string lsiideControllerBios = "LSIIDE Bios";
 static const std::string lsiideDiskFirmware = "LSIIDE Disk Firmware";
-static const std::string lsiideDiskBiosDevice = "LSIIDE Disk Bios";
-static const std::string lsiideScsiCollector = "LSIIDECollector";
 static const std::string lsiideScsiController = "LSIIDEController";
 
 // cfggen LIST table headings
-static const std::string controllerListSubSys = "SubSys";
 static const std::string controllerListIocNum = " Ioc#";
 static const std::string controllerListDevID = "Dev ID";
 
@@ -143,9 +125,6 @@ static const std::string ideLogPhysicalDiskSize = "DRIVE_SIZE";
 static const std::string ideLogLogicalOptions = "OPTIONS";
 static const std::string idePhysBusInfo = "PCI Bus";
 static const std::string idePhysTargetID = "Device";
-static const std::string idePhysDriveStat = "DriveStatus";
-static const std::string idePhysTargetInfo = "Target on SCSI ID";
-static const std::string idePhysMaxMediaSz = "MaxMediaSize";
 static const std::string idePhysModelStr = "Model String";
 static const std::string idePhysSerialNum = "Serial Number ";
 static const std::string idePhysMaxAddSec = "Max. Addressable Sector ";
@@ -163,9 +142,6 @@ static const std::string idePhysPwrFeatureEn = "Pwr Mgmt. Feature Enabled";
 static const std::string ideControllerTypeInfo = "LSI MegaIDE";
 static const std::string ideControllerBiosInfo = "BIOS Version";
 static const std::string ideControllerSuccess = "Success";
-static const std::string checkBIOS = "Requested firmware/driver missing";
-static const std::string checkEnter = "Press ENTER to continue...";
-static const std::string checkHDD = "HDD not found";
 
 // cfggen DISPLAY, STATUS and run messages
 static const std::string logical1064DeviceInfo = "IR Volume information";

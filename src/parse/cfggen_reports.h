@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "parse/ircu_reports.h"
 #include "parse/report_items.h"
 #include "parse/scsi_sections.h"
 
@@ -26,8 +27,9 @@ inline TControllerValues readCfggenController(const std::string& section, const 
                                               unsigned int number) {
     return readControllerSection(eLsi1064, section, list, number);
 }
+// cfggen's STATUS has the later utilities' volume blocks: each is read.
 inline TControllerValues readCfggenStatus(const std::string& report) {
-    return readStatusReport(eLsi1064, report);
+    return readSasStatus(report);
 }
 inline std::vector<TLogicalItem> readCfggenVolumes(const std::string& section,
                                                    unsigned int limit = kAllItems) {

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "inventory/lsi_vocabulary.h"
 
@@ -22,26 +23,28 @@ std::string classify(const std::string& value, std::initializer_list<TTest> test
 namespace lsiparse {
 
 std::string physicalDeviceType(const std::string& value) {
-    // "Simplified hard disk" must win over "Hard disk"; the codes are the positions of the device
-    // kinds in the list of type names.
-    if (value.find("Simplified") != std::string::npos) return "1";
-    if (value.find("Hard") != std::string::npos) return "14";
-    if (value.find("Optical") != std::string::npos) {
-        return value.find(physDeviceTypeOPTMD) != std::string::npos ? "7" : "0";
+    // The device kinds' names in the order of their codes: a kind's code is its position, and
+    // the first word of its name is what a value is searched for.
+    static const std::vector<std::string> kWords = [] {
+        std::vector<std::string> words;
+        for (const std::string* name :
+             {&physDeviceTypeOPT, &physDeviceTypeSHD, &physDeviceTypeEND, &physDeviceTypeSAC,
+              &physDeviceTypeGAP, &physDeviceTypeCOMD, &physDeviceTypeMC, &physDeviceTypeOPTMD,
+              &physDeviceTypeSCAN, &physDeviceTypeCD, &physDeviceTypeWOD, &physDeviceTypePD,
+              &physDeviceTypePRNT, &physDeviceTypeSAD, &physDeviceTypeHD})
+            words.push_back(name->substr(0, name->find(' ')));
+        return words;
+    }();
+    // "Simplified hard disk" must win over "Hard disk". Both optical kinds begin with "Optical":
+    // the whole name of the optical memory device tells them apart.
+    const size_t kOpticalMemory = 7;
+    for (const size_t code : {1, 14, 0, 11, 2, 3, 4, 5, 6, 8, 9, 10, 12, 13}) {
+        if (value.find(kWords[code]) == std::string::npos) continue;
+        if (code == 0 && value.find(physDeviceTypeOPTMD) != std::string::npos)
+            return std::to_string(kOpticalMemory);
+        return std::to_string(code);
     }
-    return classify(value,
-                    {{"Processor", "11"},
-                     {"Enclosure", "2"},
-                     {"Storage", "3"},
-                     {"Graphics", "4"},
-                     {"Communications", "5"},
-                     {"Medium", "6"},
-                     {"Scanner", "8"},
-                     {"CD-ROM", "9"},
-                     {"Write-once", "10"},
-                     {"Printer", "12"},
-                     {"Sequential", "13"}},
-                    "15");
+    return std::to_string(kWords.size());
 }
 
 std::string logicalDeviceStatus(const std::string& value) {

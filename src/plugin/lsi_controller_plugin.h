@@ -1,4 +1,5 @@
-// The plug-in object: identity, lifecycle, request dispatch and publication into the host.
+// The plug-in object: identity, lifecycle, what it tells the host of its classes and utilities,
+// request dispatch and publication into the host.
 #pragma once
 
 #include <boost/shared_ptr.hpp>
@@ -9,7 +10,8 @@
 #include "vyn/plugin.h"
 
 class TLSIControllerPluginCallbacks : public NZORVYN20::IPluginCallbacks,
-                                      public NZORVYN20::IPluginBasicQueryCallbacks {
+                                      public NZORVYN20::IPluginBasicQueryCallbacks,
+                                      public NZORVYN20::IPluginInventoryQuery {
   public:
     typedef std::vector<boost::shared_ptr<NZORVYN20::ICIMClass> > TClassList;
 
@@ -33,6 +35,12 @@ class TLSIControllerPluginCallbacks : public NZORVYN20::IPluginCallbacks,
     // unless a store exists.
     void runParser(eLsiType family);
 
+    // ---- What the host learns of the plug-in (plugin/) ----
+    // The published classes in their groups, from the table of published classes.
+    std::vector<NZORVYN20::TPluginClassGroup> GetClassGroups() override;
+    // The utilities the collection runs from lsicontroller/.
+    NZORVYN20::TPluginPrograms GetPrograms() override;
+
     // ---- Publication and diagnostics, forwarded to publish/ and diag/ ----
     void prepareCIMInstances(TClassList& classes,
                              boost::shared_ptr<NZORVYN20::ICIMInstance>& instance,
@@ -51,6 +59,10 @@ class TLSIControllerPluginCallbacks : public NZORVYN20::IPluginCallbacks,
   private:
     unsigned int fControllerCount;
 };
+
+// The answers of GetClassGroups and GetPrograms, without an object.
+std::vector<NZORVYN20::TPluginClassGroup> LSIClassGroups();
+NZORVYN20::TPluginPrograms LSIPrograms();
 
 // Creates the plug-in object; called once while the library loads.
 void LSIControllerInit();

@@ -24,7 +24,7 @@ eClassGroup storeGroup = eGroupScsiSas;
 
 void TLSIControllerPluginCallbacks::GetData(boost::shared_ptr<ICIMNamespace> ns,
                                             TClassList& classes) {
-    for (const eClassGroup group : {eGroupScsiSas, eGroupMegaIde}) {
+    for (const eClassGroup group : kClassGroups) {
         // Once a class of the pass's group has been met, every later class must belong to it.
         bool groupSeen = false;
         for (TClassList::iterator it = classes.begin(); it != classes.end(); ++it) {

@@ -1,6 +1,6 @@
 // The published classes as the plug-in reads them: request dispatch (group, kind, refresh),
 // buildCIMInstances and buildCIMReferences (builder) and prepareCIMInstances (key form) all look
-// a class up here. The rows themselves are in published_class_table.h.
+// a class up here, and the host learns the classes and their groups from it (plugin/).
 #pragma once
 
 #include <string>
@@ -15,6 +15,9 @@ enum eClassGroup {
     eGroupScsiSas,  // the LSI53C1020/1030 and SAS1064 families
     eGroupMegaIde,
 };
+
+// The groups in the order requests are dispatched to them and a full inventory requests them.
+constexpr eClassGroup kClassGroups[] = {eGroupScsiSas, eGroupMegaIde};
 
 enum eClassKind {
     eInstanceClass,

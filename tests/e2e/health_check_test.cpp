@@ -10,11 +10,11 @@
 #include <sstream>
 
 #include "inventory/lsi_information.h"
-#include "inventory_classes.h"
 #include "plugin/lsi_controller_plugin.h"
 #include "prometheus_printer.h"
 #include "support/fault_machine.h"
 #include "support/metrics_support.h"
+#include "support/plugin_classes.h"
 #include "support/recorded_machine.h"
 #include "table_printer.h"
 #include "vyn/cim_schema.h"
@@ -342,7 +342,8 @@ TMegaideRun RunMegaide(const std::function<void(TRecordedMachine&)>& fault) {
             NZORVYN20::TCIMRepository::Create(NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH)),
             requests, writer, outcome);
     }
-    writer.facts.utilitiesFound = LookForUtilities(LSI_SIM_DIR "/machines/megaide").found;
+    writer.facts.utilitiesFound =
+        LookForUtilities(LSI_SIM_DIR "/machines/megaide", LSIPrograms()).found;
     writer.facts.failedRequests = outcome.failedRequests;
     writer.facts.lifecycleErrors = outcome.lifecycleErrors;
     const TStorageModel model(writer.instances);
@@ -410,8 +411,14 @@ TEST(SetupFailureMetrics, ReplaceTheOldFileWithInventoryUpZero) {
         const TExposition exposition = ParseExposition(text);
         EXPECT_EQ(0, exposition.samples.at(SeriesKey("lsi_inventory_up", {}))) << text;
         EXPECT_EQ(0, exposition.samples.at(SeriesKey("lsi_inventory_controllers", {})));
-        EXPECT_EQ(failure.first == "unreachable work directory" ? 0 : 1,
-                  exposition.samples.at(SeriesKey("lsi_inventory_utilities_found", {})));
+        // Which programs a plug-in runs only it can tell: without it, the series is left out.
+        const auto found = exposition.samples.find(SeriesKey("lsi_inventory_utilities_found", {}));
+        if (failure.first == "missing plug-in") {
+            EXPECT_EQ(exposition.samples.end(), found) << text;
+            continue;
+        }
+        ASSERT_NE(exposition.samples.end(), found) << text;
+        EXPECT_EQ(failure.first == "unreachable work directory" ? 0 : 1, found->second);
     }
 }
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "inventory_classes.h"
 #include "support/e2e_support.h"
+#include "support/plugin_classes.h"
 
 TEST(HostInventoryHost, FullInventoryOfAnEmptyMachineAsJSON) {
     TInventoryRun run = RunInventoryHost("empty", {});

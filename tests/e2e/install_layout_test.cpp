@@ -13,9 +13,9 @@
 #include <regex>
 #include <set>
 
-#include "inventory_classes.h"
 #include "support/e2e_support.h"
 #include "support/fault_machine.h"
+#include "support/plugin_classes.h"
 
 namespace {
 

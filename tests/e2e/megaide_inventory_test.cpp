@@ -14,11 +14,11 @@
 #include "collect/lsi_ide_helper.h"
 #include "gtest/gtest.h"
 #include "inventory/lsi_information.h"
-#include "inventory_classes.h"
 #include "inventory_session.h"
 #include "json_printer.h"
 #include "plugin/lsi_controller_plugin.h"
 #include "support/e2e_support.h"
+#include "support/plugin_classes.h"
 #include "support/session_run.h"
 #include "vyn/cim_schema.h"
 

@@ -11,6 +11,7 @@
 #include "plugin/lsi_controller_plugin.h"
 #include "prometheus_printer.h"
 #include "support/metrics_support.h"
+#include "support/plugin_classes.h"
 #include "support/recorded_machine.h"
 #include "vyn/cim_schema.h"
 

@@ -13,10 +13,10 @@
 #include "collect/lsi_ide_helper.h"
 #include "interop_inventory.h"
 #include "inventory/lsi_information.h"
-#include "inventory_classes.h"
 #include "plugin/lsi_controller_plugin.h"
 #include "plugin_collector.h"
 #include "support/e2e_support.h"
+#include "support/plugin_classes.h"
 
 namespace {
 
@@ -111,6 +111,7 @@ size_t CountOf(const std::string& text, const std::string& part) {
 }  // namespace
 
 TEST(ServerMegaide, ServesTheMegaideInventoryToWbemcli) {
+    ServeLsiClasses();
     TOnMachine machine("megaide");
     ASSERT_TRUE(machine.entered());
     TLSIInformation::ClearInstance();
@@ -179,6 +180,7 @@ TEST(ServerMegaide, ServesTheMegaideInventoryToWbemcli) {
 }
 
 TEST(ServerMegaide, ASlowCollectionStallsNothingElse) {
+    ServeLsiClasses();
     TOnMachine machine("megaide");
     ASSERT_TRUE(machine.entered());
     TLSIInformation::ClearInstance();

@@ -16,8 +16,8 @@
 #include <set>
 #include <thread>
 
-#include "inventory_classes.h"
 #include "support/e2e_support.h"
+#include "support/plugin_classes.h"
 #include "vyn/cim_schema.h"
 
 namespace {

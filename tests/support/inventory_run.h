@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "inventory_classes.h"
 #include "support/e2e_support.h"
+#include "support/plugin_classes.h"
 
 // The run of every SCSI and SAS class on a machine, made once per test program.
 inline const TInventoryRun& ScsiSasInventoryOf(const std::string& machine) {

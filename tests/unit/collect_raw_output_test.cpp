@@ -80,6 +80,23 @@ TEST_F(RawOutputTest, ScsiControllerRecordsNameTheCfg1030Runs) {
                             "./lsicontroller/cfg1030 GETCONFIG 2 PD | devices 2"));
 }
 
+// A SAS controller that a later utility reported is recorded in the SAS form under that
+// utility and its own number, also for a utility the plug-in has no name for.
+TEST_F(RawOutputTest, SasRecordsNameTheUtilityThatReportedTheController) {
+    TPreparedFrame parser(eLsi1064, count, found1030);
+    parser.controllerSections = {"ctrl 0\n", "ctrl 1\n"};
+    parser.statusReports = {"", "status 1\n"};
+    parser.controllerOrigins = {{}, {"./lsicontroller/sas4ircu", 3}};
+    count = 2;
+
+    parser.TLSIFillRawData();
+
+    EXPECT_THAT(Records(),
+                ElementsAre("./lsicontroller/cfggen 0 DISPLAY ControllerResult | ctrl 0",
+                            "./lsicontroller/sas4ircu 3 DISPLAY ControllerResult | ctrl 1",
+                            "./lsicontroller/sas4ircu 3 STATUS ControllerStatus | status 1"));
+}
+
 // A controller whose reports lacked their markers has empty or no positions: it gets no
 // record, and no other controller's report is recorded under its number.
 TEST_F(RawOutputTest, MissingAndEmptyPositionsGiveNoRecord) {

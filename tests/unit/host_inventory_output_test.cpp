@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "command_line.h"
-#include "inventory_classes.h"
 #include "json_printer.h"
 #include "mof_printer.h"
+#include "support/plugin_classes.h"
 #include "text_escaping.h"
 #include "vyn/cim_schema.h"
 

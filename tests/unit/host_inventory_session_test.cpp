@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "inventory_classes.h"
 #include "inventory_session.h"
 #include "vyn/cim_schema.h"
 #include "vyn/core.h"
@@ -114,4 +115,78 @@ TEST(HostInventorySession, LifecycleAndRequestsGoOnAfterAFailingRequest) {
     EXPECT_TRUE(writer.written[1].expired());
     EXPECT_FALSE(writer.written[2].expired());
     EXPECT_FALSE(writer.written[3].expired());
+}
+
+namespace {
+
+// A plug-in of other classes than the LSI one, which tells the host its groups: "Fresh" and
+// "Kept" are collected together, "Fresh" afresh; "Other" alone. Its collection of "Fresh" has
+// a failed run.
+class TGroupedPlugin : public TScriptedPlugin, public IPluginInventoryQuery {
+  public:
+    using TScriptedPlugin::TScriptedPlugin;
+    void GetData(boost::shared_ptr<ICIMNamespace> ns,
+                 std::vector<boost::shared_ptr<ICIMClass> >& classes) override {
+        for (boost::shared_ptr<ICIMClass>& cimClass : classes)
+            if (cimClass->GetName(TCIMContext()) == "Fresh")
+                TOSSpecific::RecordRunFailure("tools/probe", "timed out");
+        TScriptedPlugin::GetData(ns, classes);
+    }
+    std::vector<TPluginClassGroup> GetClassGroups() override {
+        return {TPluginClassGroup{{{"Fresh", true}, {"Kept", false}}},
+                TPluginClassGroup{{{"Other", true}}}};
+    }
+    TPluginPrograms GetPrograms() override { return {"tools/", {"probe"}}; }
+};
+
+}  // namespace
+
+// A request answered from a collection with a failed run says so, also when it reuses the
+// collection an earlier request of its group made; the host learns the groups from the plug-in.
+TEST(HostInventorySession, RequestsOfAGroupCarryTheFailedRunsOfItsLastCollection) {
+    boost::shared_ptr<TCIMRepository> repository = TCIMRepository::Create(
+        TCIMSchema::ParseMOF("class Fresh {};\nclass Kept {};\nclass Other {};"));
+    std::vector<std::string> calls;
+    TSessionOutcome outcome;
+    TOSSpecific::ClearRunFailures();
+    std::vector<size_t> failedRuns;
+    struct TFailedRuns : TRecordingWriter {
+        std::vector<size_t>& counts;
+        explicit TFailedRuns(std::vector<size_t>& into) : counts(into) {}
+        void BeginRequest(const TRequestOutcome& request) override {
+            counts.push_back(request.failedRuns.size());
+        }
+    } counting(failedRuns);
+    RunInventorySession(new TGroupedPlugin(calls), repository,
+                        {{"Fresh"}, {"Kept"}, {"Other"}, {"Kept"}}, counting, outcome);
+    EXPECT_TRUE(outcome.lifecycleErrors.empty());
+    EXPECT_EQ((std::vector<size_t>{1, 1, 0, 1}), failedRuns);
+    TOSSpecific::ClearRunFailures();
+}
+
+// What the host knows of a plug-in's classes is what the plug-in answers, or nothing.
+TEST(HostInventoryClasses, AreWhatThePluginAnswers) {
+    std::vector<std::string> calls;
+    std::string error;
+    TGroupedPlugin* grouped = new TGroupedPlugin(calls);
+    const TInventoryClasses classes = TInventoryClasses::Of(grouped, error);
+    grouped->PrepareForUnload();
+    EXPECT_EQ("", error);
+    EXPECT_EQ((std::vector<std::string>{"Fresh", "Kept", "Other"}), classes.FullInventory());
+    EXPECT_EQ(2u, classes.GroupCount());
+    EXPECT_EQ((std::vector<std::string>{"Other"}), classes.GroupClasses(1));
+    EXPECT_TRUE(classes.GroupClasses(2).empty());
+    size_t group = 9;
+    bool afresh = true;
+    EXPECT_TRUE(classes.Collection("Kept", group, afresh));
+    EXPECT_EQ(0u, group);
+    EXPECT_FALSE(afresh);
+    EXPECT_FALSE(classes.Collection("kept", group, afresh));  // names compare exactly
+    EXPECT_EQ("tools/", classes.Programs().directory);
+
+    // A plug-in that does not answer the query serves no class the host would know of.
+    TScriptedPlugin* plain = new TScriptedPlugin(calls);
+    EXPECT_TRUE(TInventoryClasses::Of(plain, error).FullInventory().empty());
+    plain->PrepareForUnload();
+    EXPECT_EQ("", error);
 }

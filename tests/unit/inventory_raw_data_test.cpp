@@ -55,6 +55,23 @@ TEST(RawDataRecord, CommandTextFollowsTheUtilitysNumbering) {
     }
 }
 
+// Given the family, the form is the family's, whatever the utility is called.
+TEST(RawDataRecord, CommandTextFollowsTheFamilyItIsGiven) {
+    struct Case {
+        eLsiType family;
+        std::string program;
+        std::string command;
+    };
+    const Case cases[] = {
+        {eLsi1064, "./lsicontroller/sas3ircu", "./lsicontroller/sas3ircu 2 DISPLAY LogicalDevice"},
+        {eLsi1064, "./lsicontroller/sas4ircu", "./lsicontroller/sas4ircu 2 DISPLAY LogicalDevice"},
+        {eLsi1030, "./lsicontroller/cfggen", "./lsicontroller/cfggen DISPLAY 3 LogicalDevice"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.command,
+                  LSIRawData(c.family, c.program, "DISPLAY", "LogicalDevice", 2, "").GetCommand());
+}
+
 TEST(RawDataRecord, RawDataIsATextArrayOrNullWithoutLines) {
     EXPECT_TRUE(
         LSIRawData("./lsicontroller/cfggen", "LIST", "x", 0, "no line end").GetRawData().IsArray());

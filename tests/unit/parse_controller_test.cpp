@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "collect/lsi_output_parser.h"
+#include "parse/cfg1030_reports.h"
+#include "parse/cfggen_reports.h"
+#include "parse/hyperlin_reports.h"
 #include "support/parse_fixture.h"
 
 namespace {
@@ -30,11 +32,8 @@ const std::string kListRow = "   0  SAS1064    1000h  50h  0054h  00h   00h   00
 class ControllerParsing : public ParseTest {};
 
 TEST_F(ControllerParsing, ScsiControllerIdentity) {
-    TParseBench bench(eLsi1030);
-    bench.owner.controllerSections = {"", kScsiSection};
-    bench.parser.TLSIGetControllerDevice(1, bench.controller);
-    TLSIController& c = bench.controller;
-    EXPECT_EQ("2", c.getControllerInformation(eCtrlNum));  // cfg1030 counts from 1
+    const TLSIController c = Stored(lsiparse::readCfg1030Controller(kScsiSection, TListField(), 2));
+    EXPECT_EQ("2", c.getControllerInformation(eCtrlNum));  // the number cfg1030 counts
     EXPECT_EQ("LSI53C1030", c.getControllerInformation(eCtrlType));
     EXPECT_EQ("5.10.02", c.getControllerInformation(eCtrlBiosVersion));
     EXPECT_EQ("1.03.23", c.getControllerInformation(eCtrlFirmwareVersion));
@@ -47,12 +46,9 @@ TEST_F(ControllerParsing, ScsiControllerIdentity) {
 }
 
 TEST_F(ControllerParsing, SasControllerIdentityWithListRow) {
-    TParseBench bench(eLsi1064);
-    bench.owner.controllerSections = {kSasSection};
-    bench.owner.listFields = {{kListRow, 29, 6}};
-    bench.parser.TLSIGetControllerDevice(0, bench.controller);
-    TLSIController& c = bench.controller;
-    EXPECT_EQ("0", c.getControllerInformation(eCtrlNum));  // cfggen counts from 0
+    const TLSIController c =
+        Stored(lsiparse::readCfggenController(kSasSection, TListField{kListRow, 29, 6}, 0));
+    EXPECT_EQ("0", c.getControllerInformation(eCtrlNum));  // the index cfggen counts
     EXPECT_EQ("SAS1064", c.getControllerInformation(eCtrlType));
     EXPECT_EQ("6.06.00.00", c.getControllerInformation(eCtrlBiosVersion));
     EXPECT_EQ("1.09.00.00", c.getControllerInformation(eCtrlFirmwareVersion));
@@ -66,15 +62,12 @@ TEST_F(ControllerParsing, SasControllerIdentityWithListRow) {
 
 TEST_F(ControllerParsing, ChannelDescriptionMarkerBelongsToOneFamily) {
     // The cfggen label does not match the cfg1030 line and the other way round.
-    TParseBench scsi(eLsi1030);
-    scsi.owner.controllerSections = {"Channel description : SAS\n"};
-    scsi.parser.TLSIGetControllerDevice(0, scsi.controller);
-    EXPECT_EQ("", scsi.controller.getControllerInformation(eCtrlSCSIChannelDescription));
-
-    TParseBench sas(eLsi1064);
-    sas.owner.controllerSections = {"SCSI channel description : Ultra320\n"};
-    sas.parser.TLSIGetControllerDevice(0, sas.controller);
-    EXPECT_EQ("", sas.controller.getControllerInformation(eCtrlSCSIChannelDescription));
+    EXPECT_EQ(
+        "", Stored(lsiparse::readCfg1030Controller("Channel description : SAS\n", TListField(), 1))
+                .getControllerInformation(eCtrlSCSIChannelDescription));
+    EXPECT_EQ("", Stored(lsiparse::readCfggenController("SCSI channel description : Ultra320\n",
+                                                        TListField(), 0))
+                      .getControllerInformation(eCtrlSCSIChannelDescription));
 }
 
 TEST_F(ControllerParsing, BiosVersionFallsBackToTheOptionRomVersion) {
@@ -93,13 +86,10 @@ TEST_F(ControllerParsing, BiosVersionFallsBackToTheOptionRomVersion) {
         {"Firmware version : 9\n", "", "9"},
     };
     for (const BiosCase& bc : cases) {
-        TParseBench bench(eLsi1064);
-        bench.owner.controllerSections = {bc.section};
-        bench.parser.TLSIGetControllerDevice(0, bench.controller);
-        EXPECT_EQ(bc.bios, bench.controller.getControllerInformation(eCtrlBiosVersion))
-            << bc.section;
-        EXPECT_EQ(bc.firmware, bench.controller.getControllerInformation(eCtrlFirmwareVersion))
-            << bc.section;
+        const TLSIController c =
+            Stored(lsiparse::readCfggenController(bc.section, TListField(), 0));
+        EXPECT_EQ(bc.bios, c.getControllerInformation(eCtrlBiosVersion)) << bc.section;
+        EXPECT_EQ(bc.firmware, c.getControllerInformation(eCtrlFirmwareVersion)) << bc.section;
     }
 }
 
@@ -116,35 +106,20 @@ TEST_F(ControllerParsing, InitiatorIdsSplitAtTheSlash) {
         {"", "", ""},
     };
     for (const IdCase& ic : cases) {
-        TParseBench bench(eLsi1030);
-        bench.owner.controllerSections = {"Initiator IDs (Channel/SCSI ID) : " + ic.value + "\n"};
-        bench.parser.TLSIGetControllerDevice(0, bench.controller);
-        EXPECT_EQ(ic.first, bench.controller.getControllerInformation(eCtrlInitiatorIDsFirst));
-        EXPECT_EQ(ic.second, bench.controller.getControllerInformation(eCtrlInitiatorIDsSecond));
-        EXPECT_TRUE(IsStored(bench.controller, eCtrlInitiatorIDsSecond));
+        const TLSIController c = Stored(lsiparse::readCfg1030Controller(
+            "Initiator IDs (Channel/SCSI ID) : " + ic.value + "\n", TListField(), 1));
+        EXPECT_EQ(ic.first, c.getControllerInformation(eCtrlInitiatorIDsFirst));
+        EXPECT_EQ(ic.second, c.getControllerInformation(eCtrlInitiatorIDsSecond));
+        EXPECT_TRUE(IsStored(c, eCtrlInitiatorIDsSecond));
     }
 }
 
 TEST_F(ControllerParsing, ListRowsOfParallelScsiOrShortRowsStoreAnEmptyId) {
     for (const std::string row : {"   0  53C1030    0030h  50h  0054h  00h\n", "   0  SAS1064\n"}) {
-        TParseBench bench(eLsi1064);
-        bench.owner.controllerSections = {kSasSection};
-        bench.owner.listFields = {{row, 29, 6}};
-        bench.parser.TLSIGetControllerDevice(0, bench.controller);
-        EXPECT_TRUE(IsStored(bench.controller, eCtrlSubSysDevID)) << row;
-        EXPECT_EQ("", bench.controller.getControllerInformation(eCtrlSubSysDevID)) << row;
-    }
-}
-
-TEST_F(ControllerParsing, MissingOrEmptySectionStoresNothing) {
-    for (const std::vector<std::string>& sections :
-         {std::vector<std::string>{}, std::vector<std::string>{""}}) {
-        TParseBench bench(eLsi1064);
-        bench.owner.controllerSections = sections;
-        bench.owner.listFields = {{kListRow, 29, 6}};
-        bench.parser.TLSIGetControllerDevice(0, bench.controller);
-        EXPECT_FALSE(IsStored(bench.controller, eCtrlNum));
-        EXPECT_FALSE(IsStored(bench.controller, eCtrlSubSysDevID));
+        const TLSIController c =
+            Stored(lsiparse::readCfggenController(kSasSection, TListField{row, 29, 6}, 0));
+        EXPECT_TRUE(IsStored(c, eCtrlSubSysDevID)) << row;
+        EXPECT_EQ("", c.getControllerInformation(eCtrlSubSysDevID)) << row;
     }
 }
 
@@ -165,10 +140,7 @@ const std::string kSasStatus =
     "  Percentage complete                     : 12%\n";
 
 TEST_F(ControllerParsing, SasStatusReadsTheFirstVolumeBlock) {
-    TParseBench bench(eLsi1064);
-    bench.owner.statusReports = {kSasStatus};
-    bench.parser.TLSIGetControllerStatus(0, bench.controller);
-    TLSIController& c = bench.controller;
+    const TLSIController c = Stored(lsiparse::readCfggenStatus(kSasStatus));
     EXPECT_EQ("0", c.getControllerInformation(eCtrlVolumeID));
     EXPECT_EQ("Synchronize", c.getControllerInformation(eCtrlCurrentOperation));
     // The block's number names the volume in progress.
@@ -183,25 +155,20 @@ TEST_F(ControllerParsing, SasStatusReadsTheFirstVolumeBlock) {
 
 // "None" is no operation, in either layout: nothing of it is published.
 TEST_F(ControllerParsing, StatusOperationNoneIsNoOperation) {
-    TParseBench bench(eLsi1064);
-    bench.owner.statusReports = {
-        "Background command progress status for controller 0...\n"
-        "IR Volume 1\n"
-        "  Volume ID                               : 323\n"
-        "  Current operation                       : None\n"
-        "  Volume status                           : Enabled\n"};
-    bench.parser.TLSIGetControllerStatus(0, bench.controller);
-    EXPECT_EQ("", bench.controller.getControllerInformation(eCtrlCurrentOperation));
-    EXPECT_EQ("Enabled", bench.controller.getControllerInformation(eCtrlVolumeStatus));
+    const TLSIController c =
+        Stored(lsiparse::readCfggenStatus("Background command progress status for controller 0...\n"
+                                          "IR Volume 1\n"
+                                          "  Volume ID                               : 323\n"
+                                          "  Current operation                       : None\n"
+                                          "  Volume status                           : Enabled\n"));
+    EXPECT_EQ("", c.getControllerInformation(eCtrlCurrentOperation));
+    EXPECT_EQ("Enabled", c.getControllerInformation(eCtrlVolumeStatus));
 }
 
 TEST_F(ControllerParsing, StatusDefaultsForMissingAndOutOfOrderLines) {
     // cfg1030: state above status, no operation, no counters.
-    TParseBench scsi(eLsi1030);
-    scsi.owner.statusReports = {
-        "Background command progress status\nVolume state : Optimal\nVolume status : Ok\n"};
-    scsi.parser.TLSIGetControllerStatus(0, scsi.controller);
-    TLSIController& s = scsi.controller;
+    const TLSIController s = Stored(lsiparse::readCfg1030Status(
+        "Background command progress status\nVolume state : Optimal\nVolume status : Ok\n"));
     EXPECT_EQ("", s.getControllerInformation(eCtrlCurrentOperation));
     EXPECT_EQ("Ok", s.getControllerInformation(eCtrlVolumeStatus));
     EXPECT_EQ("", s.getControllerInformation(eCtrlVolumeState));
@@ -211,19 +178,11 @@ TEST_F(ControllerParsing, StatusDefaultsForMissingAndOutOfOrderLines) {
     EXPECT_FALSE(IsStored(s, eCtrlVolumeID));
 
     // cfggen: a missing volume size is empty, not "0".
-    TParseBench sas(eLsi1064);
-    sas.owner.statusReports = {"Background command progress status\nCurrent operation : None\n"};
-    sas.parser.TLSIGetControllerStatus(0, sas.controller);
-    EXPECT_EQ("", sas.controller.getControllerInformation(eCtrlLogicalDriveSize));
-    EXPECT_EQ("0", sas.controller.getControllerInformation(eCtrlPercentComplete));
-    EXPECT_TRUE(IsStored(sas.controller, eCtrlVolumeID));
-
-    // No report for the index: nothing at all.
-    TParseBench none(eLsi1064);
-    none.owner.statusReports = {kSasStatus};
-    none.parser.TLSIGetControllerStatus(1, none.controller);
-    EXPECT_FALSE(IsStored(none.controller, eCtrlCurrentOperation));
-    EXPECT_FALSE(IsStored(none.controller, eCtrlPercentComplete));
+    const TLSIController sas = Stored(lsiparse::readCfggenStatus(
+        "Background command progress status\nCurrent operation : None\n"));
+    EXPECT_EQ("", sas.getControllerInformation(eCtrlLogicalDriveSize));
+    EXPECT_EQ("0", sas.getControllerInformation(eCtrlPercentComplete));
+    EXPECT_TRUE(IsStored(sas, eCtrlVolumeID));
 }
 
 TEST_F(ControllerParsing, MegaIdeControllerTakesThePciDeviceNumber) {
@@ -237,11 +196,7 @@ TEST_F(ControllerParsing, MegaIdeControllerTakesThePciDeviceNumber) {
         {"", ""},
     };
     for (const IdeCase& ic : cases) {
-        TParseBench bench(eLsiIDE);
-        bench.owner.ideArrayReport = "PCI Bus: 02 Device:1F\nTOTAL_LOGICAL_ARRAYS: 0\n";
-        bench.owner.ideDriveReport = ic.driveReport;
-        bench.parser.TLSIGetControllerDevice(0, bench.controller);
-        TLSIController& c = bench.controller;
+        const TLSIController c = Stored(lsiparse::readHyperlinController(ic.driveReport, "", 1));
         EXPECT_EQ("1", c.getControllerInformation(eCtrlNum));
         EXPECT_EQ("LSI MegaIDE", c.getControllerInformation(eCtrlType));
         EXPECT_EQ(ic.device, c.getControllerInformation(eCtrlInitiatorIDsFirst));
@@ -260,20 +215,10 @@ TEST_F(ControllerParsing, MegaIdeControllerTakesThePciDeviceNumber) {
         {"", ""},
     };
     for (const auto& report : bios) {
-        TParseBench bench(eLsiIDE);
-        bench.owner.ideArrayReport = "PCI Bus: 02 Device:1F\nTOTAL_LOGICAL_ARRAYS: 0\n";
-        bench.owner.ideBiosReport = report.first;
-        bench.parser.TLSIGetControllerDevice(0, bench.controller);
-        EXPECT_EQ(!report.second.empty(), IsStored(bench.controller, eCtrlBiosVersion))
-            << report.first;
-        EXPECT_EQ(report.second, bench.controller.getControllerInformation(eCtrlBiosVersion));
+        const TLSIController c = Stored(lsiparse::readHyperlinController("", report.first, 1));
+        EXPECT_EQ(!report.second.empty(), IsStored(c, eCtrlBiosVersion)) << report.first;
+        EXPECT_EQ(report.second, c.getControllerInformation(eCtrlBiosVersion));
     }
-
-    TParseBench empty(eLsiIDE);
-    empty.owner.ideDriveReport = "PCI Bus: 02 Device:1F\n";
-    empty.parser.TLSIGetControllerDevice(0, empty.controller);
-    EXPECT_FALSE(IsStored(empty.controller, eCtrlNum));
-    EXPECT_FALSE(IsStored(empty.controller, eCtrlType));
 }
 
 }  // namespace

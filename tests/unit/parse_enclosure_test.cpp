@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "collect/lsi_output_parser.h"
+#include "parse/cfggen_reports.h"
 #include "support/parse_fixture.h"
 
 namespace {
@@ -26,10 +26,7 @@ const std::string kEnclosures =
 class EnclosureParsing : public ParseTest {};
 
 TEST_F(EnclosureParsing, EachBlockBecomesOneEnclosureInReportOrder) {
-    TParseBench bench(eLsi1064);
-    bench.owner.enclosureSections = {"", kEnclosures};
-    bench.parser.TLSIGetEnclosureInformation(1, bench.controller);
-    TLSIController& c = bench.controller;
+    const TLSIController c = Stored(lsiparse::readCfggenEnclosures(kEnclosures));
     ASSERT_EQ(2u, c.getEnclosureVectorSize());
     const char* expected[2][6] = {{"1", "500605b0:0001b2c0", "8", "0", "0", "0"},
                                   {"2", "500605b0:0001b2c1", "4", "8", "8", "1"}};
@@ -43,12 +40,9 @@ TEST_F(EnclosureParsing, EachBlockBecomesOneEnclosureInReportOrder) {
 }
 
 TEST_F(EnclosureParsing, MissingLineIsTakenFromTheNextBlock) {
-    TParseBench bench(eLsi1064);
-    bench.owner.enclosureSections = {
+    const TLSIController c = Stored(lsiparse::readCfggenEnclosures(
         "Enclosure# : 1\nLogical ID : A\nStartSlot : 0\nStart TargetID : 0\nStart Bus : 0\n"
-        "Enclosure# : 2\nLogical ID : B\nNumslots : 4\nStartSlot : 8\n"};
-    bench.parser.TLSIGetEnclosureInformation(0, bench.controller);
-    TLSIController& c = bench.controller;
+        "Enclosure# : 2\nLogical ID : B\nNumslots : 4\nStartSlot : 8\n"));
     ASSERT_EQ(2u, c.getEnclosureVectorSize());
     EXPECT_EQ("4", c.getEnclosureInformation(0, eEnclNumSlots));
     EXPECT_EQ("8", c.getEnclosureInformation(0, eEnclStartSlot));
@@ -56,18 +50,12 @@ TEST_F(EnclosureParsing, MissingLineIsTakenFromTheNextBlock) {
     EXPECT_EQ("", c.getEnclosureInformation(1, eEnclLogicalID));
 }
 
-TEST_F(EnclosureParsing, NothingWithoutTheCountingPhraseASectionOrTheSasFamily) {
-    TParseBench noPhrase(eLsi1064);
-    // "Enclosure #" with a blank is a device line, not an enclosure block.
-    noPhrase.owner.enclosureSections = {"Enclosure # : 1\nLogical ID : A\nNumslots : 8\n"};
-    noPhrase.parser.TLSIGetEnclosureInformation(0, noPhrase.controller);
-    noPhrase.parser.TLSIGetEnclosureInformation(1, noPhrase.controller);
-    EXPECT_EQ(0u, noPhrase.controller.getEnclosureVectorSize());
-
-    TParseBench scsi(eLsi1030);
-    scsi.owner.enclosureSections = {kEnclosures};
-    scsi.parser.TLSIGetEnclosureInformation(0, scsi.controller);
-    EXPECT_EQ(0u, scsi.controller.getEnclosureVectorSize());
+// "Enclosure #" with a blank is a device line, not an enclosure block.
+TEST_F(EnclosureParsing, NothingWithoutTheCountingPhrase) {
+    EXPECT_EQ(
+        0u,
+        Stored(lsiparse::readCfggenEnclosures("Enclosure # : 1\nLogical ID : A\nNumslots : 8\n"))
+            .getEnclosureVectorSize());
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "collect/lsi_output_parser.h"
+#include "parse/cfg1030_reports.h"
+#include "parse/hyperlin_reports.h"
+#include "parse/ircu_reports.h"
 #include "support/parse_fixture.h"
 
 namespace {
@@ -24,23 +26,20 @@ void ExpectVolumes(const TLSIController& c, const std::vector<std::vector<std::s
 }
 
 TEST_F(LogicalDriveParsing, SasVolumesEachWithTheirOwnValues) {
-    TParseBench bench(eLsi1064);
-    bench.owner.logicalSections = {
-        "IR Volume information\n"
-        "IR volume 1\n"
-        "  Volume ID                               : 0\n"
-        "  Status of volume                        : Okay (OKY)\n"
-        "  RAID level                              : 1\n"
-        "  Size (in MB)                            : 69618\n"
-        "  Physical hard disks (Target ID)         : 2 1\n"
-        "IR volume 2\n"
-        "  Volume ID                               : 3\n"
-        "  Status of volume                        : Degraded (DGD)\n"
-        "  RAID level                              : 1E\n"
-        "  Size (in MB)                            : 1000\n"
-        "  Physical hard disks (Target ID)         : 4 5 6\n"};
-    bench.parser.TLSIGetLogicalDevice(0, bench.controller);
-    TLSIController& c = bench.controller;
+    const TLSIController c = Stored(
+        lsiparse::readSasVolumes("IR Volume information\n"
+                                 "IR volume 1\n"
+                                 "  Volume ID                               : 0\n"
+                                 "  Status of volume                        : Okay (OKY)\n"
+                                 "  RAID level                              : 1\n"
+                                 "  Size (in MB)                            : 69618\n"
+                                 "  Physical hard disks (Target ID)         : 2 1\n"
+                                 "IR volume 2\n"
+                                 "  Volume ID                               : 3\n"
+                                 "  Status of volume                        : Degraded (DGD)\n"
+                                 "  RAID level                              : 1E\n"
+                                 "  Size (in MB)                            : 1000\n"
+                                 "  Physical hard disks (Target ID)         : 4 5 6\n"));
     ASSERT_EQ(2u, c.getLogicalVectorSize());
     const std::vector<std::vector<std::string>> expected = {
         {"1", "0", "0", "1", "69618", "2 1"},
@@ -52,37 +51,34 @@ TEST_F(LogicalDriveParsing, SasVolumesEachWithTheirOwnValues) {
 // The later layout names the members by enclosure and slot, one PHY line each, after an empty
 // "Physical hard disks" line; each volume keeps its own members.
 TEST_F(LogicalDriveParsing, LaterLayoutVolumesTakeTheirMemberPairs) {
-    TParseBench bench(eLsi1064);
-    bench.owner.logicalSections = {
-        "IR Volume information\n"
-        "IR volume 1\n"
-        "  Volume Name                             : data1\n"
-        "  Volume ID                               : 323\n"
-        "  Status of volume                        : Degraded (DGD)\n"
-        "  Volume wwid                             : 0a1b2c3d4e5f6071\n"
-        "  RAID level                              : RAID10\n"
-        "  Size (in MB)                            : 1715130\n"
-        "  Boot                                    : Primary\n"
-        "  Physical hard disks                     :\n"
-        "  PHY[0] Enclosure#/Slot#                 : 2:0\n"
-        "  PHY[1] Enclosure#/Slot#                 : 2:1   \n"
-        "  PHY[2] Enclosure#/Slot#                 : 2:2\n"
-        "  PHY[3] Enclosure#/Slot#                 : 2:3\n"
-        "IR volume 2\n"
-        "  Volume ID                               : 286\n"
-        "  Status of volume                        : Missing (MIS)\n"
-        "  RAID level                              : RAID1E\n"
-        "  Size (in MB)                            : 857353\n"
-        "  Physical hard disks                     :\n"
-        "IR volume 3\n"
-        "  Volume ID                               : 287\n"
-        "  Status of volume                        : Okay (OKY)\n"
-        "  RAID level                              : RAID0\n"
-        "  Size (in MB)                            : 100\n"
-        "  Physical hard disks                     :\n"
-        "  PHY[0] Enclosure#/Slot#                 : 3:0\n"};
-    bench.parser.TLSIGetLogicalDevice(0, bench.controller);
-    TLSIController& c = bench.controller;
+    const TLSIController c = Stored(
+        lsiparse::readSasVolumes("IR Volume information\n"
+                                 "IR volume 1\n"
+                                 "  Volume Name                             : data1\n"
+                                 "  Volume ID                               : 323\n"
+                                 "  Status of volume                        : Degraded (DGD)\n"
+                                 "  Volume wwid                             : 0a1b2c3d4e5f6071\n"
+                                 "  RAID level                              : RAID10\n"
+                                 "  Size (in MB)                            : 1715130\n"
+                                 "  Boot                                    : Primary\n"
+                                 "  Physical hard disks                     :\n"
+                                 "  PHY[0] Enclosure#/Slot#                 : 2:0\n"
+                                 "  PHY[1] Enclosure#/Slot#                 : 2:1   \n"
+                                 "  PHY[2] Enclosure#/Slot#                 : 2:2\n"
+                                 "  PHY[3] Enclosure#/Slot#                 : 2:3\n"
+                                 "IR volume 2\n"
+                                 "  Volume ID                               : 286\n"
+                                 "  Status of volume                        : Missing (MIS)\n"
+                                 "  RAID level                              : RAID1E\n"
+                                 "  Size (in MB)                            : 857353\n"
+                                 "  Physical hard disks                     :\n"
+                                 "IR volume 3\n"
+                                 "  Volume ID                               : 287\n"
+                                 "  Status of volume                        : Okay (OKY)\n"
+                                 "  RAID level                              : RAID0\n"
+                                 "  Size (in MB)                            : 100\n"
+                                 "  Physical hard disks                     :\n"
+                                 "  PHY[0] Enclosure#/Slot#                 : 3:0\n"));
     ASSERT_EQ(3u, c.getLogicalVectorSize());
     const std::vector<std::vector<std::string>> expected = {
         {"1", "323", "1", "3", "1715130", "2:0 2:1 2:2 2:3"},
@@ -94,22 +90,19 @@ TEST_F(LogicalDriveParsing, LaterLayoutVolumesTakeTheirMemberPairs) {
 }
 
 TEST_F(LogicalDriveParsing, ScsiVolumesClassifyStatusAndReadSequentially) {
-    TParseBench bench(eLsi1030);
     // The first volume lacks its size line, so its size comes from the second block, and the
     // second volume then finds none.
-    bench.owner.logicalSections = {
-        "Logical drive information\n"
-        "Logical drive number 1\n"
-        "  Status of logical drive               : Degraded\n"
-        "  RAID level                            : 1\n"
-        "  Physical hard disks (Channel/SCSI ID) : 0/1 0/2\n"
-        "Logical drive number 2\n"
-        "  Status of logical drive               : Resyncing\n"
-        "  RAID level                            : 0\n"
-        "  Size (in MB)                          : 34732\n"
-        "  Physical hard disks (Channel/SCSI ID) : 0/3 0/4\n"};
-    bench.parser.TLSIGetLogicalDevice(0, bench.controller);
-    TLSIController& c = bench.controller;
+    const TLSIController c =
+        Stored(lsiparse::readCfg1030Volumes("Logical drive information\n"
+                                            "Logical drive number 1\n"
+                                            "  Status of logical drive               : Degraded\n"
+                                            "  RAID level                            : 1\n"
+                                            "  Physical hard disks (Channel/SCSI ID) : 0/1 0/2\n"
+                                            "Logical drive number 2\n"
+                                            "  Status of logical drive               : Resyncing\n"
+                                            "  RAID level                            : 0\n"
+                                            "  Size (in MB)                          : 34732\n"
+                                            "  Physical hard disks (Channel/SCSI ID) : 0/3 0/4\n"));
     ASSERT_EQ(2u, c.getLogicalVectorSize());
     EXPECT_EQ("1", c.getLogicalInformation(0, eLogVolumeNumber));
     EXPECT_EQ("1", c.getLogicalInformation(0, eLogVolumeStatus));
@@ -124,17 +117,15 @@ TEST_F(LogicalDriveParsing, ScsiVolumesClassifyStatusAndReadSequentially) {
     EXPECT_EQ("", c.getLogicalInformation(1, eLogVolumeID));  // not a cfg1030 key
 }
 
-TEST_F(LogicalDriveParsing, NoCountingPhraseOrNoSectionAddsNoVolume) {
-    TParseBench scsi(eLsi1030);
-    scsi.owner.logicalSections = {"Status of logical drive : Okay\nRAID level : 1\n"};
-    scsi.parser.TLSIGetLogicalDevice(0, scsi.controller);
-    EXPECT_EQ(0u, scsi.controller.getLogicalVectorSize());
+TEST_F(LogicalDriveParsing, NoCountingPhraseAddsNoVolume) {
+    const TLSIController scsi =
+        Stored(lsiparse::readCfg1030Volumes("Status of logical drive : Okay\nRAID level : 1\n"));
+    EXPECT_EQ(0u, scsi.getLogicalVectorSize());
 
-    TParseBench sas(eLsi1064);
-    sas.owner.logicalSections = {"IR volume 1\n  Status of volume : Okay\n"};  // no "Volume ID"
-    sas.parser.TLSIGetLogicalDevice(0, sas.controller);
-    sas.parser.TLSIGetLogicalDevice(1, sas.controller);
-    EXPECT_EQ(0u, sas.controller.getLogicalVectorSize());
+    // No "Volume ID" line.
+    const TLSIController sas =
+        Stored(lsiparse::readSasVolumes("IR volume 1\n  Status of volume : Okay\n"));
+    EXPECT_EQ(0u, sas.getLogicalVectorSize());
 }
 
 const std::string kIdeArrays =
@@ -159,10 +150,7 @@ const std::string kIdeArrays =
     "TOTAL_PHYSICAL_DRIVES: 0\n";
 
 TEST_F(LogicalDriveParsing, MegaIdeArraysWithTheirMemberLists) {
-    TParseBench bench(eLsiIDE);
-    bench.owner.ideArrayReport = kIdeArrays;
-    bench.parser.TLSIGetLogicalDevice(7, bench.controller);  // the index is not used
-    TLSIController& c = bench.controller;
+    const TLSIController c = Stored(lsiparse::readHyperlinArrays(kIdeArrays));
     ASSERT_EQ(2u, c.getLogicalVectorSize());
     EXPECT_EQ("0", c.getLogicalInformation(0, eLogVolumeNumber));
     EXPECT_EQ("1", c.getLogicalInformation(0, eLogRAIDLevel));
@@ -190,34 +178,27 @@ TEST_F(LogicalDriveParsing, MegaIdeCountsThatAreNotNumbersOrTooLarge) {
         {"1", "4000000000", 1, "0:1:"},
     };
     for (const CountCase& cc : cases) {
-        TParseBench bench(eLsiIDE);
-        bench.owner.ideArrayReport =
+        const TLSIController c = Stored(lsiparse::readHyperlinArrays(
             "PCI Bus: 0, Device: 0f\nTOTAL_LOGICAL_ARRAYS: " + cc.arrays +
             "\nOPTIONS: 0\nLOGICAL_ARRAY: 0\nRAID_MODE: MIRROR\nTOTAL_PHYSICAL_DRIVES: " +
             cc.drives +
-            "\nPHYSICAL_DRIVE: 0\nDRIVE_ID: 0\nDRIVE_SIZE: 1\nPHYSICAL_DRIVE: 1\nDRIVE_ID: 1\n";
-        bench.parser.TLSIGetLogicalDevice(0, bench.controller);
-        ASSERT_EQ(cc.volumes, bench.controller.getLogicalVectorSize()) << cc.arrays;
+            "\nPHYSICAL_DRIVE: 0\nDRIVE_ID: 0\nDRIVE_SIZE: 1\nPHYSICAL_DRIVE: 1\nDRIVE_ID: 1\n"));
+        ASSERT_EQ(cc.volumes, c.getLogicalVectorSize()) << cc.arrays;
         if (cc.volumes > 0) {
-            EXPECT_EQ(cc.members, bench.controller.getLogicalInformation(0, eLogPhysicalHardDisks))
-                << cc.drives;
+            EXPECT_EQ(cc.members, c.getLogicalInformation(0, eLogPhysicalHardDisks)) << cc.drives;
         }
     }
 }
 
 TEST_F(LogicalDriveParsing, MegaIdeEmptyOptionsLineDoesNotSwallowTheFirstArray) {
-    TParseBench bench(eLsiIDE);
-    bench.owner.ideArrayReport =
+    const TLSIController c = Stored(lsiparse::readHyperlinArrays(
         "PCI Bus: 0, Device: 0f\nTOTAL_LOGICAL_ARRAYS: 1\nOPTIONS:\nLOGICAL_ARRAY: 4\n"
-        "RAID_MODE: STRIPE\n";
-    bench.parser.TLSIGetLogicalDevice(0, bench.controller);
-    ASSERT_EQ(1u, bench.controller.getLogicalVectorSize());
-    EXPECT_EQ("4", bench.controller.getLogicalInformation(0, eLogVolumeNumber));
-    EXPECT_EQ("0", bench.controller.getLogicalInformation(0, eLogRAIDLevel));
+        "RAID_MODE: STRIPE\n"));
+    ASSERT_EQ(1u, c.getLogicalVectorSize());
+    EXPECT_EQ("4", c.getLogicalInformation(0, eLogVolumeNumber));
+    EXPECT_EQ("0", c.getLogicalInformation(0, eLogRAIDLevel));
 
-    TParseBench empty(eLsiIDE);
-    empty.parser.TLSIGetLogicalDevice(0, empty.controller);
-    EXPECT_EQ(0u, empty.controller.getLogicalVectorSize());
+    EXPECT_EQ(0u, Stored(lsiparse::readHyperlinArrays("")).getLogicalVectorSize());
 }
 
 }  // namespace

@@ -5,13 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "collect/lsi_output_parser.h"
+#include "parse/text_scanning.h"
 #include "support/parse_fixture.h"
 #include "vyn/core_logger.h"
 
 namespace {
 
-typedef TLSIOutputParser P;
 using NZORVYN20::TRecordingLogger;
 
 const std::string kLogPrefix = "RemoveSpaces inString encounter not alpha numeric :";
@@ -43,13 +42,13 @@ TEST_F(TextScanning, RemoveSpacesCleansValuesAndCutsAtForeignCharacters) {
     };
     for (const CleanCase& c : cases) {
         TRecordingLogger::Instance().Clear();
-        EXPECT_EQ(c.expected, P::RemoveSpaces(c.input)) << c.input;
+        EXPECT_EQ(c.expected, lsiparse::removeSpaces(c.input)) << c.input;
         EXPECT_EQ(c.logged ? 1u : 0u, TRecordingLogger::Instance().Entries().size()) << c.input;
     }
 }
 
 TEST_F(TextScanning, RemoveSpacesLogsTheCleanedTextOnceAtLevelThree) {
-    EXPECT_EQ("ab", P::RemoveSpaces("  ab\x02x\x03y \r\nz"));
+    EXPECT_EQ("ab", lsiparse::removeSpaces("  ab\x02x\x03y \r\nz"));
     const auto& entries = TRecordingLogger::Instance().Entries();
     ASSERT_EQ(1u, entries.size());
     EXPECT_EQ(3, entries[0].level);
@@ -86,7 +85,7 @@ TEST_F(TextScanning, ParseColonValueReadsTheValueAndConsumesThroughItsLine) {
     };
     for (const ReadCase& c : cases) {
         TLSIWorkingText text(c.text);
-        EXPECT_EQ(c.value, P::TLSIParseColonValue(text, c.marker)) << c.text;
+        EXPECT_EQ(c.value, lsiparse::parseColonValue(text, c.marker)) << c.text;
         EXPECT_EQ(c.rest, text.str()) << c.text;
     }
 }
@@ -106,17 +105,17 @@ TEST_F(TextScanning, EveryLineEndReadsAsALineFeed) {
 
     // One line per value, not one line of 1,000 characters.
     TLSIWorkingText text("Model Number : ST973401SS\rFirmware Revision : B512\rDrive Type : SAS\r");
-    EXPECT_EQ("ST973401SS", P::TLSIParseColonValue(text, "Model Number"));
-    EXPECT_EQ("B512", P::TLSIParseValue(text, "Firmware Revision :"));
-    EXPECT_EQ("SAS", P::TLSIParseColonValue(text, "Drive Type"));
+    EXPECT_EQ("ST973401SS", lsiparse::parseColonValue(text, "Model Number"));
+    EXPECT_EQ("B512", lsiparse::parseValue(text, "Firmware Revision :"));
+    EXPECT_EQ("SAS", lsiparse::parseColonValue(text, "Drive Type"));
 }
 
 TEST_F(TextScanning, ReadingIsSequentialSoAMarkerAboveTheCursorYieldsItsDefault) {
     TLSIWorkingText text(
         "Percentage complete : 40\nCurrent operation : Rebuild\nVolume state : Optimal\n");
-    EXPECT_EQ("Rebuild", P::TLSIParseColonValue(text, "Current operation"));
-    EXPECT_EQ("0", P::TLSIParseColonValue(text, "Percentage complete"));
-    EXPECT_EQ("Optimal", P::TLSIParseColonValue(text, "Volume state"));
+    EXPECT_EQ("Rebuild", lsiparse::parseColonValue(text, "Current operation"));
+    EXPECT_EQ("0", lsiparse::parseColonValue(text, "Percentage complete"));
+    EXPECT_EQ("Optimal", lsiparse::parseColonValue(text, "Volume state"));
     EXPECT_TRUE(text.empty());
 }
 
@@ -132,14 +131,14 @@ TEST_F(TextScanning, ParseValueReadsTheRestOfTheMarkerLine) {
     };
     for (const ReadCase& c : cases) {
         TLSIWorkingText text(c.text);
-        EXPECT_EQ(c.value, P::TLSIParseValue(text, c.marker)) << c.text;
+        EXPECT_EQ(c.value, lsiparse::parseValue(text, c.marker)) << c.text;
         EXPECT_EQ(c.rest, text.str()) << c.text;
     }
 }
 
 TEST_F(TextScanning, CheckColonPropAndCountPhrase) {
-    EXPECT_TRUE(P::TLSICheckColonProp("a Size (in MB)/(in sectors) : 1\n", "Size (in MB)/"));
-    EXPECT_FALSE(P::TLSICheckColonProp("size (in mb)", "Size (in MB)"));
+    EXPECT_TRUE(lsiparse::checkColonProp("a Size (in MB)/(in sectors) : 1\n", "Size (in MB)/"));
+    EXPECT_FALSE(lsiparse::checkColonProp("size (in mb)", "Size (in MB)"));
 
     struct CountCase {
         std::string text;
@@ -156,7 +155,7 @@ TEST_F(TextScanning, CheckColonPropAndCountPhrase) {
         {"Enclosure # 1\nEnclosure#1\n", "Enclosure#", 1},
     };
     for (const CountCase& c : cases) {
-        EXPECT_EQ(c.count, P::TLSICountPhrase(c.text, c.phrase)) << c.text;
+        EXPECT_EQ(c.count, lsiparse::countPhrase(c.text, c.phrase)) << c.text;
     }
 }
 
@@ -178,10 +177,10 @@ TEST_F(TextScanning, ParseListOptCutsOneFixedColumnField) {
         {"   0  SAS1064    10\n", 17, "10"},  // fewer characters than the width
     };
     for (const ListCase& c : cases) {
-        EXPECT_EQ(c.expected, P::TLSIParseListOpt(c.line, c.start, width)) << c.line;
+        EXPECT_EQ(c.expected, lsiparse::parseListOpt(c.line, c.start, width)) << c.line;
     }
     // The largest column, as left by a heading without "Dev ID", yields nothing.
-    EXPECT_EQ("", P::TLSIParseListOpt(row, 4294967295u, width));
+    EXPECT_EQ("", lsiparse::parseListOpt(row, 4294967295u, width));
 }
 
 TEST_F(TextScanning, RemoveRightPastSkipsTheRestOfTheMarkerLine) {
@@ -200,7 +199,7 @@ TEST_F(TextScanning, RemoveRightPastSkipsTheRestOfTheMarkerLine) {
     };
     for (const SkipCase& c : cases) {
         TLSIWorkingText text(c.text);
-        P::TLSIIDERemoveRightPastSomthing(text, "OPTIONS");
+        lsiparse::removeRightPastSomething(text, "OPTIONS");
         EXPECT_EQ(c.rest, text.str()) << c.text;
     }
 }
@@ -225,7 +224,7 @@ TEST_F(TextScanning, ParseBusDeviceReadsThePciLocation) {
     for (const BusCase& c : cases) {
         TLSIWorkingText text(c.text);
         std::string pair[2];
-        P::TLSIIDEParseBusDevice(text, pair);
+        lsiparse::parseBusDevice(text, pair);
         EXPECT_EQ(c.bus, pair[0]) << c.text;
         EXPECT_EQ(c.device, pair[1]) << c.text;
         EXPECT_EQ(c.rest, text.str()) << c.text;
@@ -234,7 +233,7 @@ TEST_F(TextScanning, ParseBusDeviceReadsThePciLocation) {
     for (const std::string unread : {"Bus: 1 Device: 2\n", "PCI Bus 1 Device 2\n"}) {
         TLSIWorkingText text(unread);
         std::string pair[2] = {"kept", "kept"};
-        P::TLSIIDEParseBusDevice(text, pair);
+        lsiparse::parseBusDevice(text, pair);
         EXPECT_EQ("kept", pair[0]);
         EXPECT_EQ("kept", pair[1]);
         EXPECT_EQ(unread, text.str());
@@ -245,7 +244,7 @@ TEST_F(TextScanning, ParseInitIdSplitsAtTheFirstSlash) {
     {
         TLSIWorkingText text("0/7\nrest\n");
         std::string pair[2];
-        P::TLSIParseInitID(text, pair);
+        lsiparse::parseInitID(text, pair);
         EXPECT_EQ("0", pair[0]);
         EXPECT_EQ("7", pair[1]);
         EXPECT_EQ("7\nrest\n", text.str());  // consumed through the "/" only
@@ -253,7 +252,7 @@ TEST_F(TextScanning, ParseInitIdSplitsAtTheFirstSlash) {
     {
         TLSIWorkingText text("1/9");
         std::string pair[2] = {"old", "old"};
-        P::TLSIParseInitID(text, pair);
+        lsiparse::parseInitID(text, pair);
         EXPECT_EQ("1", pair[0]);
         EXPECT_EQ("old", pair[1]);  // no line end: the right part is not taken
         EXPECT_EQ("9", text.str());
@@ -261,7 +260,7 @@ TEST_F(TextScanning, ParseInitIdSplitsAtTheFirstSlash) {
     {
         TLSIWorkingText text("7\n");
         std::string pair[2] = {"old", "old"};
-        P::TLSIParseInitID(text, pair);
+        lsiparse::parseInitID(text, pair);
         EXPECT_EQ("old", pair[0]);
         EXPECT_EQ("7\n", text.str());
     }

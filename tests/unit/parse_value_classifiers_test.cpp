@@ -3,12 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "collect/lsi_output_parser.h"
+#include "parse/value_classifiers.h"
 
 namespace {
 
-typedef TLSIOutputParser P;
-typedef std::string (*TClassifier)(std::string);
+typedef std::string (*TClassifier)(const std::string&);
 
 struct ClassCase {
     std::string value;
@@ -20,7 +19,7 @@ void ExpectCodes(TClassifier classify, const std::vector<ClassCase>& cases) {
 }
 
 TEST(ValueClassifiers, PhysicalDeviceType) {
-    ExpectCodes(P::TLSIGetPhysicalDeviceType, {{"Optical card reader/writer", "0"},
+    ExpectCodes(lsiparse::physicalDeviceType, {{"Optical card reader/writer", "0"},
                                                {"Simplified hard disk", "1"},
                                                {"Enclosure services device", "2"},
                                                {"Storage array controller", "3"},
@@ -45,7 +44,7 @@ TEST(ValueClassifiers, PhysicalDeviceType) {
 }
 
 TEST(ValueClassifiers, LogicalDeviceStatusAndRaidLevel) {
-    ExpectCodes(P::TLSIGetLogicalDeviceStatus, {{"Okay (OKY)", "0"},
+    ExpectCodes(lsiparse::logicalDeviceStatus, {{"Okay (OKY)", "0"},
                                                 {"Degraded (DGD)", "1"},
                                                 {"Failed (FLD)", "2"},
                                                 {"Okay but Degraded", "0"},
@@ -54,7 +53,7 @@ TEST(ValueClassifiers, LogicalDeviceStatusAndRaidLevel) {
                                                 {"Inactive", "5"},
                                                 {"Missing (MIS)", "3"},
                                                 {"", "3"}});
-    ExpectCodes(P::TLSIGetRAIDLevel, {{"0", "0"},
+    ExpectCodes(lsiparse::raidLevel, {{"0", "0"},
                                       {"1", "1"},
                                       {"1E", "2"},
                                       {"IME 1E", "2"},
@@ -69,7 +68,7 @@ TEST(ValueClassifiers, LogicalDeviceStatusAndRaidLevel) {
 }
 
 TEST(ValueClassifiers, PhysicalDeviceState) {
-    ExpectCodes(P::TLSIGetPhysicalDeviceState, {{"ONL (Online)", "1"},
+    ExpectCodes(lsiparse::physicalDeviceState, {{"ONL (Online)", "1"},
                                                 {"HSP", "2"},
                                                 {"RDY", "3"},
                                                 {"AVL", "4"},
@@ -85,17 +84,17 @@ TEST(ValueClassifiers, PhysicalDeviceState) {
 }
 
 TEST(ValueClassifiers, IdeTransferModes) {
-    ExpectCodes(P::TLSIIDEGetPIONumber, {{"PIO Mode 0", "0"},
+    ExpectCodes(lsiparse::idePIONumber, {{"PIO Mode 0", "0"},
                                          {"PIO Mode 4", "4"},
                                          {"Not Supported", ""},
                                          {"PIO Mode 5", ""},
                                          {"", ""}});
-    ExpectCodes(P::TLSIIDEGetMDMANumber, {{"MDMA Mode 0", "0"},
+    ExpectCodes(lsiparse::ideMDMANumber, {{"MDMA Mode 0", "0"},
                                           {"MDMA Mode 2", "2"},
                                           {"Not Supported", "3"},
                                           {"UDMA Mode 2", ""},
                                           {"", ""}});
-    ExpectCodes(P::TLSIIDEGetUDMANumber, {{"UDMA Mode 0", "0"},
+    ExpectCodes(lsiparse::ideUDMANumber, {{"UDMA Mode 0", "0"},
                                           {"UDMA Mode 5", "5"},
                                           {"UDMA Mode 6", "6"},
                                           {"Not Supported", "7"},
@@ -105,9 +104,9 @@ TEST(ValueClassifiers, IdeTransferModes) {
 
 TEST(ValueClassifiers, IdeFlagsAndArrayKinds) {
     ExpectCodes(
-        P::TLSIIDEGetYNumber,
+        lsiparse::ideYesNoNumber,
         {{"YES", "0"}, {"NO", "1"}, {"YES NO", "0"}, {"NO YES", "0"}, {"yes", ""}, {"", ""}});
-    ExpectCodes(P::TLSIIDEGetRaidNumber, {{"STRIPE", "0"},
+    ExpectCodes(lsiparse::ideRaidNumber, {{"STRIPE", "0"},
                                           {"MIRROR", "1"},
                                           {"RAID10", "2"},
                                           {"SPARE", "3"},

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "plugin/lsi_controller_plugin.h"
 #include "publish/published_classes.h"
 #include "support/publication_fixture.h"
 
@@ -73,3 +74,26 @@ TEST_F(PublishedClassesTest, KeyFormsSetTheSchemaKeys) {
 }
 
 }  // namespace
+
+// The host learns the table through the plug-in's query: every row once, in its group, in the
+// table's order, with its refresh; and the utilities the collection runs.
+TEST_F(PublishedClassesTest, TheQueryAnswersTheTableAndTheUtilities) {
+    const std::vector<TPluginClassGroup> groups = LSIClassGroups();
+    ASSERT_EQ(2u, groups.size());
+    std::vector<std::string> answered, table;
+    for (size_t group = 0; group < groups.size(); ++group)
+        for (const TPluginClass& answer : groups[group].classes) {
+            const TPublishedClass* row = FindPublishedClass(answer.name);
+            ASSERT_NE(nullptr, row) << answer.name;
+            EXPECT_EQ(kClassGroups[group], row->group) << answer.name;
+            EXPECT_EQ(row->refreshes, answer.refreshes) << answer.name;
+            answered.push_back(answer.name);
+        }
+    for (const TPublishedClass& row : PublishedClasses()) table.push_back(row.name);
+    EXPECT_EQ(table, answered);
+
+    const TPluginPrograms programs = LSIPrograms();
+    EXPECT_EQ("lsicontroller/", programs.directory);
+    EXPECT_EQ((std::vector<std::string>{"cfggen", "sas2ircu", "sas3ircu", "cfg1030", "hyperlin"}),
+              programs.names);
+}

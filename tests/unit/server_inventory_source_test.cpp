@@ -9,6 +9,7 @@
 
 #include "collector_process.h"
 #include "inventory_source.h"
+#include "support/plugin_classes.h"
 
 namespace {
 
@@ -101,27 +102,27 @@ TEST(ServerInventorySource, KeepsCompleteResultsForTheCacheAge) {
     TFakeClock clock;
     std::unique_ptr<TInventorySource> source = MakeSource(probe, clock, 60);
 
-    TGroupInventoryPtr first = source->Get(eGroupScsiSas);
+    TGroupInventoryPtr first = source->Get(kScsiSasGroup);
     ASSERT_TRUE(first);
-    EXPECT_EQ(source->Get(eGroupScsiSas), first);
+    EXPECT_EQ(source->Get(kScsiSasGroup), first);
     clock.seconds += 59;
-    EXPECT_EQ(source->Get(eGroupScsiSas), first);
-    EXPECT_EQ(probe.collections[eGroupScsiSas], 1);
-    EXPECT_EQ(probe.collections[eGroupMegaIde], 0);  // groups are collected apart
+    EXPECT_EQ(source->Get(kScsiSasGroup), first);
+    EXPECT_EQ(probe.collections[kScsiSasGroup], 1);
+    EXPECT_EQ(probe.collections[kMegaIdeGroup], 0);  // groups are collected apart
 
     clock.seconds += 1;
     probe.failNext = true;
-    TGroupInventoryPtr failed = source->Get(eGroupScsiSas);
+    TGroupInventoryPtr failed = source->Get(kScsiSasGroup);
     EXPECT_NE(failed, first);
     EXPECT_EQ(failed->failures.size(), 1u);
     // A result with a failure is handed to its callers but not kept.
-    TGroupInventoryPtr retried = source->Get(eGroupScsiSas);
+    TGroupInventoryPtr retried = source->Get(kScsiSasGroup);
     EXPECT_TRUE(retried->failures.empty());
-    EXPECT_EQ(probe.collections[eGroupScsiSas], 3);
+    EXPECT_EQ(probe.collections[kScsiSasGroup], 3);
 
     EXPECT_TRUE(source->Stop(std::chrono::milliseconds(5000)));
     EXPECT_TRUE(probe.stopped);
-    EXPECT_FALSE(source->Get(eGroupScsiSas));
+    EXPECT_FALSE(source->Get(kScsiSasGroup));
     EXPECT_EQ(probe.threads.size(), 1u);  // Start, collections and Stop on one thread
     EXPECT_EQ(probe.threads.count(std::this_thread::get_id()), 0u);
 }
@@ -130,9 +131,9 @@ TEST(ServerInventorySource, WithoutCacheEveryCallCollects) {
     TProbe probe;
     TFakeClock clock;
     std::unique_ptr<TInventorySource> source = MakeSource(probe, clock, 0);
-    source->Get(eGroupMegaIde);
-    source->Get(eGroupMegaIde);
-    EXPECT_EQ(probe.collections[eGroupMegaIde], 2);
+    source->Get(kMegaIdeGroup);
+    source->Get(kMegaIdeGroup);
+    EXPECT_EQ(probe.collections[kMegaIdeGroup], 2);
 }
 
 TEST(ServerInventorySource, ConcurrentCallersShareOneCollectionAtATime) {
@@ -148,8 +149,8 @@ TEST(ServerInventorySource, ConcurrentCallersShareOneCollectionAtATime) {
     probe.Release();
     for (std::thread& caller : callers) caller.join();
     EXPECT_EQ(probe.mostRunning, 1);
-    EXPECT_EQ(probe.collections[eGroupScsiSas], 1);
-    EXPECT_EQ(probe.collections[eGroupMegaIde], 1);
+    EXPECT_EQ(probe.collections[kScsiSasGroup], 1);
+    EXPECT_EQ(probe.collections[kMegaIdeGroup], 1);
     for (size_t i = 0; i < results.size(); ++i) {
         ASSERT_TRUE(results[i]);
         EXPECT_EQ(results[i], results[i % 2]);  // the whole result, never a part
@@ -163,7 +164,7 @@ TEST(ServerInventorySource, StopDoesNotWaitForALongCollection) {
     std::unique_ptr<TInventorySource> source = MakeSource(probe, clock, 60);
     probe.Hold();
     TGroupInventoryPtr waited = boost::make_shared<TGroupInventory>();
-    std::thread caller([&] { waited = source->Get(eGroupScsiSas); });
+    std::thread caller([&] { waited = source->Get(kScsiSasGroup); });
     probe.WaitUntilHeld();
     EXPECT_FALSE(source->Stop(std::chrono::milliseconds(1)));
     caller.join();
@@ -181,7 +182,7 @@ TEST(ServerInventorySource, AFailedStartIsReported) {
     std::string error;
     EXPECT_FALSE(source.Start(error));
     EXPECT_EQ(error, "no plug-in");
-    EXPECT_FALSE(source.Get(eGroupScsiSas));
+    EXPECT_FALSE(source.Get(kScsiSasGroup));
 }
 
 TEST(ServerInventorySource, RequestsWaitWithoutAThreadAndAnAbortAnswersThem) {
@@ -197,36 +198,36 @@ TEST(ServerInventorySource, RequestsWaitWithoutAThreadAndAnAbortAnswersThem) {
         deliveredMore.notify_all();
     };
     probe.Hold();
-    source->Request(eGroupMegaIde, Collect);
-    source->Request(eGroupMegaIde, Collect);
+    source->Request(kMegaIdeGroup, Collect);
+    source->Request(kMegaIdeGroup, Collect);
     probe.WaitUntilHeld();
-    EXPECT_FALSE(source->Cached(eGroupMegaIde));
+    EXPECT_FALSE(source->Cached(kMegaIdeGroup));
     probe.Release();
     // Both share the one collection; once it is cached a request is answered on the spot.
-    source->Request(eGroupMegaIde, [](TGroupInventoryPtr) {});
-    ASSERT_TRUE(source->Get(eGroupMegaIde));
+    source->Request(kMegaIdeGroup, [](TGroupInventoryPtr) {});
+    ASSERT_TRUE(source->Get(kMegaIdeGroup));
     {
         // Deliveries come on the inventory thread, once the result is in place.
         std::unique_lock<std::mutex> lock(mutex);
         deliveredMore.wait(lock, [&] { return delivered.size() >= 2; });
         ASSERT_EQ(delivered.size(), 2u);
         EXPECT_EQ(delivered[0], delivered[1]);
-        EXPECT_EQ(delivered[0], source->Cached(eGroupMegaIde));
+        EXPECT_EQ(delivered[0], source->Cached(kMegaIdeGroup));
     }
-    EXPECT_EQ(probe.collections[eGroupMegaIde], 1);
+    EXPECT_EQ(probe.collections[kMegaIdeGroup], 1);
     bool answeredAtOnce = false;
-    source->Request(eGroupMegaIde, [&](TGroupInventoryPtr inventory) {
-        answeredAtOnce = inventory == source->Cached(eGroupMegaIde);
+    source->Request(kMegaIdeGroup, [&](TGroupInventoryPtr inventory) {
+        answeredAtOnce = inventory == source->Cached(kMegaIdeGroup);
     });
     EXPECT_TRUE(answeredAtOnce);
 
     // A stop while a collection runs hands null to those waiting, and to later callers.
     probe.Hold();
     delivered.clear();
-    source->Request(eGroupScsiSas, Collect);
+    source->Request(kScsiSasGroup, Collect);
     probe.WaitUntilHeld();
     source->Abort();
-    source->Request(eGroupScsiSas, Collect);
+    source->Request(kScsiSasGroup, Collect);
     {
         std::lock_guard<std::mutex> lock(mutex);
         ASSERT_EQ(delivered.size(), 2u);
@@ -246,10 +247,10 @@ TEST(ServerInventorySource, EachGroupHasAThreadOfItsOwnWhenGivenTwoCollectors) {
     std::string error;
     ASSERT_TRUE(source.Start(error)) << error;
     ide.Hold();
-    std::thread waiting([&] { EXPECT_TRUE(source.Get(eGroupMegaIde)); });
+    std::thread waiting([&] { EXPECT_TRUE(source.Get(kMegaIdeGroup)); });
     ide.WaitUntilHeld();
     // The SCSI and SAS group is collected while the MegaIDE one is held.
-    EXPECT_TRUE(source.Get(eGroupScsiSas));
+    EXPECT_TRUE(source.Get(kScsiSasGroup));
     ide.Release();
     waiting.join();
     EXPECT_TRUE(source.Stop(std::chrono::milliseconds(5000)));
@@ -265,7 +266,7 @@ TEST(ServerInventorySource, EachGroupHasAThreadOfItsOwnWhenGivenTwoCollectors) {
     EXPECT_FALSE(failing.Start(error));
     EXPECT_EQ(error, "no plug-in");
     EXPECT_TRUE(fine.stopped);
-    EXPECT_FALSE(failing.Get(eGroupScsiSas));
+    EXPECT_FALSE(failing.Get(kScsiSasGroup));
 }
 
 TEST(ServerInventorySource, TheCollectionProcessHandsOverEveryKindOfValue) {

@@ -9,6 +9,7 @@
 
 #include "cim_operations.h"
 #include "interop_inventory.h"
+#include "support/plugin_classes.h"
 #include "support/served_instances.h"
 
 using namespace NZORVYN20;
@@ -43,6 +44,7 @@ class ServerOperations : public ::testing::Test {
         : fSchema(TCIMSchema::LoadFile(LSI_SCHEMA_PATH)),
           fInteropSchema(TCIMSchema::LoadFile(LSI_INTEROP_SCHEMA_PATH)),
           fEnumerations([this] { return fNow; }) {
+        ServeLsiClasses();
         TGroupInventory scsi;
         scsi.instances = {
             Instance(Drive("D1"),
@@ -95,7 +97,7 @@ class ServerOperations : public ::testing::Test {
             &fSchema,
             [this](EInventoryGroup group) {
                 fFetched.push_back(group);
-                return group == eGroupScsiSas ? fScsi : fIde;
+                return group == kScsiSasGroup ? fScsi : fIde;
             },
             "here:5988");
         context.interopSchema = &fInteropSchema;
@@ -193,7 +195,7 @@ TEST_F(ServerOperations, GetInstanceMatchesNamesWhateverTheirOrderCaseAndHost) {
         }
     }
     // SCSI and SAS classes never wait for a MegaIDE collection.
-    for (EInventoryGroup group : fFetched) EXPECT_EQ(group, eGroupScsiSas);
+    for (EInventoryGroup group : fFetched) EXPECT_EQ(group, kScsiSasGroup);
 }
 
 TEST_F(ServerOperations, InstancesCarryTypedValuesAndHonourPropertyFilters) {

@@ -28,6 +28,36 @@ class IPluginBasicQueryCallbacks {
                          std::vector<boost::shared_ptr<ICIMClass> >& classes) = 0;
 };
 
+// What a host learns of a plug-in before it makes requests, so that it needs no knowledge of the
+// plug-in's classes or programs of its own.
+struct TPluginClass {
+    std::string name;
+    // A request for the class makes its group collect afresh; the other classes of the group
+    // reuse the group's last collection.
+    bool refreshes = false;
+};
+
+// Classes collected together: a request holds classes of one group only.
+struct TPluginClassGroup {
+    std::vector<TPluginClass> classes;  // in the order a full inventory requests them
+};
+
+// The programs a plug-in runs from the host's work directory.
+struct TPluginPrograms {
+    std::string directory;           // relative to the work directory, ending in "/"
+    std::vector<std::string> names;  // in the order the plug-in looks for them
+};
+
+// The query a plug-in object answers besides its callbacks; a host finds it by dynamic_cast
+// from the registered IPluginCallbacks. Each answer stays the same for the object's life.
+class IPluginInventoryQuery {
+  public:
+    virtual ~IPluginInventoryQuery() {}
+    // Every class the plug-in serves, in groups, in the order of a full inventory.
+    virtual std::vector<TPluginClassGroup> GetClassGroups() = 0;
+    virtual TPluginPrograms GetPrograms() = 0;
+};
+
 // The namespace through which plug-ins register themselves.
 class TPluginManagerNamespace : public ICIMNamespace {
   public:
