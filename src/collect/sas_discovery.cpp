@@ -12,18 +12,19 @@
 #include "parse/cfggen_reports.h"
 #include "vyn/core.h"
 
-namespace {
-
-// The utilities of lsicontroller/ that a collection of each family may run.
-const std::vector<std::string>& familyUtilities(eLsiType type) {
-    static const std::vector<std::string> sas = {cfg1064Linux, cfg1030Linux, sas2ircuLinux,
-                                                 sas3ircuLinux};
-    static const std::vector<std::string> ide = {hyperwinLinux};
-    static const std::vector<std::string> scsi = {cfg1030Linux};
-    return type == eLsiIDE ? ide : type == eLsi1064 ? sas : scsi;
+const std::vector<std::string>& lsiUtilities() {
+    static const std::vector<std::string> all = {cfg1064Linux, sas2ircuLinux, sas3ircuLinux,
+                                                 cfg1030Linux, hyperwinLinux};
+    return all;
 }
 
-}  // namespace
+std::vector<std::string> familyUtilities(eLsiType type) {
+    if (type == eLsiIDE) return {hyperwinLinux};
+    if (type != eLsi1064) return {cfg1030Linux};
+    std::vector<std::string> sas = lsiUtilities();
+    sas.pop_back();
+    return sas;
+}
 
 void TLSIOutputParser::lookForUtilities() {
     utilitiesPresent.clear();

@@ -8,8 +8,16 @@
 
 #include "collect/collection_budget.h"
 #include "collect/machine.h"
+#include "inventory/lsi_enumerations.h"
 #include "inventory/lsi_vocabulary.h"
 #include "inventory/plugin_log.h"
+
+// Every utility of lsicontroller/ that the plug-in runs, in the order a collection looks for
+// them: the SAS utilities, then cfg1030 and hyperlin.
+const std::vector<std::string>& lsiUtilities();
+// Those a collection of the family may run: the SCSI and SAS collection all but hyperlin (cfggen
+// hands over to cfg1030), the others their own.
+std::vector<std::string> familyUtilities(eLsiType type);
 
 // Controller indexes 0 to 254 are probed at most.
 const unsigned int kLastControllerIndex = 254;

@@ -1,4 +1,5 @@
 // The host's query: the published classes in their groups, and the utilities the plug-in runs.
+#include "collect/utility_runs.h"
 #include "inventory/lsi_vocabulary.h"
 #include "plugin/lsi_controller_plugin.h"
 #include "publish/published_classes.h"
@@ -16,13 +17,10 @@ std::vector<TPluginClassGroup> LSIClassGroups() {
 }
 
 TPluginPrograms LSIPrograms() {
-    // In the order a collection looks for them: the SAS utilities, then cfg1030 and hyperlin.
-    const std::string* const paths[] = {&cfg1064Linux, &sas2ircuLinux, &sas3ircuLinux,
-                                        &cfg1030Linux, &hyperwinLinux};
     TPluginPrograms programs;
-    for (const std::string* path : paths) {
+    for (const std::string& path : lsiUtilities()) {
         // "./lsicontroller/cfggen": the directory "lsicontroller/" and the name "cfggen".
-        const std::string relative = path->substr(path->compare(0, 2, "./") == 0 ? 2 : 0);
+        const std::string relative = path.substr(path.compare(0, 2, "./") == 0 ? 2 : 0);
         const size_t slash = relative.rfind('/');
         programs.directory = relative.substr(0, slash + 1);
         programs.names.push_back(relative.substr(slash + 1));
