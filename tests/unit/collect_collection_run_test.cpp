@@ -125,8 +125,8 @@ TEST_F(CollectionRunTest, RunWithoutControllersStoresNothing) {
 // Each collection looks once at which of its family's utilities lsicontroller/ holds and starts
 // none that is not there; without any of them it runs nothing at all, not even the VMware check.
 TEST_F(CollectionRunTest, UtilitiesThatAreNotThereAreNeverStarted) {
-    const std::vector<std::string> sas = {"./lsicontroller/cfggen", "./lsicontroller/cfg1030",
-                                          "./lsicontroller/sas2ircu", "./lsicontroller/sas3ircu"};
+    const std::vector<std::string> sas = {"./lsicontroller/cfggen", "./lsicontroller/sas2ircu",
+                                          "./lsicontroller/sas3ircu", "./lsicontroller/cfg1030"};
     const std::vector<std::string> ide = {"./lsicontroller/hyperlin"};
     const struct {
         const char* machine;
