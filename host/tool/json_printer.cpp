@@ -279,10 +279,22 @@ void TJSONWriter::EndRequest() {
 }
 
 std::string TJSONWriter::CloseAfterStop() const {
-    std::string close;
+    if (fRequests == 0 && fText.empty()) return EmptyReport();
+    // Before the first request, the text gathered is all there is of the report.
+    std::string close = fRequests == 0 ? fText : std::string();
     CloseArray(close, fRequests, 1);
     close += "\n}\n";
     return close;
+}
+
+std::string TJSONWriter::EmptyReport() {
+    std::string report = "{\n";
+    Member(report, "formatVersion", 1, true);
+    report += '1';
+    Member(report, "requests", 1);
+    CloseArray(report, 0, 1);
+    report += "\n}\n";
+    return report;
 }
 
 void TJSONWriter::End(const TReportEnd& end) {
