@@ -629,6 +629,22 @@ std::vector<THostCase> HostFaultCases() {
                        std::string::npos)
                  << run.stdoutText;
          }},
+        // Each bare CR is a line of the raw data: the report costs a few bytes for each, not a
+        // line and its indent.
+        {"BareCarriageReturnsCostAFewBytesEach",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             m.Misbehave("cfggen", "0 DISPLAY zorfru",
+                         "cat \"$report\"; head -c 65536 /dev/zero | tr '\\0' '\\r'; exit 0");
+         },
+         {"ZORSG_lsiRawData"},
+         0,
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             ASSERT_TRUE(run.output.is_object());
+             // The report of the machine's own lines is some 15 kB.
+             EXPECT_LT(run.stdoutText.size(), 20000u + 4 * 65536u);
+         }},
         // Utilities that are there but cannot run are named with the reason.
         {"UtilitiesThatCannotRunAreNamed",
          "sas1064",
