@@ -65,6 +65,10 @@ void PrintTo(const THostCase& c, std::ostream* out) { *out << c.name; }
 
 const std::string kUnshare = "/usr/bin/unshare";
 
+// The tool in a mount namespace whose /proc is an empty file system.
+const std::vector<std::string> kWithoutProc = {
+    kUnshare, "--mount", "/bin/sh", "-c", "mount -t tmpfs none /proc && exec \"$@\"", "hiding"};
+
 const std::vector<std::string> kAsNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                                             "--clear-groups", "--"};
 
@@ -533,6 +537,42 @@ std::vector<THostCase> HostFaultCases() {
          [](const TInventoryRun&, const TFaultMachine& m) {
              EXPECT_TRUE(StrayHasEnded(m, "stray"));
          }},
+        // Without /proc to list the tool's children, the daemon is found and stopped all the
+        // same, at the end of its run and on a stop.
+        [] {
+            THostCase c = {"DaemonIsStoppedWithoutProc",
+                           "sas1064",
+                           [](const TFaultMachine& m) {
+                               m.Misbehave("cfggen", "0 STATUS",
+                                           "cat \"$report\"; " +
+                                               Daemon("</dev/null >/dev/null 2>&1") + "; exit 0");
+                           },
+                           {"ZORSG_lsiRawData"},
+                           0,
+                           "",
+                           [](const TInventoryRun&, const TFaultMachine& m) {
+                               EXPECT_TRUE(StrayHasEnded(m, "stray"));
+                           }};
+            c.prefix = kWithoutProc;
+            return c;
+        }(),
+        [] {
+            THostCase c = {"StopEndsADaemonWithoutProc",
+                           "sas1064",
+                           [](const TFaultMachine& m) {
+                               m.Misbehave("cfggen", "0 STATUS",
+                                           Daemon("</dev/null >/dev/null 2>&1") +
+                                               "; kill -TERM $PPID; sleep 60");
+                           },
+                           {"ZORSG_LSIDiskDrive"},
+                           143,
+                           "",
+                           [](const TInventoryRun&, const TFaultMachine& m) {
+                               EXPECT_TRUE(StrayHasEnded(m, "stray"));
+                           }};
+            c.prefix = kWithoutProc;
+            return c;
+        }(),
         // Stop signals.
         {"StopEndsADaemonOfTheRunningUtilityToo",
          "sas1064",
