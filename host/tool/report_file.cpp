@@ -66,10 +66,9 @@ class TSignalsHeld {
 };
 
 // True when the directory entry is a mount point (a file bind-mounted there), which no rename
-// can replace.
-bool IsMountPoint(int directoryFd, const std::string& name, const struct stat& entry) {
-    struct stat directory;
-    if (fstat(directoryFd, &directory) == 0 && directory.st_dev != entry.st_dev) return true;
+// can replace. Told by the mount ids, where the kernel gives them (the devices of a file and its
+// directory differ on some file systems that are no mount, such as overlays).
+bool IsMountPoint(int directoryFd, const std::string& name) {
 #ifdef STATX_MNT_ID
     struct statx entryMount, directoryMount;
     if (statx(directoryFd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &entryMount) == 0 &&
@@ -77,6 +76,7 @@ bool IsMountPoint(int directoryFd, const std::string& name, const struct stat& e
         (entryMount.stx_mask & directoryMount.stx_mask & STATX_MNT_ID) != 0)
         return entryMount.stx_mnt_id != directoryMount.stx_mnt_id;
 #else
+    (void)directoryFd;
     (void)name;
 #endif
     return false;
@@ -136,7 +136,7 @@ bool TReplacingFile::Open(const std::string& path, std::string& error) {
     fDirectoryFd = open(fDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fDirectoryFd < 0) return Failed(error, "cannot create a file in " + fDirectory);
     // What no rename can replace is refused now, before the inventory runs.
-    if (exists && IsMountPoint(fDirectoryFd, fName, existing)) {
+    if (exists && IsMountPoint(fDirectoryFd, fName)) {
         error = fPath + " is a mount point, which cannot be replaced";
         return false;
     }

@@ -97,7 +97,7 @@ TInventoryRun RunOn(const TFaultMachine& machine, const THostCase& c) {
 // Why a case that makes a mount in a namespace of its own cannot run here, or "".
 std::string CannotMount(const THostCase& c) {
     if (c.prefix.empty() || c.prefix[0] != kUnshare) return "";
-    if (geteuid() != 0) return "needs root, to bind-mount a file";
+    if (geteuid() != 0) return "needs root, for a mount namespace of its own";
     if (std::system((kUnshare + " --mount /bin/true 2>/dev/null").c_str()) != 0)
         return "no mount namespace can be made here";
     return "";
