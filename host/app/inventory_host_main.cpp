@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -238,25 +239,30 @@ void SetStopTail(const std::string& tail, const std::string& otherwise = std::st
     gStopTailLength = static_cast<sig_atomic_t>(length);
 }
 
+// How often a write that waits for its reader looks for a deferred stop.
+const int kWriteCheckMs = 50;
+
 // Writes all of data to the report's descriptor, going on after interruptions; false on an error
-// (errno set). While a stop is deferred, the writing goes on for kStopWaitMs at most: then the
-// tool stops with the report cut where it was, as a reader that does not read leaves no choice.
-bool WriteReport(int fd, const char* data, size_t size) {
+// (errno set). canBlock: the descriptor may block a write until its reader reads (a pipe, a
+// socket, a terminal). While stops are deferred, such a descriptor only gets what it takes at
+// once, so that a stop is seen however long the reader takes: once one has waited kStopWaitMs,
+// the tool stops with the report cut where it was, as a reader that does not read leaves no
+// choice.
+bool WriteReport(int fd, bool canBlock, const char* data, size_t size) {
     size_t written = 0;
     while (written < size) {
-        ssize_t count;
-        if (gDeferredStop) {
-            const int left = DeferredStopWaitLeft();
-            if (left <= 0) {
+        size_t chunk = size - written;
+        if (canBlock && gStopsDeferred) {
+            if (gDeferredStop && DeferredStopWaitLeft() <= 0) {
                 gStopTailLength = 0;
                 EndDeferredStops();
             }
             pollfd ready = {fd, POLLOUT, 0};
-            if (poll(&ready, 1, left) == 0) continue;
-            count = write(fd, data + written, std::min<size_t>(size - written, PIPE_BUF));
-        } else {
-            count = write(fd, data + written, size - written);
+            const int polled = poll(&ready, 1, kWriteCheckMs);
+            if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
+            chunk = std::min<size_t>(chunk, PIPE_BUF);
         }
+        const ssize_t count = write(fd, data + written, chunk);
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) return false;
         written += static_cast<size_t>(count);
@@ -370,7 +376,11 @@ std::string Absolute(const std::string& path) {
 class TDescriptorOutput : public std::streambuf {
   public:
     // around, when given, is the status line the blocks are written around.
-    TDescriptorOutput(int fd, TStatusLine* around) : fFd(fd), fAround(around) {}
+    TDescriptorOutput(int fd, TStatusLine* around) : fFd(fd), fAround(around) {
+        struct stat status;
+        fCanBlock =
+            fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISBLK(status.st_mode));
+    }
     int Error() const { return fError; }
 
   protected:
@@ -378,7 +388,7 @@ class TDescriptorOutput : public std::streambuf {
         if (fError != 0) return 0;
         bool written = false;
         const auto writeBlock = [&] {
-            written = WriteReport(fFd, data, static_cast<size_t>(size));
+            written = WriteReport(fFd, fCanBlock, data, static_cast<size_t>(size));
         };
         if (fAround)
             fAround->WriteAround(writeBlock, size > 0 && data[size - 1] == '\n');
@@ -400,6 +410,7 @@ class TDescriptorOutput : public std::streambuf {
   private:
     int fFd;
     TStatusLine* fAround;
+    bool fCanBlock;  // a write may wait for a reader
     int fError = 0;
 };
 
