@@ -100,6 +100,10 @@ std::string CannotMount(const THostCase& c) {
     if (geteuid() != 0) return "needs root, for a mount namespace of its own";
     if (std::system((kUnshare + " --mount /bin/true 2>/dev/null").c_str()) != 0)
         return "no mount namespace can be made here";
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers read their options from /proc, and the leak check needs it.
+    if (c.prefix == kWithoutProc) return "a sanitizer build cannot run without /proc";
+#endif
     return "";
 }
 
