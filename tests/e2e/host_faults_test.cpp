@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -19,7 +20,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -802,19 +802,12 @@ TEST(HostFaultsStop, EndsAtOnceWhileAWriteOfTheReportIsBlocked) {
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, tool, 0));
     ASSERT_GE(pidfd, 0);
     pollfd ended = {pidfd, POLLIN, 0};
-    // The kernel names what the tool waits on; it waits for the pipe once the report fills it.
-    bool blocked = false;
-    for (int wait = 0; wait < 1000 && !blocked && poll(&ended, 1, 10) == 0; ++wait) {
-        std::ifstream channel("/proc/" + std::to_string(tool) + "/wchan");
-        std::string where;
-        channel >> where;
-        blocked = where.find("pipe_write") != std::string::npos;
-    }
-    if (!blocked) {
-        kill(tool, SIGKILL);
-        waitpid(tool, nullptr, 0);
-        GTEST_SKIP() << "the tool was not seen waiting for the pipe";
-    }
+    // Once the pipe is full the tool waits for its reader: the report is far larger.
+    const int capacity = fcntl(report[0], F_GETPIPE_SZ);
+    int queued = 0;
+    for (int wait = 0; wait < 1000 && queued < capacity && poll(&ended, 1, 10) == 0; ++wait)
+        ASSERT_EQ(ioctl(report[0], FIONREAD, &queued), 0);
+    ASSERT_GE(queued, capacity) << "the report did not fill the pipe";
     ASSERT_EQ(kill(tool, SIGTERM), 0);
     EXPECT_EQ(poll(&ended, 1, 1000), 1) << "the stop waited for the reader";
     kill(tool, SIGKILL);
