@@ -193,12 +193,17 @@ bool TReplacingFile::Commit(std::string& error) {
         error = fPath + " is now " + KindOfFile(existing.st_mode) + ", not a regular file";
         return false;
     }
-    std::string temporary;
     if (!fTemporary.empty()) {
-        temporary = fTemporary.substr(fTemporary.rfind('/') + 1);
+        // A named file is renamed as it is.
+        const std::string temporary = fTemporary.substr(fTemporary.rfind('/') + 1);
+        if (renameat(fDirectoryFd, temporary.c_str(), fDirectoryFd, fName.c_str()) != 0)
+            return Failed(error, "cannot replace " + fPath);
+        fTemporary.clear();
     } else {
+        // An unnamed file is linked in under a temporary name and renamed at once.
         const TSignalsHeld held;
         const std::string self = "/proc/self/fd/" + std::to_string(fFd);
+        std::string temporary;
         for (int attempt = 0; attempt < 100 && temporary.empty(); ++attempt) {
             const std::string name = TemporaryName(fName);
             if (linkat(AT_FDCWD, self.c_str(), fDirectoryFd, name.c_str(), AT_SYMLINK_FOLLOW) ==
@@ -216,12 +221,6 @@ bool TReplacingFile::Commit(std::string& error) {
             errno = renameError;
             return Failed(error, "cannot replace " + fPath);
         }
-        temporary.clear();
-    }
-    if (!temporary.empty()) {
-        if (renameat(fDirectoryFd, temporary.c_str(), fDirectoryFd, fName.c_str()) != 0)
-            return Failed(error, "cannot replace " + fPath);
-        fTemporary.clear();
     }
     // Written and made durable before the rename, the file needs nothing of its close.
     close(fFd);
