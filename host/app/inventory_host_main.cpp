@@ -1,11 +1,14 @@
 // inventory-host: loads an inventory plug-in, makes its data requests and prints the instances.
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,10 +82,41 @@ void OpenClosedStandardDescriptors() {
 volatile sig_atomic_t gStatusLineOnTerminal = 0;
 
 // What a stop writes to the report on standard output so that it ends as a whole document (the
-// close of a JSON report), and where; set between requests, read by the signal handler.
-char gStopTail[32];
+// close of a JSON report, or all of one that has yet to pass anything on), and where; set while
+// stops are deferred, read by the signal handler.
+char gStopTail[4096];
 volatile sig_atomic_t gStopTailLength = 0;
 volatile sig_atomic_t gStopTailFd = -1;
+
+// While a request's output is written a stop is deferred to the end of the request, so that the
+// report ends on a whole one; the stop's signal and the time it came are kept meanwhile.
+volatile sig_atomic_t gStopsDeferred = 0;
+volatile sig_atomic_t gDeferredStop = 0;
+timespec gDeferredSince;
+
+// How long a deferred stop waits for the request's output to be written, and how long a stop
+// waits to write what ends the report or erases the status line: a reader that does not read
+// never holds a stop longer.
+const int kStopWaitMs = 400;
+const int kStopWriteMs = 200;
+
+// Writes what fits of data to fd within timeoutMs, with system calls only; for the few bytes a
+// stop writes, which a pipe that polls writable takes whole.
+void WriteWithin(int fd, const char* data, size_t size, int timeoutMs) {
+    pollfd ready = {fd, POLLOUT, 0};
+    if (poll(&ready, 1, timeoutMs) != 1 || (ready.revents & POLLOUT) == 0) return;
+    ssize_t ignored = write(fd, data, size);
+    (void)ignored;
+}
+
+// Milliseconds left before a deferred stop ends the tool whatever is being written.
+int DeferredStopWaitLeft() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long waited = (now.tv_sec - gDeferredSince.tv_sec) * 1000LL +
+                             (now.tv_nsec - gDeferredSince.tv_nsec) / 1000000;
+    return waited >= kStopWaitMs ? 0 : static_cast<int>(kStopWaitMs - waited);
+}
 
 // SIGHUP and SIGQUIT stop the tool as SIGINT and SIGTERM do; SIGUSR1 and SIGALRM end it as by
 // default, once nothing is left behind.
@@ -98,16 +132,20 @@ void CleanUpForStop() {
     if (temporary) unlink(temporary);
     if (gStatusLineOnTerminal) {
         static const char kErase[] = "\r\033[K";
-        ssize_t ignored = write(STDERR_FILENO, kErase, sizeof kErase - 1);
-        (void)ignored;
+        WriteWithin(STDERR_FILENO, kErase, sizeof kErase - 1, kStopWriteMs);
     }
-    if (gStopTailFd >= 0 && gStopTailLength > 0) {
-        ssize_t ignored = write(gStopTailFd, gStopTail, static_cast<size_t>(gStopTailLength));
-        (void)ignored;
-    }
+    if (gStopTailFd >= 0 && gStopTailLength > 0)
+        WriteWithin(gStopTailFd, gStopTail, static_cast<size_t>(gStopTailLength), kStopWriteMs);
 }
 
 extern "C" void StopOnSignal(int signalNumber) {
+    if (gStopsDeferred) {
+        if (!gDeferredStop) {
+            clock_gettime(CLOCK_MONOTONIC, &gDeferredSince);
+            gDeferredStop = signalNumber;
+        }
+        return;
+    }
     CleanUpForStop();
     for (int ending : kDefaultEndSignals) {
         if (signalNumber != ending) continue;
@@ -138,6 +176,9 @@ extern "C" void OnBrokenPipe(int signalNumber, siginfo_t* info, void*) {
     _exit(128 + SIGPIPE);
 }
 
+// Past its file size limit a write fails (EFBIG) instead of killing the tool, which then says so.
+extern "C" void OnFileTooLarge(int) {}
+
 void InstallStopHandlers() {
     std::vector<int> handled(std::begin(kStopSignals), std::end(kStopSignals));
     handled.insert(handled.end(), std::begin(kDefaultEndSignals), std::end(kDefaultEndSignals));
@@ -160,6 +201,73 @@ void InstallStopHandlers() {
         for (int other : handled) sigaddset(&action.sa_mask, other);
         sigaction(signalNumber, &action, nullptr);
     }
+    struct sigaction current;
+    if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+        signal(SIGXFSZ, OnFileTooLarge);
+}
+
+// The signals a stop comes by, for holding them.
+sigset_t StopSignals() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int signalNumber : kStopSignals) sigaddset(&stops, signalNumber);
+    for (int signalNumber : kDefaultEndSignals) sigaddset(&stops, signalNumber);
+    sigaddset(&stops, SIGPIPE);
+    return stops;
+}
+
+// Defers stops until EndDeferredStops.
+void DeferStops() { gStopsDeferred = 1; }
+
+// Ends the deferral: a stop that came meanwhile stops the tool now, with the report as it stands
+// (its tail written when it has one).
+void EndDeferredStops() {
+    gStopsDeferred = 0;
+    const int deferred = gDeferredStop;
+    if (!deferred) return;
+    const sigset_t stops = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    StopOnSignal(deferred);
+}
+
+// Sets what a stop writes to end the report; called with stops deferred. A tail that does not
+// fit is replaced by otherwise.
+void SetStopTail(const std::string& tail, const std::string& otherwise = std::string()) {
+    const std::string& set = tail.size() <= sizeof gStopTail ? tail : otherwise;
+    const size_t length = set.size() <= sizeof gStopTail ? set.size() : 0;
+    memcpy(gStopTail, set.data(), length);
+    gStopTailLength = static_cast<sig_atomic_t>(length);
+}
+
+// How often a write that waits for its reader looks for a deferred stop.
+const int kWriteCheckMs = 50;
+
+// Writes all of data to the report's descriptor, going on after interruptions; false on an error
+// (errno set). canBlock: the descriptor may block a write until its reader reads (a pipe, a
+// socket, a terminal). While stops are deferred, such a descriptor only gets what it takes at
+// once, so that a stop is seen however long the reader takes: once one has waited kStopWaitMs,
+// the tool stops with the report cut where it was, as a reader that does not read leaves no
+// choice.
+bool WriteReport(int fd, bool canBlock, const char* data, size_t size) {
+    size_t written = 0;
+    while (written < size) {
+        size_t chunk = size - written;
+        if (canBlock && gStopsDeferred) {
+            if (gDeferredStop && DeferredStopWaitLeft() <= 0) {
+                gStopTailLength = 0;
+                EndDeferredStops();
+            }
+            pollfd ready = {fd, POLLOUT, 0};
+            const int polled = poll(&ready, 1, kWriteCheckMs);
+            if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
+            chunk = std::min<size_t>(chunk, PIPE_BUF);
+        }
+        const ssize_t count = write(fd, data + written, chunk);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        written += static_cast<size_t>(count);
+    }
+    return true;
 }
 
 // Holds the stop signals for its lifetime: a stop comes once it ends. Threads started meanwhile
@@ -167,11 +275,7 @@ void InstallStopHandlers() {
 class TStopsHeld {
   public:
     TStopsHeld() {
-        sigset_t stops;
-        sigemptyset(&stops);
-        for (int signalNumber : kStopSignals) sigaddset(&stops, signalNumber);
-        for (int signalNumber : kDefaultEndSignals) sigaddset(&stops, signalNumber);
-        sigaddset(&stops, SIGPIPE);
+        const sigset_t stops = StopSignals();
         pthread_sigmask(SIG_BLOCK, &stops, &fSaved);
     }
     ~TStopsHeld() { pthread_sigmask(SIG_SETMASK, &fSaved, nullptr); }
@@ -182,19 +286,28 @@ class TStopsHeld {
     sigset_t fSaved;
 };
 
-// Passes the report on with the stop signals held while one request is written, so that a stop
-// ends the report after a whole request; a JSON report on standard output is then closed.
+// Passes the report on with stops deferred while one request is written, so that a stop ends the
+// report after a whole request; a JSON report on standard output is then closed into a valid
+// document.
 class TWholeRequestsOnStop : public TReportWriter {
   public:
     // json: the JSON writer when it is the one wrapped; tailFd: where its close goes on a stop.
     TWholeRequestsOnStop(TReportWriter& wrapped, const TJSONWriter* json, int tailFd)
         : fWrapped(wrapped), fJSON(json) {
+        DeferStops();
         gStopTailFd = json ? tailFd : -1;
+        if (json) SetStopTail(json->CloseAfterStop(), TJSONWriter::EmptyReport());
+        EndDeferredStops();
     }
     ~TWholeRequestsOnStop() override { gStopTailFd = -1; }
-    void Begin(const TPluginIdentity& plugin) override { fWrapped.Begin(plugin); }
+    void Begin(const TPluginIdentity& plugin) override {
+        DeferStops();
+        fWrapped.Begin(plugin);
+        if (fJSON) SetStopTail(fJSON->CloseAfterStop(), TJSONWriter::EmptyReport());
+        EndDeferredStops();
+    }
     void BeginRequest(const TRequestOutcome& request) override {
-        fHeld.reset(new TStopsHeld);
+        DeferStops();
         fWrapped.BeginRequest(request);
     }
     void Instance(const NZORVYN20::TCIMRepositoryInstance& instance) override {
@@ -202,26 +315,19 @@ class TWholeRequestsOnStop : public TReportWriter {
     }
     void EndRequest() override {
         fWrapped.EndRequest();
-        if (fJSON) SetTail(fJSON->CloseAfterStop());
-        fHeld.reset();
+        if (fJSON) SetStopTail(fJSON->CloseAfterStop(), TJSONWriter::EmptyReport());
+        EndDeferredStops();
     }
     void End(const TReportEnd& end) override {
-        fHeld.reset(new TStopsHeld);
+        DeferStops();
         fWrapped.End(end);
-        SetTail("");
-        fHeld.reset();
+        SetStopTail("");
+        EndDeferredStops();
     }
 
   private:
-    // Called with the stops held.
-    static void SetTail(const std::string& tail) {
-        const size_t length = std::min(tail.size(), sizeof gStopTail);
-        memcpy(gStopTail, tail.data(), length);
-        gStopTailLength = static_cast<sig_atomic_t>(length);
-    }
     TReportWriter& fWrapped;
     const TJSONWriter* fJSON;
-    std::unique_ptr<TStopsHeld> fHeld;
 };
 
 // Test seam: INVENTORY_HOST_EXIT_LINGER_MS shortens how long a run goes on reading after its
@@ -249,6 +355,11 @@ std::string CurrentDirectory() {
     return getcwd(current, sizeof current) ? current : ".";
 }
 
+// "-" and the names of the tool's standard output, which --output takes as standard output.
+bool NamesStandardOutput(const std::string& path) {
+    return path == "-" || path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
+}
+
 // A default path without the "bin/.." it was built from, when it exists.
 std::string Resolved(const std::string& path) {
     char resolved[PATH_MAX];
@@ -265,14 +376,20 @@ std::string Absolute(const std::string& path) {
 class TDescriptorOutput : public std::streambuf {
   public:
     // around, when given, is the status line the blocks are written around.
-    TDescriptorOutput(int fd, TStatusLine* around) : fFd(fd), fAround(around) {}
+    TDescriptorOutput(int fd, TStatusLine* around) : fFd(fd), fAround(around) {
+        struct stat status;
+        fCanBlock =
+            fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISBLK(status.st_mode));
+    }
     int Error() const { return fError; }
 
   protected:
     std::streamsize xsputn(const char* data, std::streamsize size) override {
         if (fError != 0) return 0;
         bool written = false;
-        const auto writeBlock = [&] { written = WriteAll(fFd, data, static_cast<size_t>(size)); };
+        const auto writeBlock = [&] {
+            written = WriteReport(fFd, fCanBlock, data, static_cast<size_t>(size));
+        };
         if (fAround)
             fAround->WriteAround(writeBlock, size > 0 && data[size - 1] == '\n');
         else
@@ -293,6 +410,7 @@ class TDescriptorOutput : public std::streambuf {
   private:
     int fFd;
     TStatusLine* fAround;
+    bool fCanBlock;  // a write may wait for a reader
     int fError = 0;
 };
 
@@ -388,8 +506,21 @@ int Run(int argc, char** argv) {
 
     if (options.version) return PrintVersions(pluginPath);
 
-    // Like the other paths, the output file is meant from where the tool was started.
-    const std::string outputPath = Absolute(options.outputPath);
+    // Like the other paths, the output file is meant from where the tool was started; "-" and
+    // the names of standard output are standard output itself.
+    const std::string outputPath =
+        NamesStandardOutput(options.outputPath) ? std::string() : Absolute(options.outputPath);
+    // A JSON report on standard output is a valid document whenever a stop ends the tool: until
+    // the report has begun, one of no requests.
+    const bool jsonOnStandardOutput = options.format == eFormatJSON && !options.check &&
+                                      options.serve.empty() && outputPath.empty() &&
+                                      !options.listClasses;
+    if (jsonOnStandardOutput) {
+        DeferStops();
+        gStopTailFd = STDOUT_FILENO;
+        SetStopTail(TJSONWriter::EmptyReport());
+        EndDeferredStops();
+    }
     TReplacingFile outputFile;
     int checkOutput = STDOUT_FILENO;
     const std::string workPath =
@@ -440,11 +571,25 @@ int Run(int argc, char** argv) {
     if (!ResolveClassNames(schema, requests, error))
         return UsageError(error + " (not in " + schemaPath + ")");
 
+    // With --output the report goes into a new file in the named one's directory, which replaces
+    // it once complete; a path that cannot be replaced stops the tool before the plug-in runs.
+    // The path is resolved while standard output is still the caller's.
+    if (!outputPath.empty() && options.serve.empty() && !outputFile.Open(outputPath, error))
+        return Fail(kExitSetup, "cannot write the report: " + error);
+    const TRemovedOnSignal removedOnSignal(outputPath.empty() ? nullptr
+                                                              : outputFile.TemporaryPath());
+
     // Whatever the plug-in or its child processes print goes to standard error, so that standard
     // output carries the report alone.
     std::fflush(stdout);
     const int reportOutput = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (reportOutput < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+    if (reportOutput < 0)
+        return Fail(kExitSetup, std::string("cannot set up the output: ") + strerror(errno));
+    DeferStops();
+    if (gStopTailFd == STDOUT_FILENO) gStopTailFd = reportOutput;
+    const bool redirected = dup2(STDERR_FILENO, STDOUT_FILENO) >= 0;
+    EndDeferredStops();
+    if (!redirected)
         return Fail(kExitSetup, std::string("cannot set up the output: ") + strerror(errno));
     gStdoutIsOurs = false;
     checkOutput = reportOutput;
@@ -515,13 +660,6 @@ int Run(int argc, char** argv) {
     static boost::shared_ptr<TCIMRepository>* const kHeldToExit =
         new boost::shared_ptr<TCIMRepository>();
     *kHeldToExit = repository;
-
-    // With --output the report goes into a file beside the named one, renamed over it once
-    // complete; a file that cannot be made there stops the tool before the plug-in runs.
-    if (!outputPath.empty() && !outputFile.Open(outputPath, error))
-        return Fail(kExitSetup, "cannot write the report: " + error);
-    const TRemovedOnSignal removedOnSignal(outputPath.empty() ? nullptr
-                                                              : outputFile.TemporaryPath());
 
     // The whole inventory's bound, counted from loading the plug-in: no run starts past it, and
     // the run then going is stopped.

@@ -155,11 +155,51 @@ int Reap(pid_t pid) {
 // How long a killed process is waited for; one stuck in the kernel is left after it.
 const std::chrono::milliseconds kKilledWait(2000);
 
-// Adds the pids of one thread's children, from /proc, to children.
-void AddChildrenOfThread(pid_t thread, std::set<pid_t>& children) {
+// The pid of the latest run: what a run leaves behind has pids allocated after it.
+volatile sig_atomic_t gLatestRunPid = 0;
+// How many pids after a run's own are looked at for its children when nothing tells how many were
+// allocated since (a stop by a signal).
+const pid_t kChildPidWindow = 1 << 16;
+
+// True when pid is a child of this process, alive or ended and not yet reaped; system calls only.
+bool IsChild(pid_t pid) {
+    siginfo_t info;
+    info.si_pid = 0;
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+}
+
+// The pid the next process would get, as near as one can tell without /proc: that of a child
+// made for it, which ends at once.
+pid_t NextPid() {
+    const pid_t probe = vfork();
+    if (probe == 0) _exit(0);
+    if (probe > 0) {
+        int status;
+        while (waitpid(probe, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    return probe;
+}
+
+// Adds this process's children with pids from the latest run's on to children, found by asking
+// for each pid, where /proc cannot list them: those allocated since the run, and the window's
+// worth after it if the pids have wrapped around meanwhile.
+void AddChildrenSinceTheLatestRun(std::set<pid_t>& children) {
+    const pid_t from = gLatestRunPid;
+    if (from <= 0) return;
+    const pid_t next = NextPid();
+    const pid_t to = next >= from ? next : from + kChildPidWindow;
+    for (pid_t pid = from; pid < to; ++pid)
+        if (IsChild(pid)) children.insert(pid);
+    for (pid_t pid = 2; next > 0 && next < from && pid < next; ++pid)
+        if (IsChild(pid)) children.insert(pid);
+}
+
+// Adds the pids of one thread's children, from /proc, to children; false when /proc cannot say.
+bool AddChildrenOfThread(pid_t thread, std::set<pid_t>& children) {
     const std::string path = "/proc/self/task/" + std::to_string(thread) + "/children";
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) return false;
     std::string text;
     char buffer[4096];
     ssize_t count;
@@ -176,15 +216,18 @@ void AddChildrenOfThread(pid_t thread, std::set<pid_t>& children) {
         }
     }
     if (child != 0) children.insert(child);
+    return true;
 }
 
 // The children a run may leave: those of the calling thread, which starts the runs, and of the
-// main thread, to which the kernel hands the processes the host adopts.
+// main thread, to which the kernel hands the processes the host adopts. Without /proc, the
+// children with pids from the latest run's on.
 std::set<pid_t> ChildrenOfThisProcess() {
     std::set<pid_t> children;
     const pid_t thread = static_cast<pid_t>(syscall(SYS_gettid));
-    AddChildrenOfThread(thread, children);
-    if (thread != getpid()) AddChildrenOfThread(getpid(), children);
+    bool listed = AddChildrenOfThread(thread, children);
+    if (thread != getpid()) listed = AddChildrenOfThread(getpid(), children) && listed;
+    if (!listed) AddChildrenSinceTheLatestRun(children);
     return children;
 }
 
@@ -382,7 +425,7 @@ std::string RunChild(const std::string& program, const std::vector<std::string>&
     {
         TSignalsBlocked blocked;
         startError = output[1] < 0 ? errno : start.Start(argv.data(), output[1], pid);
-        if (startError == 0) gRunningGroup = pid;
+        if (startError == 0) gRunningGroup = gLatestRunPid = pid;
     }
     if (output[1] >= 0) close(output[1]);
     if (startError != 0) {
@@ -568,6 +611,7 @@ void TOSSpecific::SetRunningProcessGroup(pid_t group) {
     if (group > 0) {
         AdoptOrphansOfRuns();
         childrenBefore = ChildrenOfThisProcess();
+        gLatestRunPid = group;
     } else if (gRunningGroup > 0) {
         gRunningGroup = 0;
         StopWhatTheRunLeft(childrenBefore);
@@ -593,7 +637,16 @@ void KillChildrenOfThread(pid_t thread) {
     while (count > 0) path[length++] = digits[--count];
     memcpy(path + length, "/children", sizeof "/children");
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+        // Without /proc, every child with a pid in the window from the latest run's.
+        const pid_t from = gLatestRunPid;
+        for (pid_t pid = from; from > 0 && pid < from + kChildPidWindow; ++pid)
+            if (IsChild(pid)) {
+                kill(-pid, SIGKILL);
+                kill(pid, SIGKILL);
+            }
+        return;
+    }
     char buffer[4096];
     ssize_t read;
     pid_t child = 0;

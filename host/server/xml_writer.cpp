@@ -2,15 +2,27 @@
 
 #include "text_escaping.h"
 
+namespace {
+
+// True for a code point that XML 1.0 does not allow (U+FFFE, U+FFFF) or that Unicode reserves as
+// a non-character (U+FDD0 to U+FDEF, and the last two of every plane): neither belongs in an
+// answer.
+bool IsXmlNonCharacter(unsigned long point) {
+    return (point >= 0xFDD0 && point <= 0xFDEF) || (point & 0xFFFE) == 0xFFFE;
+}
+
+}  // namespace
+
 // Besides the four entities, a character that XML 1.0 does not allow (a control character other
-// than tab, line feed and carriage return) and a byte that is not well-formed UTF-8 become U+FFFD,
-// so that the answer always parses.
+// than tab, line feed and carriage return, U+FFFE and U+FFFF), any other non-character and a
+// byte that is not well-formed UTF-8 become U+FFFD, so that the answer always parses.
 std::string EscapeXml(const std::string& text) {
     static const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
     const std::string valid = IsASCII(text) ? text : ValidUTF8(text);
     std::string escaped;
     escaped.reserve(valid.size());
-    for (char c : valid) {
+    for (size_t i = 0; i < valid.size(); ++i) {
+        const char c = valid[i];
         switch (c) {
             case '&':
                 escaped += "&amp;";
@@ -29,11 +41,25 @@ std::string EscapeXml(const std::string& text) {
             case '\r':
                 escaped += c;
                 break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20)
+            default: {
+                const unsigned char lead = static_cast<unsigned char>(c);
+                if (lead < 0x20) {
                     escaped += kReplacement;
-                else
-                    escaped += c;
+                } else if (lead < 0xEF) {
+                    escaped += c;  // ASCII, or a sequence below U+F000 or its continuation
+                } else {
+                    // A sequence from U+F000 on, whole after ValidUTF8: three or four bytes.
+                    const size_t length = lead < 0xF0 ? 3 : 4;
+                    unsigned long point = lead & (length == 3 ? 0x0F : 0x07);
+                    for (size_t k = 1; k < length; ++k)
+                        point = (point << 6) | (static_cast<unsigned char>(valid[i + k]) & 0x3F);
+                    if (IsXmlNonCharacter(point))
+                        escaped += kReplacement;
+                    else
+                        escaped.append(valid, i, length);
+                    i += length - 1;
+                }
+            }
         }
     }
     return escaped;

@@ -1,5 +1,6 @@
-// Printing the report as JSON. The layout is that of nlohmann-json's dump with an indent of two:
-// a member or element per line, an empty array as "[]".
+// Printing the report as JSON. The layout is that of nlohmann-json's dump with an indent of two (a
+// member or element per line, an empty array as "[]"), except that a property's array value
+// stands on one line, as its compact dump.
 #include "json_printer.h"
 
 #include <charconv>
@@ -81,18 +82,21 @@ void WriteValue(std::string& out, const TCIMValue& value, int level,
         return;
     }
     if (value.IsArray()) {
-        size_t count = 0;
+        // On one line, as a compact dump writes it: an element costs its text and a comma, not a
+        // line and its indent, which would make a report of many empty lines (a utility's bare
+        // CRs) many times the size of what the utility printed.
         const TCIMValue::TArrayView elements = value.GetArray();
         const bool texts = elements.HoldsTexts();
+        out += '[';
         for (size_t i = 0; i < elements.size(); ++i) {
-            NextElement(out, count, level + 1);
+            if (i != 0) out += ',';
             if (texts)
                 WriteString(out, elements.TextAt(i));
             else
                 WriteValue(out, elements[i], level + 1);
             if (afterElement) afterElement();
         }
-        CloseArray(out, count, level);
+        out += ']';
         return;
     }
     switch (value.GetType()) {
@@ -279,10 +283,22 @@ void TJSONWriter::EndRequest() {
 }
 
 std::string TJSONWriter::CloseAfterStop() const {
-    std::string close;
+    if (fRequests == 0 && fText.empty()) return EmptyReport();
+    // Before the first request, the text gathered is all there is of the report.
+    std::string close = fRequests == 0 ? fText : std::string();
     CloseArray(close, fRequests, 1);
     close += "\n}\n";
     return close;
+}
+
+std::string TJSONWriter::EmptyReport() {
+    std::string report = "{\n";
+    Member(report, "formatVersion", 1, true);
+    report += '1';
+    Member(report, "requests", 1);
+    CloseArray(report, 0, 1);
+    report += "\n}\n";
+    return report;
 }
 
 void TJSONWriter::End(const TReportEnd& end) {

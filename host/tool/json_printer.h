@@ -22,8 +22,11 @@ class TJSONWriter : public TTextReportWriter {
     void EndRequest() override;
     void End(const TReportEnd& end) override;
     // The text that closes the report as written so far (after a whole request) into a valid
-    // document, for a stop that ends it there; the closing members are then left out.
+    // document, for a stop that ends it there; the closing members are then left out. Before the
+    // first request nothing has been passed on: the text is then the whole report of none.
     std::string CloseAfterStop() const;
+    // The whole report of a run stopped before it began: {"formatVersion": 1, "requests": []}.
+    static std::string EmptyReport();
 
   private:
     size_t fRequests = 0;

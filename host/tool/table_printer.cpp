@@ -4,16 +4,31 @@
 #include <cmath>
 #include <cstdio>
 
+#include "text_escaping.h"
+
 using namespace NZORVYN20;
 
 namespace {
 
 enum EMark { eMarkNone, eMarkGood, eMarkWarning, eMarkBad };
 
+// The text as the terminal shows it: bytes that are not UTF-8 and control characters (which
+// would move the cursor or start an escape sequence) become U+FFFD.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    for (char c : IsASCII(text) ? text : ValidUTF8(text)) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            shown += "\xEF\xBF\xBD";
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 struct TCell {
     std::string text;
     EMark mark = eMarkNone;
-    TCell(const std::string& t = std::string(), EMark m = eMarkNone) : text(t), mark(m) {}
+    TCell(const std::string& t = std::string(), EMark m = eMarkNone) : text(Shown(t)), mark(m) {}
 };
 
 typedef std::vector<TCell> TRow;
@@ -86,7 +101,7 @@ std::string OperationText(const TBackgroundOperation& operation) {
 
 void WriteController(std::string& out, const TStorageModel& model,
                      const TStorageController& controller, bool colour) {
-    out += controller.deviceID + "  " + OrDash(controller.model) + "\n";
+    out += Shown(controller.deviceID) + "  " + Shown(OrDash(controller.model)) + "\n";
     std::vector<TRow> facts = {{TCell("Firmware"), TCell(OrDash(controller.firmware))},
                                {TCell("BIOS"), TCell(OrDash(controller.bios))}};
     // One line for each operation that runs.
@@ -197,7 +212,24 @@ void TTableReportWriter::Instance(const TCIMRepositoryInstance& instance) {
     KeepPublished(fInstances, instance.GetClassName(), instance.GetProperties());
 }
 
-void TTableReportWriter::End(const TReportEnd&) {
+void TTableReportWriter::BeginRequest(const TRequestOutcome& request) {
+    if (!request.failed) return;
+    std::string classes;
+    for (const std::string& name : request.classes) classes += (classes.empty() ? "" : ", ") + name;
+    fProblems.push_back("request of " + classes + " failed with status " +
+                        std::to_string(request.statusCode) + ": " + request.message);
+}
+
+void TTableReportWriter::End(const TReportEnd& end) {
     fText = StorageTable(TStorageModel(fInstances), fColour);
+    // A report that lacks what a failed run or request would have told says so below the table,
+    // naming each.
+    std::vector<std::string> problems = fProblems;
+    for (const TRunFailure& failure : end.utilityFailures)
+        problems.push_back(FailedRunText(failure));
+    if (!problems.empty()) {
+        fText += "\n" + Painted(TCell("Report incomplete:", eMarkBad), fColour) + "\n";
+        for (const std::string& problem : problems) fText += "  " + Shown(problem) + "\n";
+    }
     Flush();
 }

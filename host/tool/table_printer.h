@@ -13,12 +13,14 @@
 std::string StorageTable(const TStorageModel& model, bool colour);
 
 // The report writer of --format table: it gathers the instances as the requests are answered and
-// writes the summary at the end.
+// writes the summary at the end, followed by a notice naming each failed request and utility run
+// when there was one.
 class TTableReportWriter : public TTextReportWriter {
   public:
     TTableReportWriter(std::ostream& out, bool colour) : TTextReportWriter(out), fColour(colour) {}
     void Begin(const TPluginIdentity&) override {}
-    void BeginRequest(const TRequestOutcome&) override {}
+    // A failed request is named at the end.
+    void BeginRequest(const TRequestOutcome& request) override;
     void Instance(const NZORVYN20::TCIMRepositoryInstance& instance) override;
     void EndRequest() override {}
     void End(const TReportEnd& end) override;
@@ -26,4 +28,5 @@ class TTableReportWriter : public TTextReportWriter {
   private:
     bool fColour;
     std::vector<TPublishedInstance> fInstances;
+    std::vector<std::string> fProblems;  // the failed requests' texts
 };

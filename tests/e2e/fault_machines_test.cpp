@@ -109,7 +109,9 @@ TFaultCase StoppedBySignal(const char* name, const std::string& signal, int exit
             "",
             [](const TInventoryRun& run, const TFaultMachine& m) {
                 EXPECT_TRUE(StrayHasEnded(m, "stray"));
-                EXPECT_EQ(run.stdoutText, "");
+                // Stopped before any request was answered: a valid report of none.
+                ASSERT_TRUE(run.output.is_object()) << run.stdoutText;
+                EXPECT_EQ(run.output["requests"], json::array());
             }};
 }
 
@@ -556,7 +558,8 @@ TEST_P(FaultMachines, FailureIsBoundedKeptAndReported) {
     const TInventoryRun run = RunOn(machine, c);
 
     EXPECT_EQ(run.exitCode, c.exitCode) << run.stderrText;
-    if (run.output.is_object()) {
+    // A stopped run's report has no closing members.
+    if (run.output.is_object() && run.exitCode < 128) {
         const json& reported = run.output["utilityFailures"];
         ASSERT_TRUE(reported.is_array()) << run.stdoutText.substr(0, 2000);
         ASSERT_EQ(reported.size(), c.failures.size()) << reported.dump(2);

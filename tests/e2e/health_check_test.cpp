@@ -749,6 +749,17 @@ TEST(StorageTable, ColoursOnlyWhenAsked) {
     EXPECT_NE(std::string::npos, StorageTable(model, true).find("\033[1;31mfailed\033[0m"));
 }
 
+// A value's control characters and bytes that are not UTF-8 never reach the terminal as such.
+TEST(StorageTable, ShowsNoControlCharacterOfAValue) {
+    using NZORVYN20::TCIMValue;
+    const TStorageModel model(
+        {{"ZORSG_LSISCSIProtocolController",
+          {{"DeviceID", TCIMValue("c1")}, {"ControllerType", TCIMValue("SAS\033[2J\r\xff")}}}});
+    const std::string table = StorageTable(model, false);
+    EXPECT_NE(table.find("c1  SAS\xEF\xBF\xBD[2J\xEF\xBF\xBD\xEF\xBF\xBD\n"), std::string::npos)
+        << table;
+}
+
 }  // namespace
 
 // A verdict that cannot reach its reader is UNKNOWN: exit 1 would read as WARNING.

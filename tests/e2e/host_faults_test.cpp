@@ -7,10 +7,15 @@
 // arguments, the exit status, a text of standard error, and any further check.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -51,9 +56,18 @@ struct THostCase {
     std::string redirections = "";
     std::vector<std::string> environment = {};
     EUser user = eAnyUser;
+    // Before the tool's shell, such as a command that sets a limit; a leading "unshare" needs
+    // root, in a mount namespace of its own.
+    std::vector<std::string> prefix = {};
 };
 
 void PrintTo(const THostCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string kUnshare = "/usr/bin/unshare";
+
+// The tool in a mount namespace whose /proc is an empty file system.
+const std::vector<std::string> kWithoutProc = {
+    kUnshare, "--mount", "/bin/sh", "-c", "mount -t tmpfs none /proc && exec \"$@\"", "hiding"};
 
 const std::vector<std::string> kAsNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                                             "--clear-groups", "--"};
@@ -75,8 +89,22 @@ std::string NobodyCannotRunTheTool() {
 }
 
 TInventoryRun RunOn(const TFaultMachine& machine, const THostCase& c) {
-    return RunInFaultMachine(machine, AsNobody(c) ? kAsNobody : std::vector<std::string>(),
-                             c.redirections, c.arguments, c.environment);
+    std::vector<std::string> prefix = c.prefix;
+    if (AsNobody(c)) prefix.insert(prefix.begin(), kAsNobody.begin(), kAsNobody.end());
+    return RunInFaultMachine(machine, prefix, c.redirections, c.arguments, c.environment);
+}
+
+// Why a case that makes a mount in a namespace of its own cannot run here, or "".
+std::string CannotMount(const THostCase& c) {
+    if (c.prefix.empty() || c.prefix[0] != kUnshare) return "";
+    if (geteuid() != 0) return "needs root, for a mount namespace of its own";
+    if (std::system((kUnshare + " --mount /bin/true 2>/dev/null").c_str()) != 0)
+        return "no mount namespace can be made here";
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers read their options from /proc, and the leak check needs it.
+    if (c.prefix == kWithoutProc) return "a sanitizer build cannot run without /proc";
+#endif
+    return "";
 }
 
 // Marks every run of cfggen's main report in the machine's file "ran", answering as before.
@@ -94,6 +122,14 @@ void MakeFifo(const TFaultMachine& m, const std::string& relative) {
 
 void Link(const TFaultMachine& m, const std::string& target, const std::string& relative) {
     ASSERT_EQ(symlink(target.c_str(), (m.Path() + "/" + relative).c_str()), 0);
+}
+
+// The machine's directory dir holds report.json with its old content "old\n" and nothing else of
+// the tool's: no temporary file.
+void ExpectTheOldReportAlone(const TFaultMachine& m, const std::string& dir = ".") {
+    EXPECT_EQ(m.Read(dir + "/report.json"), "old\n");
+    for (const auto& entry : std::filesystem::directory_iterator(m.Path() + "/" + dir))
+        EXPECT_NE(entry.path().filename().string().rfind(".report.json.", 0), 0u) << entry.path();
 }
 
 // The error of each request of the JSON report, in order.
@@ -122,10 +158,7 @@ THostCase StoppedBySignal(const char* name, const std::string& signal, int exitC
             [](const TInventoryRun& run, const TFaultMachine& m) {
                 EXPECT_TRUE(StrayHasEnded(m, "stray"));
                 EXPECT_EQ(run.stdoutText, "");
-                EXPECT_EQ(m.Read("report.json"), "old\n");
-                for (const auto& entry : std::filesystem::directory_iterator(m.Path()))
-                    EXPECT_NE(entry.path().filename().string().rfind(".report.json.", 0), 0u)
-                        << entry.path();
+                ExpectTheOldReportAlone(m);
             }};
 }
 
@@ -144,6 +177,43 @@ THostCase StoppedDuringTheSecondRequest(
             143,
             "",
             check};
+}
+
+// --output naming standard output writes the report there; the file standard error goes to keeps
+// what it held.
+THostCase OutputToStandardOutput(const char* name, const std::string& path) {
+    return {name,
+            "sas1064",
+            [](const TFaultMachine& m) { m.Write("log", "earlier\n"); },
+            {"--output", path, "ZORSG_LSIDiskDrive"},
+            0,
+            "",
+            [](const TInventoryRun& run, const TFaultMachine& m) {
+                EXPECT_EQ(InstancesOf(run.output, "ZORSG_LSIDiskDrive").size(), 6u)
+                    << run.stdoutText;
+                EXPECT_EQ(m.Read("log"), "earlier\n");
+            },
+            "2>>\"$M/log\""};
+}
+
+// A run with --output over report.json ("old\n") that ends before its report is complete leaves
+// the old file and nothing else.
+THostCase OutputCutShort(const char* name, std::function<void(const TFaultMachine&)> breakIt,
+                         int exitCode, const std::string& saysOnStderr,
+                         std::vector<std::string> prefix = {}) {
+    THostCase c = {
+        name,
+        "sas1064",
+        [breakIt](const TFaultMachine& m) {
+            m.Write("report.json", "old\n");
+            breakIt(m);
+        },
+        {"--output", "@/report.json"},
+        exitCode,
+        saysOnStderr,
+        [](const TInventoryRun&, const TFaultMachine& m) { ExpectTheOldReportAlone(m); }};
+    c.prefix = std::move(prefix);
+    return c;
 }
 
 // Shell text that starts a process in a session of its own (with the given redirections), which
@@ -243,6 +313,59 @@ std::vector<THostCase> HostFaultCases() {
          1,
          refused + "cannot create a file in /proc: ",
          ExpectNoUtilityRan},
+        // A file bind-mounted over the path cannot be replaced: refused before anything runs.
+        [] {
+            THostCase c = {"OutputOntoAMountPoint",
+                           "sas1064",
+                           [](const TFaultMachine& m) {
+                               NoteRuns(m);
+                               m.Write("report.json", "old\n");
+                               m.Write("target", "mounted\n");
+                           },
+                           {"--output", "@/report.json", "ZORSG_LSIDiskDrive"},
+                           1,
+                           "/report.json is a mount point, which cannot be replaced",
+                           ExpectNoUtilityRan};
+            c.prefix = {kUnshare,
+                        "--mount",
+                        "/bin/sh",
+                        "-c",
+                        "mount --bind \"$LSI_SIM_MACHINE/target\" "
+                        "\"$LSI_SIM_MACHINE/report.json\" && exec \"$@\"",
+                        "mounting"};
+            return c;
+        }(),
+        // Standard output by name.
+        OutputToStandardOutput("OutputOntoDevStdoutWritesStandardOutput", "/dev/stdout"),
+        OutputToStandardOutput("OutputOntoADashWritesStandardOutput", "-"),
+        // A run cut short leaves no file behind, however it ends.
+        OutputCutShort(
+            "OutputOfAKilledRunLeavesNothing",
+            [](const TFaultMachine& m) { m.Misbehave("cfggen", "0 STATUS", "kill -KILL $PPID"); },
+            128 + SIGKILL, ""),
+        OutputCutShort("OutputPastTheFileSizeLimitLeavesNothing", [](const TFaultMachine&) {}, 1,
+                       refused + "File too large", {"/usr/bin/prlimit", "--fsize=8192", "--"}),
+        // The directory moved away during the run: the report goes where it was checked, and
+        // neither directory holds a temporary file.
+        {"OutputWhoseDirectoryIsMovedLeavesNothing",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             ASSERT_EQ(mkdir((m.Path() + "/out").c_str(), 0755), 0);
+             m.Write("out/report.json", "old\n");
+             m.Misbehave("cfggen", "0 STATUS",
+                         "mv \"$machine/out\" \"$machine/moved\" && mkdir \"$machine/out\" && "
+                         "echo old > \"$machine/out/report.json\"");
+         },
+         {"--output", "@/out/report.json", "ZORSG_LSIDiskDrive"},
+         0,
+         "",
+         [](const TInventoryRun&, const TFaultMachine& m) {
+             ExpectTheOldReportAlone(m, "out");
+             const json report = json::parse(m.Read("moved/report.json"), nullptr, false);
+             EXPECT_EQ(InstancesOf(report, "ZORSG_LSIDiskDrive").size(), 6u);
+             for (const auto& entry : std::filesystem::directory_iterator(m.Path() + "/moved"))
+                 EXPECT_EQ(entry.path().filename(), "report.json");
+         }},
         // A symbolic link to a regular file: the file is replaced, keeping its mode; the link
         // stays.
         {"OutputThroughASymbolicLinkReplacesItsFile",
@@ -418,6 +541,42 @@ std::vector<THostCase> HostFaultCases() {
          [](const TInventoryRun&, const TFaultMachine& m) {
              EXPECT_TRUE(StrayHasEnded(m, "stray"));
          }},
+        // Without /proc to list the tool's children, the daemon is found and stopped all the
+        // same, at the end of its run and on a stop.
+        [] {
+            THostCase c = {"DaemonIsStoppedWithoutProc",
+                           "sas1064",
+                           [](const TFaultMachine& m) {
+                               m.Misbehave("cfggen", "0 STATUS",
+                                           "cat \"$report\"; " +
+                                               Daemon("</dev/null >/dev/null 2>&1") + "; exit 0");
+                           },
+                           {"ZORSG_lsiRawData"},
+                           0,
+                           "",
+                           [](const TInventoryRun&, const TFaultMachine& m) {
+                               EXPECT_TRUE(StrayHasEnded(m, "stray"));
+                           }};
+            c.prefix = kWithoutProc;
+            return c;
+        }(),
+        [] {
+            THostCase c = {"StopEndsADaemonWithoutProc",
+                           "sas1064",
+                           [](const TFaultMachine& m) {
+                               m.Misbehave("cfggen", "0 STATUS",
+                                           Daemon("</dev/null >/dev/null 2>&1") +
+                                               "; kill -TERM $PPID; sleep 60");
+                           },
+                           {"ZORSG_LSIDiskDrive"},
+                           143,
+                           "",
+                           [](const TInventoryRun&, const TFaultMachine& m) {
+                               EXPECT_TRUE(StrayHasEnded(m, "stray"));
+                           }};
+            c.prefix = kWithoutProc;
+            return c;
+        }(),
         // Stop signals.
         {"StopEndsADaemonOfTheRunningUtilityToo",
          "sas1064",
@@ -483,6 +642,53 @@ std::vector<THostCase> HostFaultCases() {
                                           EXPECT_EQ(text.find("// Request 2"), std::string::npos)
                                               << text;
                                       }),
+        // A stop before any request was answered: a valid JSON report of none.
+        {"StopDuringTheFirstRequestLeavesAValidJsonReport",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             m.Misbehave("cfggen", "0 STATUS", "kill -TERM $PPID; exec sleep 60");
+         },
+         {"ZORSG_LSIDiskDrive"},
+         143,
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             ASSERT_TRUE(run.output.is_object()) << run.stdoutText;
+             EXPECT_EQ(run.output["plugin"]["name"], "LSIController");
+             EXPECT_EQ(run.output["requests"], json::array());
+         }},
+        // The table of a cut report says it is incomplete and names the run.
+        {"RunKilledMidReportIsNamedBelowTheTable",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             m.Misbehave("cfggen", "0 DISPLAY zorfru", "head -c 3000 \"$report\"; kill -KILL $$");
+         },
+         {"--format", "table"},
+         4,
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             // Both collections of the full inventory ran it.
+             const std::string failed =
+                 "  utility run failed: " + kDisplay0 + ": killed by signal 9 (Killed)\n";
+             EXPECT_NE(run.stdoutText.find("\n\nReport incomplete:\n" + failed + failed),
+                       std::string::npos)
+                 << run.stdoutText;
+         }},
+        // Each bare CR is a line of the raw data: the report costs a few bytes for each, not a
+        // line and its indent.
+        {"BareCarriageReturnsCostAFewBytesEach",
+         "sas1064",
+         [](const TFaultMachine& m) {
+             m.Misbehave("cfggen", "0 DISPLAY zorfru",
+                         "cat \"$report\"; head -c 65536 /dev/zero | tr '\\0' '\\r'; exit 0");
+         },
+         {"ZORSG_lsiRawData"},
+         0,
+         "",
+         [](const TInventoryRun& run, const TFaultMachine&) {
+             ASSERT_TRUE(run.output.is_object());
+             // The report of the machine's own lines is some 15 kB.
+             EXPECT_LT(run.stdoutText.size(), 20000u + 4 * 65536u);
+         }},
         // Utilities that are there but cannot run are named with the reason.
         {"UtilitiesThatCannotRunAreNamed",
          "sas1064",
@@ -507,6 +713,8 @@ TEST_P(HostFaults, RefusedEarlyOrStoppedClean) {
         const std::string why = NobodyCannotRunTheTool();
         if (!why.empty()) GTEST_SKIP() << why;
     }
+    const std::string cannotMount = CannotMount(c);
+    if (!cannotMount.empty()) GTEST_SKIP() << cannotMount;
     TFaultMachine machine(c.machine);
     if (AsNobody(c)) {
         chmod(machine.Path().c_str(), 0755);
@@ -563,6 +771,51 @@ TEST(HostFaultsConcurrentOutput, FiftyRunsLeaveOneWholeReport) {
         ++entries;
     }
     EXPECT_EQ(entries, 1u);
+}
+
+// A reader that never reads: a stop ends the tool within a second all the same, the report cut
+// where its write was blocked.
+TEST(HostFaultsStop, EndsAtOnceWhileAWriteOfTheReportIsBlocked) {
+    TFaultMachine machine("sas1064");
+    int report[2];
+    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+    fcntl(report[1], F_SETPIPE_SZ, 4096);  // the first request's report fills it
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, report[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> arguments = {LSI_INVENTORY_HOST, "--workdir", machine.Path()};
+    for (const std::string& option : e2e_detail::PluginOptions()) arguments.push_back(option);
+    const std::vector<std::string> environment = {
+        "LSI_SIM_MACHINE=" + machine.Path(),
+        "PATH=" + std::string(LSI_SIM_DIR) + "/bin:" + getenv("PATH")};
+    std::vector<char*> argv, envp;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    pid_t tool;
+    ASSERT_EQ(posix_spawn(&tool, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(report[1]);
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, tool, 0));
+    ASSERT_GE(pidfd, 0);
+    pollfd ended = {pidfd, POLLIN, 0};
+    // Once the pipe is full the tool waits for its reader: the report is far larger.
+    const int capacity = fcntl(report[0], F_GETPIPE_SZ);
+    int queued = 0;
+    for (int wait = 0; wait < 1000 && queued < capacity && poll(&ended, 1, 10) == 0; ++wait)
+        ASSERT_EQ(ioctl(report[0], FIONREAD, &queued), 0);
+    ASSERT_GE(queued, capacity) << "the report did not fill the pipe";
+    ASSERT_EQ(kill(tool, SIGTERM), 0);
+    EXPECT_EQ(poll(&ended, 1, 1000), 1) << "the stop waited for the reader";
+    kill(tool, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(tool, &status, 0), tool);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;
+    close(pidfd);
+    close(report[0]);
 }
 
 }  // namespace

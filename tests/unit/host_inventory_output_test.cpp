@@ -277,12 +277,29 @@ TEST(HostMOFPrinter, InstancesWithEscapedStringsArraysAndReferences) {
     EXPECT_NO_THROW(nlohmann::json(mof).dump()) << "the MOF text is valid UTF-8";
 }
 
+// The indented dump of value at the given level, an array that is a property's "value" compact.
+std::string Layout(const nlohmann::ordered_json& value, int level) {
+    const std::string indent(2 * static_cast<size_t>(level) + 2, ' ');
+    const bool isObject = value.is_object();
+    if ((!isObject && !value.is_array()) || value.empty()) return value.dump();
+    std::string text = isObject ? "{\n" : "[\n";
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        if (it != value.begin()) text += ",\n";
+        text += indent;
+        if (isObject) text += nlohmann::json(it.key()).dump() + ": ";
+        const bool compact = isObject && it.key() == "value" && it.value().is_array();
+        text += compact ? it.value().dump() : Layout(it.value(), level + 1);
+    }
+    return text + "\n" + std::string(2 * static_cast<size_t>(level), ' ') + (isObject ? "}" : "]");
+}
+
 TEST(HostJSONPrinter, StableShapeWithTypedValues) {
     TSampleReport sample;
     const std::string text = sample.JSONText();
     sample.ExpectFirstRequestWrittenBeforeTheSecond();
-    // The layout is nlohmann-json's own indented dump, key order kept.
-    EXPECT_EQ(text, nlohmann::ordered_json::parse(text).dump(2) + "\n");
+    // The layout is nlohmann-json's own indented dump, key order kept, but for a property's array
+    // value, on one line as its compact dump.
+    EXPECT_EQ(text, Layout(nlohmann::ordered_json::parse(text), 0) + "\n");
     const nlohmann::json output = nlohmann::json::parse(text);
     EXPECT_EQ(nlohmann::ordered_json::parse(text).begin().key(), "formatVersion");
     EXPECT_EQ(output["formatVersion"], 1);
