@@ -246,18 +246,22 @@ std::chrono::milliseconds TLoginPauses::PauseFor(unsigned points) const {
     return std::min(pause, fLimit);
 }
 
-std::chrono::milliseconds TLoginPauses::Refused(const TKey& key) {
+std::chrono::steady_clock::time_point TLoginPauses::Refused(const TKey& key) {
     std::lock_guard<std::mutex> lock(fMutex);
     const std::chrono::steady_clock::time_point now = fClock();
     // Scores that have decayed to nothing are forgotten, so the table stays small.
     if (fScores.size() >= 1024)
         for (auto entry = fScores.begin(); entry != fScores.end();)
-            entry = Decayed(entry->second, now) == 0 ? fScores.erase(entry) : std::next(entry);
+            entry = Decayed(entry->second, now) == 0 && entry->second.pausedUntil <= now
+                        ? fScores.erase(entry)
+                        : std::next(entry);
     TScore& score = fScores[key];
+    if (now < score.pausedUntil) return score.pausedUntil;
     Decayed(score, now);
     if (score.points < 64) ++score.points;
     score.since = now;
-    return PauseFor(score.points);
+    score.pausedUntil = now + PauseFor(score.points);
+    return score.pausedUntil;
 }
 
 void TLoginPauses::Passed(const TKey& key) {
@@ -268,14 +272,20 @@ void TLoginPauses::Passed(const TKey& key) {
 std::chrono::milliseconds TLoginPauses::Next(const TKey& key) {
     std::lock_guard<std::mutex> lock(fMutex);
     auto found = fScores.find(key);
-    const unsigned points = found == fScores.end() ? 0 : Decayed(found->second, fClock());
-    return PauseFor(points + 1);
+    if (found == fScores.end()) return PauseFor(1);
+    const std::chrono::steady_clock::time_point now = fClock();
+    if (now < found->second.pausedUntil)
+        return std::chrono::duration_cast<std::chrono::milliseconds>(found->second.pausedUntil -
+                                                                     now);
+    return PauseFor(Decayed(found->second, now) + 1);
 }
 
 size_t TLoginPauses::Size() {
     std::lock_guard<std::mutex> lock(fMutex);
     const std::chrono::steady_clock::time_point now = fClock();
     for (auto entry = fScores.begin(); entry != fScores.end();)
-        entry = Decayed(entry->second, now) == 0 ? fScores.erase(entry) : std::next(entry);
+        entry = Decayed(entry->second, now) == 0 && entry->second.pausedUntil <= now
+                    ? fScores.erase(entry)
+                    : std::next(entry);
     return fScores.size();
 }

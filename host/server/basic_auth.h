@@ -70,10 +70,10 @@ class TVerifiedCredentials {
     std::map<std::string, std::pair<std::string, std::chrono::steady_clock::time_point> > fEntries;
 };
 
-// The pauses of refused logins, for each client address and user name: a refusal raises the
-// pair's score by one and starts a pause of base, doubled for each further point of the score up
-// to limit; each decay without a refusal takes one point off again, and a login that passes
-// clears the score.
+// The pauses of refused logins, for each client address and user name. A refusal after the
+// pair's last pause has ended raises the pair's score by one and starts a pause of base, doubled
+// for each further point of the score up to limit; refusals during the pause end with it. Each
+// decay without a refusal takes one point off again, and a login that passes clears the score.
 class TLoginPauses {
   public:
     typedef std::function<std::chrono::steady_clock::time_point()> TClock;
@@ -82,10 +82,10 @@ class TLoginPauses {
     TLoginPauses(std::chrono::milliseconds base, std::chrono::milliseconds limit,
                  std::chrono::milliseconds decay, TClock clock = &std::chrono::steady_clock::now);
 
-    // The pause the refusal starts.
-    std::chrono::milliseconds Refused(const TKey& key);
+    // When the pause the refusal falls into ends.
+    std::chrono::steady_clock::time_point Refused(const TKey& key);
     void Passed(const TKey& key);
-    // The pause a refusal of the pair would start now.
+    // How long a refusal of the pair now would wait.
     std::chrono::milliseconds Next(const TKey& key);
     size_t Size();
 
@@ -93,6 +93,7 @@ class TLoginPauses {
     struct TScore {
         unsigned points = 0;
         std::chrono::steady_clock::time_point since;  // of the last change of points
+        std::chrono::steady_clock::time_point pausedUntil;
     };
     unsigned Decayed(TScore& score, std::chrono::steady_clock::time_point now) const;
     std::chrono::milliseconds PauseFor(unsigned points) const;

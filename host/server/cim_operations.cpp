@@ -611,17 +611,19 @@ class TOperation {
         const std::string fullKey = fNamespace + '\n' + key;
         TAnswerMemo::TWrittenPtr written =
             fContext.memo ? fContext.memo->Find(fullKey, used) : nullptr;
-        if (!written) {
-            TXmlWriter part(TXmlWriter::eFragment);
-            for (const TServedInstance* instance : instances) write(part, *instance);
-            std::shared_ptr<TAnswerMemo::TWritten> made = std::make_shared<TAnswerMemo::TWritten>();
-            made->markup = part.Finish();
-            made->instances = static_cast<long>(instances.size());
-            if (fContext.memo) fContext.memo->Keep(fullKey, used, made);
-            written = made;
+        if (written) {
+            out.Raw(written->markup);
+            fInstances += written->instances;
+            return;
         }
-        out.Raw(written->markup);
-        fInstances += written->instances;
+        const size_t from = out.Written().size();
+        for (const TServedInstance* instance : instances) write(out, *instance);
+        fInstances += static_cast<long>(instances.size());
+        if (!fContext.memo) return;
+        std::shared_ptr<TAnswerMemo::TWritten> made = std::make_shared<TAnswerMemo::TWritten>();
+        made->markup = out.Written().substr(from);
+        made->instances = static_cast<long>(instances.size());
+        fContext.memo->Keep(fullKey, used, made);
     }
     // The request's PropertyList and class, as a key of the memo.
     static std::string FilterKey(const TPropertyFilter& filter) {
@@ -1144,7 +1146,7 @@ std::string Answer(const TCimRequest& request, const TOperationContext& context,
             out.Close();
         }
         summary.instances = operation.fInstances;
-        return out.Finish();
+        return out.TakeFinished();
     } catch (const TCimFault& fault) {
         summary.status = fault.code;
         return ErrorAnswer(request.messageId, true, request.method, fault.code, fault.description);

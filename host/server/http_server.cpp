@@ -64,7 +64,13 @@ struct TCimHttpServer::TShared : std::enable_shared_from_this<TCimHttpServer::TS
     std::mutex mutex;
     asio::io_context* context;  // null once the server is gone
     std::map<asio::ip::address, TAddressState> addresses;
-    std::map<TLoginPauses::TKey, size_t> logins;  // logins in progress by address and user
+    // Logins of an address and user: those being checked or waiting for their refusal's pause,
+    // and those waiting for their turn.
+    struct TLogins {
+        size_t inProgress = 0;
+        std::deque<std::function<void()> > waiting;
+    };
+    std::map<TLoginPauses::TKey, TLogins> logins;
     size_t connections = 0;                       // connections holding a place
     size_t answering = 0;      // requests handed to the handler and not yet answered
     size_t answeringFree = 0;  // of those, on connections that gave their place back
@@ -73,9 +79,15 @@ struct TCimHttpServer::TShared : std::enable_shared_from_this<TCimHttpServer::TS
     size_t queued = 0;  // connections waiting for a place, in the queues of their addresses
     std::deque<TWaitingConnection> waiting;  // connections waiting for a place of the total
     unsigned long long arrivals = 0;
-    // Connections kept alive that wait for their next request, the longest waiting first; each
-    // entry ends its connection.
-    std::map<unsigned long long, std::pair<asio::ip::address, std::function<void()> > > idle;
+    // Connections that wait for their request's headers (new ones, and kept-alive ones after an
+    // answer), the longest waiting first; each entry ends its connection unless bytes of a
+    // request have come meanwhile.
+    struct TIdle {
+        asio::ip::address address;
+        TClock::time_point since;
+        std::function<void()> close;
+    };
+    std::map<unsigned long long, TIdle> idle;
     unsigned long long idleCount = 0;
     std::function<void()> resumeAccept, stopNow;
     std::function<void(tcp::socket, const asio::ip::address&)> startSession;
@@ -218,7 +230,7 @@ struct TCimHttpServer::TShared : std::enable_shared_from_this<TCimHttpServer::TS
     unsigned long long Idle(const asio::ip::address& address, std::function<void()> close) {
         std::lock_guard<std::mutex> lock(mutex);
         const unsigned long long id = ++idleCount;
-        idle[id] = {address, std::move(close)};
+        idle[id] = TIdle{address, TClock::now(), std::move(close)};
         return id;
     }
     void Busy(unsigned long long id) {
@@ -226,26 +238,38 @@ struct TCimHttpServer::TShared : std::enable_shared_from_this<TCimHttpServer::TS
         idle.erase(id);
     }
 
-    // A login of the address and user enters; false when too many of them (or of the address)
-    // are in progress.
-    bool EnterLogin(const TLoginPauses::TKey& key, const asio::ip::address& address) {
+    // A login of the address and user: check runs (on the network thread) now or once one of
+    // the pair's logins in progress ends. eTooMany when too many logins of the address wait.
+    enum ELoginTurn { eTurnNow, eTurnLater, eTooMany };
+    ELoginTurn EnterLogin(const TLoginPauses::TKey& key, const asio::ip::address& address,
+                          std::function<void()> check) {
         std::lock_guard<std::mutex> lock(mutex);
         TAddressState& state = addresses[address];
-        size_t& pair = logins[key];
-        if (pair >= limits.maxWaitingPerAddress ||
-            state.logins >= limits.maxWaitingPerAddress * 4) {
-            if (pair == 0) logins.erase(key);
+        if (state.logins >= limits.maxWaitingPerAddress * 4) {
             if (state.Idle()) addresses.erase(address);
-            return false;
+            return eTooMany;
         }
-        ++pair;
         ++state.logins;
-        return true;
+        TLogins& pair = logins[key];
+        if (pair.inProgress < limits.maxWaitingPerAddress) {
+            ++pair.inProgress;
+            asio::post(*context, std::move(check));
+            return eTurnNow;
+        }
+        pair.waiting.push_back(std::move(check));
+        return eTurnLater;
     }
     void LeaveLogin(const TLoginPauses::TKey& key, const asio::ip::address& address) {
         std::lock_guard<std::mutex> lock(mutex);
-        std::map<TLoginPauses::TKey, size_t>::iterator pair = logins.find(key);
-        if (pair != logins.end() && --pair->second == 0) logins.erase(pair);
+        std::map<TLoginPauses::TKey, TLogins>::iterator pair = logins.find(key);
+        if (pair != logins.end()) {
+            if (!pair->second.waiting.empty() && context) {
+                asio::post(*context, std::move(pair->second.waiting.front()));
+                pair->second.waiting.pop_front();
+            } else if (--pair->second.inProgress == 0 && pair->second.waiting.empty()) {
+                logins.erase(pair);
+            }
+        }
         std::map<asio::ip::address, TAddressState>::iterator found = addresses.find(address);
         if (found == addresses.end()) return;
         --found->second.logins;
@@ -263,12 +287,16 @@ struct TCimHttpServer::TShared : std::enable_shared_from_this<TCimHttpServer::TS
         asio::post(*context,
                    [self, socket, address] { self->startSession(std::move(*socket), address); });
     }
-    // With the lock held: ends the kept-alive connection that has waited longest for its next
-    // request (of the address, when given), so that its place goes to one that waits.
+    // A connection is taken for idle once it has waited this long for its request's headers.
+    static constexpr std::chrono::milliseconds kIdleAfter{100};
+    // With the lock held: ends the connection (of the address, when given) that has waited
+    // longest for its request's headers, so that its place goes to one that waits for a place.
     void CloseIdle(const asio::ip::address* address) {
+        const TClock::time_point before = TClock::now() - kIdleAfter;
         for (auto entry = idle.begin(); entry != idle.end(); ++entry) {
-            if (address && entry->second.first != *address) continue;
-            std::function<void()> close = std::move(entry->second.second);
+            if (entry->second.since > before) break;
+            if (address && entry->second.address != *address) continue;
+            std::function<void()> close = std::move(entry->second.close);
             idle.erase(entry);
             if (context) asio::post(*context, close);
             return;
@@ -337,6 +365,7 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
     void Start() {
         // The handshake and the first request's headers share the header time-out.
         beast::get_lowest_layer(fStream).expires_after(fShared->limits.headerTimeout);
+        WatchIdle();
         if constexpr (kTls) {
             fStream.async_handshake(asio::ssl::stream_base::server,
                                     [self = this->shared_from_this()](beast::error_code error) {
@@ -466,21 +495,25 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
         // Each login is checked at once; a refused one is answered at the end of the pause it
         // starts for its address and user, and only so many of them may be in progress.
         fLoginKey = {fAddress.to_string(), TAuthFile::GivenUser(fAuthorization)};
-        if (!fShared->EnterLogin(fLoginKey, fAddress)) {
+        std::shared_ptr<TSession> self = this->shared_from_this();
+        const TCimHttpServer::TShared::ELoginTurn turn =
+            fShared->EnterLogin(fLoginKey, fAddress, [self] { self->CheckCredentials(); });
+        if (turn == TCimHttpServer::TShared::eTooMany) {
             if (fShared->log)
                 fShared->log->RefusedLogin(fLoginKey.first, fLoginKey.second, "too-many-waiting");
             TAnswer answer;
             answer.status = http::status::too_many_requests;
-            answer.retryAfter =
-                std::max<long>(1, static_cast<long>((fShared->pauses.Next(fLoginKey) +
-                                                     std::chrono::milliseconds(999)) /
-                                                    std::chrono::seconds(1)));
-            answer.body = "Too many logins from this address are in progress.\n";
+            answer.retryAfter = std::max<long>(
+                1, static_cast<long>(
+                       (fShared->pauses.Next(fLoginKey) + std::chrono::milliseconds(999)) /
+                       std::chrono::seconds(1)));
+            answer.body = "Too many logins from this address wait for their turn.\n";
             answer.logged = true;
             return Respond(answer, false);
         }
         fInLogin = true;
-        CheckCredentials();
+        // While it waits for its turn the connection holds no place.
+        if (turn == TCimHttpServer::TShared::eTurnLater) ReleaseSlot();
     }
 
     // Hashing the password takes long: it happens on a worker.
@@ -507,14 +540,14 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
             fInLogin = false;
             return Dispatch(user);
         }
-        const std::chrono::milliseconds pause = fShared->pauses.Refused(fLoginKey);
+        const TClock::time_point pauseEnd = fShared->pauses.Refused(fLoginKey);
         if (fShared->log)
             fShared->log->RefusedLogin(
                 fAddress.to_string(), user,
                 verdict == TAuthFile::eMalformed ? "malformed-credentials" : "wrong-credentials");
         ReleaseSlot();
         // The refusal comes at the end of the pause it starts.
-        fTimer.expires_after(pause);
+        fTimer.expires_at(pauseEnd);
         fTimer.async_wait([self = this->shared_from_this()](beast::error_code) {
             self->fShared->LeaveLogin(self->fLoginKey, self->fAddress);
             self->fInLogin = false;
@@ -647,17 +680,24 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
                           });
     }
 
-    // Waits for the next request on a kept-alive connection, which is ended at once when a
-    // connection waits for its place.
+    // Waits for the next request on a kept-alive connection.
     void AwaitNext() {
+        WatchIdle();
+        ReadHeader();
+    }
+    // Until its request's headers are in, the connection is ended at once when another
+    // connection waits for a place.
+    void WatchIdle() {
         std::weak_ptr<TSession> weak = this->shared_from_this();
         fIdleId = fShared->Idle(fAddress, [weak] {
             std::shared_ptr<TSession> self = weak.lock();
             if (!self || self->fIdleId == 0) return;
+            // Bytes of a request have come: it is no longer idle.
+            beast::error_code ignored;
+            if (beast::get_lowest_layer(self->fStream).socket().available(ignored) > 0) return;
             self->fIdleId = 0;
             beast::get_lowest_layer(self->fStream).cancel();
         });
-        ReadHeader();
     }
 
     // Ends the connection. What the client still sends (the rest of a refused body) is read and
@@ -748,7 +788,8 @@ TCimHttpServer::~TCimHttpServer() {
     // What still holds a connection goes while the connections' context is there.
     std::map<asio::ip::address, TAddressState> addresses;
     std::deque<TWaitingConnection> waiting;
-    std::map<unsigned long long, std::pair<asio::ip::address, std::function<void()> > > idle;
+    std::map<unsigned long long, TShared::TIdle> idle;
+    std::map<TLoginPauses::TKey, TShared::TLogins> logins;
     std::set<std::shared_ptr<void> > held;
     {
         std::lock_guard<std::mutex> lock(fShared->mutex);
@@ -756,6 +797,7 @@ TCimHttpServer::~TCimHttpServer() {
         addresses.swap(fShared->addresses);
         waiting.swap(fShared->waiting);
         idle.swap(fShared->idle);
+        logins.swap(fShared->logins);
         held.swap(fShared->held);
     }
 }

@@ -10,6 +10,8 @@ typedef std::vector<std::pair<std::string, std::string> > TXmlAttributes;
 
 // The text with & < > " replaced by &amp; &lt; &gt; &quot;.
 std::string EscapeXml(const std::string& text);
+// Appends EscapeXml(text) to out, without a copy when nothing in text needs escaping.
+void AppendEscapedXml(std::string& out, const std::string& text);
 
 class TXmlWriter {
   public:
@@ -32,6 +34,10 @@ class TXmlWriter {
 
     // The document; every element still open is closed first.
     const std::string& Finish();
+    // The same, handed over: the writer is left empty.
+    std::string TakeFinished();
+    // What is written so far.
+    const std::string& Written() const { return fText; }
 
   private:
     void StartTag(const std::string& name, const TXmlAttributes& attributes);
