@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <boost/make_shared.hpp>
-
 #include <sstream>
 #include <string>
 #include <vector>

@@ -71,7 +71,7 @@ struct TCimHttpServer::TShared : std::enable_shared_from_this<TCimHttpServer::TS
         std::deque<std::function<void()> > waiting;
     };
     std::map<TLoginPauses::TKey, TLogins> logins;
-    size_t connections = 0;                       // connections holding a place
+    size_t connections = 0;    // connections holding a place
     size_t answering = 0;      // requests handed to the handler and not yet answered
     size_t answeringFree = 0;  // of those, on connections that gave their place back
     bool acceptPaused = false;
@@ -89,6 +89,8 @@ struct TCimHttpServer::TShared : std::enable_shared_from_this<TCimHttpServer::TS
     };
     std::map<unsigned long long, TIdle> idle;
     unsigned long long idleCount = 0;
+    std::unique_ptr<asio::steady_timer> idleTimer;  // ends idle ones once their grace is over
+    bool idleTimerSet = false;
     std::function<void()> resumeAccept, stopNow;
     std::function<void(tcp::socket, const asio::ip::address&)> startSession;
 
@@ -230,7 +232,13 @@ struct TCimHttpServer::TShared : std::enable_shared_from_this<TCimHttpServer::TS
     unsigned long long Idle(const asio::ip::address& address, std::function<void()> close) {
         std::lock_guard<std::mutex> lock(mutex);
         const unsigned long long id = ++idleCount;
-        idle[id] = TIdle{address, TClock::now(), std::move(close)};
+        const TClock::time_point now = TClock::now();
+        idle[id] = TIdle{address, now, std::move(close)};
+        // A connection that came meanwhile and waits has it in view once its grace is over.
+        std::map<asio::ip::address, TAddressState>::iterator found = addresses.find(address);
+        if (context &&
+            (!waiting.empty() || (found != addresses.end() && !found->second.queued.empty())))
+            WakeAt(now + limits.idleGrace);
         return id;
     }
     void Busy(unsigned long long id) {
@@ -287,20 +295,42 @@ struct TCimHttpServer::TShared : std::enable_shared_from_this<TCimHttpServer::TS
         asio::post(*context,
                    [self, socket, address] { self->startSession(std::move(*socket), address); });
     }
-    // A connection is taken for idle once it has waited this long for its request's headers.
-    static constexpr std::chrono::milliseconds kIdleAfter{100};
     // With the lock held: ends the connection (of the address, when given) that has waited
     // longest for its request's headers, so that its place goes to one that waits for a place.
+    // When none has waited out its grace yet, it is looked for again once the oldest has.
     void CloseIdle(const asio::ip::address* address) {
-        const TClock::time_point before = TClock::now() - kIdleAfter;
+        if (!context) return;
+        const TClock::time_point before = TClock::now() - limits.idleGrace;
         for (auto entry = idle.begin(); entry != idle.end(); ++entry) {
-            if (entry->second.since > before) break;
             if (address && entry->second.address != *address) continue;
+            if (entry->second.since > before) {
+                WakeAt(entry->second.since + limits.idleGrace);
+                return;
+            }
             std::function<void()> close = std::move(entry->second.close);
             idle.erase(entry);
-            if (context) asio::post(*context, close);
+            asio::post(*context, close);
             return;
         }
+    }
+    void WakeAt(TClock::time_point when) {
+        if (idleTimerSet) return;
+        if (!idleTimer) idleTimer.reset(new asio::steady_timer(*context));
+        idleTimerSet = true;
+        idleTimer->expires_at(when);
+        std::weak_ptr<TShared> weak = shared_from_this();
+        idleTimer->async_wait([weak](beast::error_code error) {
+            std::shared_ptr<TShared> shared = weak.lock();
+            if (error || !shared) return;
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->idleTimerSet = false;
+            // One idle connection for each connection still waiting.
+            for (size_t i = 0; i < shared->waiting.size(); ++i) shared->CloseIdle(nullptr);
+            for (const std::pair<const asio::ip::address, TAddressState>& address :
+                 shared->addresses)
+                for (size_t i = 0; i < address.second.queued.size(); ++i)
+                    shared->CloseIdle(&address.first);
+        });
     }
 
   public:
@@ -503,10 +533,10 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
                 fShared->log->RefusedLogin(fLoginKey.first, fLoginKey.second, "too-many-waiting");
             TAnswer answer;
             answer.status = http::status::too_many_requests;
-            answer.retryAfter = std::max<long>(
-                1, static_cast<long>(
-                       (fShared->pauses.Next(fLoginKey) + std::chrono::milliseconds(999)) /
-                       std::chrono::seconds(1)));
+            answer.retryAfter =
+                std::max<long>(1, static_cast<long>((fShared->pauses.Next(fLoginKey) +
+                                                     std::chrono::milliseconds(999)) /
+                                                    std::chrono::seconds(1)));
             answer.body = "Too many logins from this address wait for their turn.\n";
             answer.logged = true;
             return Respond(answer, false);
@@ -696,7 +726,8 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
             beast::error_code ignored;
             if (beast::get_lowest_layer(self->fStream).socket().available(ignored) > 0) return;
             self->fIdleId = 0;
-            beast::get_lowest_layer(self->fStream).cancel();
+            // Nothing was asked, so nothing is owed: the connection goes at once.
+            beast::get_lowest_layer(self->fStream).socket().close(ignored);
         });
     }
 
@@ -790,6 +821,7 @@ TCimHttpServer::~TCimHttpServer() {
     std::deque<TWaitingConnection> waiting;
     std::map<unsigned long long, TShared::TIdle> idle;
     std::map<TLoginPauses::TKey, TShared::TLogins> logins;
+    std::unique_ptr<asio::steady_timer> idleTimer;
     std::set<std::shared_ptr<void> > held;
     {
         std::lock_guard<std::mutex> lock(fShared->mutex);
@@ -798,6 +830,7 @@ TCimHttpServer::~TCimHttpServer() {
         waiting.swap(fShared->waiting);
         idle.swap(fShared->idle);
         logins.swap(fShared->logins);
+        idleTimer.swap(fShared->idleTimer);
         held.swap(fShared->held);
     }
 }

@@ -48,6 +48,8 @@ struct TServerLimits {
     // answer, and one waiting for its next request is closed; a connection whose answer is
     // being made holds no place.
     size_t maxConnections = 32;
+    // A connection counts as idle once it has waited this long for its request's headers.
+    std::chrono::milliseconds idleGrace{100};
     size_t maxPerAddress = 8;  // more from one client address wait for one of its own places
     // Logins of one address and user in progress (being checked or waiting for their refusal's
     // pause); more get 429. An address has four times as many over all its users.
