@@ -420,17 +420,18 @@ class TOperation {
         return value;
     }
     void WriteInstanceName(TXmlWriter& out, const TCIMReference& path) const {
-        out.Open("INSTANCENAME", {{"CLASSNAME", path.GetClassName()}});
+        out.Open("INSTANCENAME", "CLASSNAME", path.GetClassName());
         for (const std::pair<const std::string, TCIMValue>& key : path.GetKeys()) {
-            out.Open("KEYBINDING", {{"NAME", key.first}});
+            out.Open("KEYBINDING", "NAME", key.first);
             if (key.second.GetType() == eCIMTypeReference) {
                 out.Open("VALUE.REFERENCE");
                 WriteLocalInstancePath(out, key.second.GetReference());
                 out.Close();
             } else {
-                out.Leaf("KEYVALUE", ValueText(key.second),
-                         {{"VALUETYPE", ValueType(key.second.GetType())},
-                          {"TYPE", CIMTypeName(key.second.GetType(), false)}});
+                out.Open("KEYVALUE", "VALUETYPE", ValueType(key.second.GetType()), "TYPE",
+                         CIMTypeName(key.second.GetType(), false))
+                    .Text(ValueText(key.second))
+                    .Close();
             }
             out.Close();
         }
@@ -439,7 +440,7 @@ class TOperation {
     void WriteInstance(TXmlWriter& out, const TServedInstance& instance,
                        const TPropertyFilter& filter) const {
         const TSchemaClass* schemaClass = ClassOf(instance.className);
-        out.Open("INSTANCE", {{"CLASSNAME", instance.className}});
+        out.Open("INSTANCE", "CLASSNAME", instance.className);
         for (const std::pair<std::string, TCIMValue>& property : instance.properties) {
             if (!filter.Passes(property.first)) continue;
             const TSchemaProperty* declared =
@@ -448,17 +449,19 @@ class TOperation {
             const ECIMType type = declared ? declared->type : value.GetType();
             const bool isArray = declared ? declared->isArray : value.IsArray();
             if (type == eCIMTypeReference) {
-                TXmlAttributes attributes = {{"NAME", property.first}};
-                if (declared) attributes.push_back({"REFERENCECLASS", declared->refClass});
-                out.Open("PROPERTY.REFERENCE", attributes);
+                if (declared)
+                    out.Open("PROPERTY.REFERENCE", "NAME", property.first, "REFERENCECLASS",
+                             declared->refClass);
+                else
+                    out.Open("PROPERTY.REFERENCE", "NAME", property.first);
                 if (!value.IsNull() && value.GetType() == eCIMTypeReference) {
                     out.Open("VALUE.REFERENCE");
                     WriteLocalInstancePath(out, value.GetReference());
                     out.Close();
                 }
             } else if (isArray) {
-                out.Open("PROPERTY.ARRAY",
-                         {{"NAME", property.first}, {"TYPE", CIMTypeName(type, false)}});
+                out.Open("PROPERTY.ARRAY", "NAME", property.first, "TYPE",
+                         CIMTypeName(type, false));
                 if (!value.IsNull()) {
                     out.Open("VALUE.ARRAY");
                     for (const TCIMValue& element : value.GetArray())
@@ -466,8 +469,7 @@ class TOperation {
                     out.Close();
                 }
             } else {
-                out.Open("PROPERTY",
-                         {{"NAME", property.first}, {"TYPE", CIMTypeName(type, false)}});
+                out.Open("PROPERTY", "NAME", property.first, "TYPE", CIMTypeName(type, false));
                 if (!value.IsNull()) out.Leaf("VALUE", ValueText(value));
             }
             out.Close();

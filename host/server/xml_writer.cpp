@@ -75,6 +75,30 @@ TXmlWriter& TXmlWriter::Open(const std::string& name, const TXmlAttributes& attr
     return *this;
 }
 
+TXmlWriter& TXmlWriter::Open(const char* name, const char* attribute, const std::string& value) {
+    fText += '<';
+    fText += name;
+    fText += ' ';
+    fText += attribute;
+    fText += "=\"";
+    AppendEscapedXml(fText, value);
+    fText += "\">";
+    fOpen.emplace_back(name);
+    return *this;
+}
+
+TXmlWriter& TXmlWriter::Open(const char* name, const char* attribute, const std::string& value,
+                             const char* second, const std::string& secondValue) {
+    Open(name, attribute, value);
+    fText.pop_back();
+    fText += ' ';
+    fText += second;
+    fText += "=\"";
+    AppendEscapedXml(fText, secondValue);
+    fText += "\">";
+    return *this;
+}
+
 TXmlWriter& TXmlWriter::Close() {
     if (fOpen.empty()) return *this;
     fText += "</";

@@ -22,6 +22,10 @@ class TXmlWriter {
     // <name attr="...">; closed by Close(). An element closed without content is written as
     // <name></name>, never in the self-closing form.
     TXmlWriter& Open(const std::string& name, const TXmlAttributes& attributes = TXmlAttributes());
+    // The same with one or two attributes, without a list made for them.
+    TXmlWriter& Open(const char* name, const char* attribute, const std::string& value);
+    TXmlWriter& Open(const char* name, const char* attribute, const std::string& value,
+                     const char* second, const std::string& secondValue);
     TXmlWriter& Close();
     // <name attr="..."/>, for elements that never have content.
     TXmlWriter& Empty(const std::string& name, const TXmlAttributes& attributes = TXmlAttributes());
