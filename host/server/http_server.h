@@ -30,10 +30,10 @@ struct TServerLimits {
     std::chrono::milliseconds keepAliveTimeout{10000};
     // To send a body after its headers, and to take in an answer.
     std::chrono::milliseconds transferTimeout{10000};
-    // A refused login is answered after this pause for its client address and user; each
-    // further refusal of the pair doubles it up to the limit, and each decay without a refusal
-    // halves it again (a login that passes ends it). Logins are checked at once: a right one is
-    // never queued behind wrong ones.
+    // A refused login is answered at the end of the pause of its client address and user: this
+    // long, doubled by each refusal that comes after the pair's pause has ended up to the limit,
+    // halved again by each decay without a refusal, and ended by a login that passes. Logins are
+    // checked as they come: a right one is never queued behind the pauses of wrong ones.
     std::chrono::milliseconds authFailureDelay{1000};
     std::chrono::milliseconds authFailureDelayLimit{30000};
     std::chrono::milliseconds authFailureDecay{60000};
@@ -45,14 +45,15 @@ struct TServerLimits {
     std::chrono::milliseconds stopGrace{2000};
     // Connections holding a place; more wait for one (up to 512), in the order they came, then
     // in the listen queue. While connections wait, a kept-alive connection closes after its
-    // answer, and one waiting for its next request is closed; a connection whose answer is
-    // being made holds no place.
+    // answer, and one idle for its request's headers (new or kept alive) is closed; a connection
+    // whose answer is being made holds no place.
     size_t maxConnections = 32;
     // A connection counts as idle once it has waited this long for its request's headers.
     std::chrono::milliseconds idleGrace{100};
     size_t maxPerAddress = 8;  // more from one client address wait for one of its own places
     // Logins of one address and user in progress (being checked or waiting for their refusal's
-    // pause); more get 429. An address has four times as many over all its users.
+    // pause); more wait for their turn. Beyond four times as many of one address over all its
+    // users, logins get 429.
     size_t maxWaitingPerAddress = 8;
     unsigned workerThreads = 4;
 };
