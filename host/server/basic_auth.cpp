@@ -3,6 +3,8 @@
 #include <crypt.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
 
 #include <cctype>
 #include <fstream>
@@ -148,4 +150,142 @@ std::string TAuthFile::GivenUser(const std::string& authorization) {
 bool TAuthFile::Accepts(const std::string& authorization) const {
     std::string user;
     return Verify(authorization, user) == eAccepted;
+}
+
+TVerifiedCredentials::TVerifiedCredentials(std::chrono::seconds lifetime, size_t maxEntries,
+                                           TClock clock)
+    : fLifetime(lifetime), fMaxEntries(maxEntries), fClock(std::move(clock)) {
+    if (RAND_bytes(fKey, sizeof fKey) != 1) {
+        // Without randomness nothing is remembered: every login is checked.
+        fMaxEntries = 0;
+    }
+}
+
+TVerifiedCredentials::~TVerifiedCredentials() { OPENSSL_cleanse(fKey, sizeof fKey); }
+
+std::string TVerifiedCredentials::Digest(const std::string& authorization) const {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha256(), fKey, sizeof fKey,
+              reinterpret_cast<const unsigned char*>(authorization.data()), authorization.size(),
+              digest, &length))
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+void TVerifiedCredentials::DropExpired(std::chrono::steady_clock::time_point now) {
+    for (auto entry = fEntries.begin(); entry != fEntries.end();)
+        entry = entry->second.second <= now ? fEntries.erase(entry) : std::next(entry);
+}
+
+bool TVerifiedCredentials::Known(const std::string& authorization, std::string& user) {
+    if (fMaxEntries == 0 || authorization.empty()) return false;
+    const std::string digest = Digest(authorization);
+    if (digest.empty()) return false;
+    std::lock_guard<std::mutex> lock(fMutex);
+    auto found = fEntries.find(digest);
+    if (found == fEntries.end()) return false;
+    if (found->second.second <= fClock()) {
+        fEntries.erase(found);
+        return false;
+    }
+    user = found->second.first;
+    return true;
+}
+
+void TVerifiedCredentials::Remember(const std::string& authorization, const std::string& user) {
+    if (fMaxEntries == 0) return;
+    const std::string digest = Digest(authorization);
+    if (digest.empty()) return;
+    std::lock_guard<std::mutex> lock(fMutex);
+    const std::chrono::steady_clock::time_point now = fClock();
+    if (fEntries.size() >= fMaxEntries && !fEntries.count(digest)) {
+        DropExpired(now);
+        while (fEntries.size() >= fMaxEntries) {
+            auto first = fEntries.begin();
+            for (auto entry = fEntries.begin(); entry != fEntries.end(); ++entry)
+                if (entry->second.second < first->second.second) first = entry;
+            fEntries.erase(first);
+        }
+    }
+    fEntries[digest] = {user, now + fLifetime};
+}
+
+size_t TVerifiedCredentials::Size() {
+    std::lock_guard<std::mutex> lock(fMutex);
+    DropExpired(fClock());
+    return fEntries.size();
+}
+
+TLoginPauses::TLoginPauses(std::chrono::milliseconds base, std::chrono::milliseconds limit,
+                           std::chrono::milliseconds decay, TClock clock)
+    : fBase(base), fLimit(limit), fDecay(decay), fClock(std::move(clock)) {}
+
+unsigned TLoginPauses::Decayed(TScore& score, std::chrono::steady_clock::time_point now) const {
+    if (score.points == 0) return 0;
+    if (fDecay.count() <= 0) {
+        score.points = 0;
+        return 0;
+    }
+    const long long steps = (now - score.since) / fDecay;
+    if (steps <= 0) return score.points;
+    if (static_cast<unsigned long long>(steps) >= score.points) {
+        score.points = 0;
+    } else {
+        score.points -= static_cast<unsigned>(steps);
+        score.since +=
+            steps * std::chrono::duration_cast<std::chrono::steady_clock::duration>(fDecay);
+    }
+    return score.points;
+}
+
+std::chrono::milliseconds TLoginPauses::PauseFor(unsigned points) const {
+    if (points == 0) return std::chrono::milliseconds(0);
+    std::chrono::milliseconds pause = fBase;
+    for (unsigned i = 1; i < points && pause < fLimit; ++i) pause *= 2;
+    return std::min(pause, fLimit);
+}
+
+std::chrono::steady_clock::time_point TLoginPauses::Refused(const TKey& key) {
+    std::lock_guard<std::mutex> lock(fMutex);
+    const std::chrono::steady_clock::time_point now = fClock();
+    // Scores that have decayed to nothing are forgotten, so the table stays small.
+    if (fScores.size() >= 1024)
+        for (auto entry = fScores.begin(); entry != fScores.end();)
+            entry = Decayed(entry->second, now) == 0 && entry->second.pausedUntil <= now
+                        ? fScores.erase(entry)
+                        : std::next(entry);
+    TScore& score = fScores[key];
+    if (now < score.pausedUntil) return score.pausedUntil;
+    Decayed(score, now);
+    if (score.points < 64) ++score.points;
+    score.since = now;
+    score.pausedUntil = now + PauseFor(score.points);
+    return score.pausedUntil;
+}
+
+void TLoginPauses::Passed(const TKey& key) {
+    std::lock_guard<std::mutex> lock(fMutex);
+    fScores.erase(key);
+}
+
+std::chrono::milliseconds TLoginPauses::Next(const TKey& key) {
+    std::lock_guard<std::mutex> lock(fMutex);
+    auto found = fScores.find(key);
+    if (found == fScores.end()) return PauseFor(1);
+    const std::chrono::steady_clock::time_point now = fClock();
+    if (now < found->second.pausedUntil)
+        return std::chrono::duration_cast<std::chrono::milliseconds>(found->second.pausedUntil -
+                                                                     now);
+    return PauseFor(Decayed(found->second, now) + 1);
+}
+
+size_t TLoginPauses::Size() {
+    std::lock_guard<std::mutex> lock(fMutex);
+    const std::chrono::steady_clock::time_point now = fClock();
+    for (auto entry = fScores.begin(); entry != fScores.end();)
+        entry = Decayed(entry->second, now) == 0 && entry->second.pausedUntil <= now
+                    ? fScores.erase(entry)
+                    : std::next(entry);
+    return fScores.size();
 }

@@ -1,6 +1,5 @@
 #include "cim_operations.h"
 
-#include <boost/algorithm/string/predicate.hpp>
 #include <exception>
 #include <iterator>
 #include <set>
@@ -19,8 +18,16 @@ struct TCimFault {
     std::string description;
 };
 
+// CIM names compare without regard to the case of ASCII letters; no locale is asked.
 bool EqualNoCase(const std::string& a, const std::string& b) {
-    return boost::algorithm::iequals(a, b);
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const unsigned char x = static_cast<unsigned char>(a[i]),
+                            y = static_cast<unsigned char>(b[i]);
+        if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z'))
+            return false;
+    }
+    return true;
 }
 
 // Names of one namespace: the interop namespace has two.
@@ -72,6 +79,13 @@ class TOperation {
     // ---- schema ----
     const TSchemaClass* FindClass(const std::string& name) const {
         return fSchema->FindClassIgnoringCase(name);
+    }
+    // The class of an instance, looked up once for each class name the operation meets.
+    const TSchemaClass* ClassOf(const std::string& name) const {
+        for (const std::pair<std::string, const TSchemaClass*>& known : fClassesOf)
+            if (known.first == name) return known.second;
+        fClassesOf.emplace_back(name, FindClass(name));
+        return fClassesOf.back().second;
     }
     const TSchemaClass& RequireClass(const std::string& name, ECimStatus unknown) const {
         const TSchemaClass* found = FindClass(name);
@@ -259,8 +273,19 @@ class TOperation {
                 if (IsA(failure.first, schemaClass.name))
                     throw TCimFault{eCimFailed,
                                     "collecting " + failure.first + " failed: " + failure.second};
-            for (const TServedInstance& instance : inventory->instances)
-                if (IsA(instance.className, schemaClass.name)) found.push_back(&instance);
+            // Each class name met is matched once; an inventory holds few of them.
+            std::vector<std::pair<const std::string*, bool> > matches;
+            for (const TServedInstance& instance : inventory->instances) {
+                const std::pair<const std::string*, bool>* match = nullptr;
+                for (const std::pair<const std::string*, bool>& known : matches)
+                    if (*known.first == instance.className) match = &known;
+                if (!match) {
+                    matches.emplace_back(&instance.className,
+                                         IsA(instance.className, schemaClass.name));
+                    match = &matches.back();
+                }
+                if (match->second) found.push_back(&instance);
+            }
         }
         return found;
     }
@@ -377,17 +402,18 @@ class TOperation {
         return value;
     }
     void WriteInstanceName(TXmlWriter& out, const TCIMReference& path) const {
-        out.Open("INSTANCENAME", {{"CLASSNAME", path.GetClassName()}});
+        out.Open("INSTANCENAME", "CLASSNAME", path.GetClassName());
         for (const std::pair<const std::string, TCIMValue>& key : path.GetKeys()) {
-            out.Open("KEYBINDING", {{"NAME", key.first}});
+            out.Open("KEYBINDING", "NAME", key.first);
             if (key.second.GetType() == eCIMTypeReference) {
                 out.Open("VALUE.REFERENCE");
                 WriteLocalInstancePath(out, key.second.GetReference());
                 out.Close();
             } else {
-                out.Leaf("KEYVALUE", ValueText(key.second),
-                         {{"VALUETYPE", ValueType(key.second.GetType())},
-                          {"TYPE", CIMTypeName(key.second.GetType(), false)}});
+                out.Open("KEYVALUE", "VALUETYPE", ValueType(key.second.GetType()), "TYPE",
+                         CIMTypeName(key.second.GetType(), false))
+                    .Text(ValueText(key.second))
+                    .Close();
             }
             out.Close();
         }
@@ -395,8 +421,8 @@ class TOperation {
     }
     void WriteInstance(TXmlWriter& out, const TServedInstance& instance,
                        const TPropertyFilter& filter) const {
-        const TSchemaClass* schemaClass = FindClass(instance.className);
-        out.Open("INSTANCE", {{"CLASSNAME", instance.className}});
+        const TSchemaClass* schemaClass = ClassOf(instance.className);
+        out.Open("INSTANCE", "CLASSNAME", instance.className);
         for (const std::pair<std::string, TCIMValue>& property : instance.properties) {
             if (!filter.Passes(property.first)) continue;
             const TSchemaProperty* declared =
@@ -405,17 +431,19 @@ class TOperation {
             const ECIMType type = declared ? declared->type : value.GetType();
             const bool isArray = declared ? declared->isArray : value.IsArray();
             if (type == eCIMTypeReference) {
-                TXmlAttributes attributes = {{"NAME", property.first}};
-                if (declared) attributes.push_back({"REFERENCECLASS", declared->refClass});
-                out.Open("PROPERTY.REFERENCE", attributes);
+                if (declared)
+                    out.Open("PROPERTY.REFERENCE", "NAME", property.first, "REFERENCECLASS",
+                             declared->refClass);
+                else
+                    out.Open("PROPERTY.REFERENCE", "NAME", property.first);
                 if (!value.IsNull() && value.GetType() == eCIMTypeReference) {
                     out.Open("VALUE.REFERENCE");
                     WriteLocalInstancePath(out, value.GetReference());
                     out.Close();
                 }
             } else if (isArray) {
-                out.Open("PROPERTY.ARRAY",
-                         {{"NAME", property.first}, {"TYPE", CIMTypeName(type, false)}});
+                out.Open("PROPERTY.ARRAY", "NAME", property.first, "TYPE",
+                         CIMTypeName(type, false));
                 if (!value.IsNull()) {
                     out.Open("VALUE.ARRAY");
                     for (const TCIMValue& element : value.GetArray())
@@ -423,8 +451,7 @@ class TOperation {
                     out.Close();
                 }
             } else {
-                out.Open("PROPERTY",
-                         {{"NAME", property.first}, {"TYPE", CIMTypeName(type, false)}});
+                out.Open("PROPERTY", "NAME", property.first, "TYPE", CIMTypeName(type, false));
                 if (!value.IsNull()) out.Leaf("VALUE", ValueText(value));
             }
             out.Close();
@@ -562,10 +589,44 @@ class TOperation {
     }
 
     // ---- instances ----
+    // Writes what write makes of the instances, or what it made of the same instances of the
+    // same inventory before, under key.
+    void Memoised(TXmlWriter& out, const std::string& key, const TInstanceList& instances,
+                  const std::function<void(TXmlWriter&, const TServedInstance&)>& write) {
+        const TGroupInventoryPtr* sources = fInterop ? &fInteropInventory : fFetched;
+        TAnswerMemo::TSources used;
+        for (unsigned i = 0; i < kInventoryGroupCount; ++i)
+            used[i] = fInterop ? (i == 0 ? sources[0] : TGroupInventoryPtr()) : sources[i];
+        const std::string fullKey = fNamespace + '\n' + key;
+        TAnswerMemo::TWrittenPtr written =
+            fContext.memo ? fContext.memo->Find(fullKey, used) : nullptr;
+        if (written) {
+            out.Raw(written->markup);
+            fInstances += written->instances;
+            return;
+        }
+        const size_t from = out.Written().size();
+        for (const TServedInstance* instance : instances) write(out, *instance);
+        fInstances += static_cast<long>(instances.size());
+        if (!fContext.memo) return;
+        std::shared_ptr<TAnswerMemo::TWritten> made = std::make_shared<TAnswerMemo::TWritten>();
+        made->markup = out.Written().substr(from);
+        made->instances = static_cast<long>(instances.size());
+        fContext.memo->Keep(fullKey, used, made);
+    }
+    // The request's PropertyList and class, as a key of the memo.
+    static std::string FilterKey(const TPropertyFilter& filter) {
+        std::string key = filter.declaredBy ? filter.declaredBy->name : std::string("*");
+        if (filter.all) return key + "\n*";
+        for (const std::string& name : filter.upperNames) key += '\n' + name;
+        return key;
+    }
     void EnumerateInstanceNames(TXmlWriter& out) {
-        for (const TServedInstance* instance :
-             InstancesOf(RequiredClassParameter("CLASSNAME", eCimInvalidClass)))
-            WriteInstanceName(out, instance->path);
+        const TSchemaClass& schemaClass = RequiredClassParameter("CLASSNAME", eCimInvalidClass);
+        Memoised(out, "names\n" + schemaClass.name, InstancesOf(schemaClass),
+                 [this](TXmlWriter& part, const TServedInstance& instance) {
+                     WriteInstanceName(part, instance.path);
+                 });
     }
     void EnumerateInstances(TXmlWriter& out) {
         const TSchemaClass& schemaClass = RequiredClassParameter("CLASSNAME", eCimInvalidClass);
@@ -575,12 +636,14 @@ class TOperation {
         Flag("LOCALONLY", false);
         Flag("INCLUDEQUALIFIERS", false);
         Flag("INCLUDECLASSORIGIN", false);
-        for (const TServedInstance* instance : InstancesOf(schemaClass)) {
-            out.Open("VALUE.NAMEDINSTANCE");
-            WriteInstanceName(out, instance->path);
-            WriteInstance(out, *instance, filter);
-            out.Close();
-        }
+        Memoised(out, "instances\n" + schemaClass.name + "\n" + FilterKey(filter),
+                 InstancesOf(schemaClass),
+                 [this, &filter](TXmlWriter& part, const TServedInstance& instance) {
+                     part.Open("VALUE.NAMEDINSTANCE");
+                     WriteInstanceName(part, instance.path);
+                     WriteInstance(part, instance, filter);
+                     part.Close();
+                 });
     }
     const TObjectName& InstanceNameParameter(const char* upperName) const {
         const TParameter* parameter = Parameter(upperName);
@@ -600,6 +663,7 @@ class TOperation {
         if (!instance)
             throw TCimFault{eCimNotFound, "no instance of " + name.className + " has those keys"};
         WriteInstance(out, *instance, PropertyListFilter());
+        ++fInstances;
     }
 
     // ---- associations ----
@@ -755,6 +819,7 @@ class TOperation {
             if (!names) WriteInstance(out, *instance, filter);
             out.Close();
         }
+        fInstances += static_cast<long>(found.size());
     }
     // Associators (the far ends) or References (the associations), of an instance or a class.
     void Walk(TXmlWriter& out, bool associators, bool names) {
@@ -837,15 +902,17 @@ class TOperation {
         const bool end = enumeration.items.empty();
         if (!end) {
             if (name.empty()) {
-                name = Enumerations().Open(std::move(enumeration));
+                name = Enumerations().Open(fContext.client, std::move(enumeration));
                 if (name.empty())
                     throw TCimFault{eCimServerLimitsExceeded,
-                                    "too many enumerations are open; close or finish one"};
+                                    "this client has too many enumerations open; close or "
+                                    "finish one"};
             } else {
-                Enumerations().Return(name, std::move(enumeration));
+                Enumerations().Return(fContext.client, name, std::move(enumeration));
             }
         }
         for (const std::string& item : items) out.Raw(item);
+        fInstances += static_cast<long>(items.size());
         fOutputs.push_back(TOutput{"EnumerationContext", "string", end ? "" : name, end});
         fOutputs.push_back(TOutput{"EndOfSequence", "boolean", end ? "TRUE" : "FALSE", false});
     }
@@ -881,13 +948,13 @@ class TOperation {
     TEnumeration TakeEnumeration(std::string& name) {
         name = TextParameter("ENUMERATIONCONTEXT");
         TEnumeration enumeration;
-        if (name.empty() || !Enumerations().Take(name, enumeration))
+        if (name.empty() || !Enumerations().Take(fContext.client, name, enumeration))
             throw TCimFault{eCimInvalidEnumerationContext,
                             "no open enumeration " + name + " (finished, closed or expired)"};
         // Pulled under either name of the interop namespace, the items name the one it was
         // opened in.
         if (!SameNamespace(enumeration.nameSpace, fNamespace)) {
-            Enumerations().Return(name, std::move(enumeration));
+            Enumerations().Return(fContext.client, name, std::move(enumeration));
             throw TCimFault{eCimInvalidEnumerationContext,
                             "enumeration " + name + " belongs to another namespace"};
         }
@@ -901,7 +968,7 @@ class TOperation {
         std::string name;
         TEnumeration enumeration = TakeEnumeration(name);
         if (enumeration.paths != paths) {
-            Enumerations().Return(name, std::move(enumeration));
+            Enumerations().Return(fContext.client, name, std::move(enumeration));
             throw TCimFault{eCimInvalidEnumerationContext,
                             "enumeration " + name + " was opened for " +
                                 (paths ? "instances; pull them with PullInstancesWithPath"
@@ -927,6 +994,10 @@ class TOperation {
     bool fInterop = false;
     TGroupInventoryPtr fInteropInventory;  // the interop namespace's, under the name asked in
     TGroupInventoryPtr fFetched[kInventoryGroupCount];
+    mutable std::vector<std::pair<std::string, const TSchemaClass*> > fClassesOf;
+
+  public:
+    mutable long fInstances = 0;  // instances and instance paths written
 };
 
 const std::vector<TOperation::TMethod>& TOperation::Methods() {
@@ -1050,10 +1121,14 @@ std::string ErrorAnswer(const std::string& messageId, bool intrinsic, const std:
 }
 
 // The answer to a request that was read.
-std::string Answer(const TCimRequest& request, const TOperationContext& context) {
-    if (!request.intrinsic)
+std::string Answer(const TCimRequest& request, const TOperationContext& context,
+                   TCimAnswerSummary& summary) {
+    summary = TCimAnswerSummary();
+    if (!request.intrinsic) {
+        summary.status = eCimNotSupported;
         return ErrorAnswer(request.messageId, false, request.method, eCimNotSupported,
                            "extrinsic methods are not served");
+    }
     try {
         TXmlWriter out;
         OpenResponse(out, request.messageId, true, request.method);
@@ -1066,10 +1141,13 @@ std::string Answer(const TCimRequest& request, const TOperationContext& context)
             if (!output.isNull) out.Leaf("VALUE", output.value);
             out.Close();
         }
-        return out.Finish();
+        summary.instances = operation.fInstances;
+        return out.TakeFinished();
     } catch (const TCimFault& fault) {
+        summary.status = fault.code;
         return ErrorAnswer(request.messageId, true, request.method, fault.code, fault.description);
     } catch (const std::exception& exception) {
+        summary.status = eCimFailed;
         return ErrorAnswer(request.messageId, true, request.method, eCimFailed,
                            std::string("internal error: ") + exception.what());
     }
@@ -1077,18 +1155,26 @@ std::string Answer(const TCimRequest& request, const TOperationContext& context)
 
 }  // namespace
 
-std::string AnswerCimRequest(const std::string& body, const TOperationContext& context) {
+std::string AnswerCimRequest(const std::string& body, const TOperationContext& context,
+                             TCimAnswerSummary* summary) {
+    TCimAnswerSummary ignored;
+    if (!summary) summary = &ignored;
     TCimRequest request;
     try {
         request = ParseCimRequest(body);
     } catch (const TCimRequestError& error) {
+        *summary = TCimAnswerSummary();
+        summary->status = eCimInvalidParameter;
         return ErrorAnswer(error.MessageId(), true, error.Method(), eCimInvalidParameter,
                            std::string("malformed CIM-XML request: ") + error.what());
     }
-    return Answer(request, context);
+    return Answer(request, context, *summary);
 }
 
-TCimHttpAnswer AnswerCimHttpRequest(const TCimHttpRequest& http, const TOperationContext& context) {
+TCimHttpAnswer AnswerCimHttpRequest(const TCimHttpRequest& http, const TOperationContext& context,
+                                    TCimAnswerSummary* summary) {
+    TCimAnswerSummary ignored;
+    if (!summary) summary = &ignored;
     TCimHeaders headers;
     TCimHttpAnswer answer;
     if (!ReadCimHeaders(http, headers, answer)) return answer;
@@ -1122,7 +1208,62 @@ TCimHttpAnswer AnswerCimHttpRequest(const TCimHttpRequest& http, const TOperatio
     withHost.host = http.Header("Host");
     if (withHost.host.empty()) withHost.host = "localhost";
     answer.cim = true;
-    answer.body = Answer(request, withHost);
+    answer.body = Answer(request, withHost, *summary);
     AddCimAnswerHeaders(headers, answer);
     return answer;
+}
+
+bool TAnswerMemo::Same(const TEntry& entry, const TSources& sources) {
+    for (unsigned i = 0; i < kInventoryGroupCount; ++i)
+        if (entry.sources[i].lock() != sources[i]) return false;
+    return true;
+}
+
+TAnswerMemo::TWrittenPtr TAnswerMemo::Find(const std::string& key, const TSources& sources) {
+    std::lock_guard<std::mutex> lock(fMutex);
+    std::map<std::string, TEntry>::iterator found = fEntries.find(key);
+    if (found == fEntries.end() || !Same(found->second, sources)) return nullptr;
+    found->second.used = ++fUses;
+    return found->second.written;
+}
+
+void TAnswerMemo::Keep(const std::string& key, const TSources& sources, TWrittenPtr written) {
+    if (!written || written->markup.size() > kMaxBytes / 4) return;
+    std::lock_guard<std::mutex> lock(fMutex);
+    std::map<std::string, TEntry>::iterator earlier = fEntries.find(key);
+    if (earlier != fEntries.end()) {
+        fBytes -= earlier->second.written->markup.size();
+        fEntries.erase(earlier);
+    }
+    // Entries of inventories that are gone go first, then those used the longest ago.
+    for (std::map<std::string, TEntry>::iterator entry = fEntries.begin();
+         entry != fEntries.end();) {
+        bool gone = false;
+        for (unsigned i = 0; i < kInventoryGroupCount; ++i)
+            gone = gone || (entry->second.held[i] && entry->second.sources[i].expired());
+        if (gone) {
+            fBytes -= entry->second.written->markup.size();
+            entry = fEntries.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+    while (!fEntries.empty() &&
+           (fEntries.size() >= kMaxEntries || fBytes + written->markup.size() > kMaxBytes)) {
+        std::map<std::string, TEntry>::iterator oldest = fEntries.begin();
+        for (std::map<std::string, TEntry>::iterator entry = fEntries.begin();
+             entry != fEntries.end(); ++entry)
+            if (entry->second.used < oldest->second.used) oldest = entry;
+        fBytes -= oldest->second.written->markup.size();
+        fEntries.erase(oldest);
+    }
+    TEntry entry;
+    for (unsigned i = 0; i < kInventoryGroupCount; ++i) {
+        entry.sources[i] = sources[i];
+        entry.held[i] = sources[i] != nullptr;
+    }
+    entry.written = std::move(written);
+    entry.used = ++fUses;
+    fBytes += entry.written->markup.size();
+    fEntries[key] = std::move(entry);
 }

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <pugixml.hpp>
 
 #include "cim_operations.h"
 #include "cimxml_request.h"
@@ -185,37 +184,16 @@ void Describe(const std::string& body, TRequestRecord& record) {
     }
 }
 
-// The CIM status and the number of instances (or instance names) an answer carries.
-void Summarise(const std::string& answer, TRequestRecord& record) {
-    pugi::xml_document document;
-    if (!document.load_buffer(answer.data(), answer.size(), pugi::parse_minimal)) {
-        record.status = "unreadable";
-        record.failed = true;
-        return;
-    }
-    const pugi::xml_node error = document.select_node("//ERROR").node();
-    if (error) {
-        const long code = error.attribute("CODE").as_int();
-        record.status = std::to_string(code) + " " + CimStatusName(code);
+// The CIM status and the number of instances (or instance names) an answer carries, as the
+// operation told them.
+void Summarise(const TCimAnswerSummary& summary, TRequestRecord& record) {
+    if (summary.status != 0) {
+        record.status = std::to_string(summary.status) + " " + CimStatusName(summary.status);
         record.failed = true;
         return;
     }
     record.status = "0";
-    long instances = 0;
-    for (const pugi::xpath_node& returned : document.select_nodes("//IRETURNVALUE")) {
-        for (const pugi::xml_node& child : returned.node().children()) {
-            const std::string name = child.name();
-            if (name == "INSTANCE" || name == "VALUE.NAMEDINSTANCE" || name == "INSTANCENAME" ||
-                name == "VALUE.INSTANCEWITHPATH" || name == "INSTANCEPATH")
-                ++instances;
-            else if ((name == "VALUE.OBJECTWITHPATH" || name == "OBJECTPATH" ||
-                      name == "VALUE.OBJECTWITHLOCALPATH" || name == "VALUE.OBJECT") &&
-                     (child.child("INSTANCE") || child.child("INSTANCEPATH") ||
-                      child.child("LOCALINSTANCEPATH") || child.child("INSTANCENAME")))
-                ++instances;
-        }
-    }
-    record.instances = instances;
+    record.instances = summary.instances;
 }
 
 // What every request is answered from. An Open operation fetches the inventory before it opens
@@ -225,6 +203,7 @@ struct TAnswerBasis {
     TInventorySource* source = nullptr;
     std::shared_ptr<TRequestLog> log;
     TServedExtras extras;
+    std::shared_ptr<TAnswerMemo> memo;
 };
 
 // One request on its way: made again each time a group it needs has been collected.
@@ -243,9 +222,12 @@ class TExchange : public std::enable_shared_from_this<TExchange> {
             context.interop = fBasis->extras.interop;
         }
         context.enumerations = fBasis->extras.enumerations.get();
+        context.client = fCall->user.empty() ? fCall->client : "user " + fCall->user;
+        context.memo = fBasis->memo.get();
         TCimHttpAnswer answer;
+        TCimAnswerSummary summary;
         try {
-            answer = AnswerCimHttpRequest(*fCall, context);
+            answer = AnswerCimHttpRequest(*fCall, context, &summary);
         } catch (const TInventoryPending& pending) {
             const EInventoryGroup group = pending.group;
             std::shared_ptr<TExchange> self = shared_from_this();
@@ -263,7 +245,7 @@ class TExchange : public std::enable_shared_from_this<TExchange> {
             try {
                 Describe(fCall->body, record);
                 if (answer.cim) {
-                    Summarise(answer.body, record);
+                    Summarise(summary, record);
                 } else {
                     // Refused for its headers or an unreadable body.
                     record.status = "HTTP " + std::to_string(answer.status);
@@ -317,6 +299,7 @@ TCimHandler InventoryHandler(const NZORVYN20::TCIMSchema& schema, TInventorySour
     basis->extras = std::move(extras);
     if (!basis->extras.enumerations)
         basis->extras.enumerations = std::make_shared<TEnumerationContexts>();
+    basis->memo = std::make_shared<TAnswerMemo>();
     return [basis](const std::shared_ptr<TCimCall>& call, TCimReply reply) {
         std::make_shared<TExchange>(basis, call, std::move(reply))->Run();
     };

@@ -29,17 +29,23 @@ typedef std::chrono::steady_clock TClock;
 
 namespace {
 
+// A connection accepted while there was no place for it, waiting for one.
+struct TWaitingConnection {
+    tcp::socket socket;
+    asio::ip::address address;
+    unsigned long long arrival;  // the order of arrival, across all the queues
+};
+
 // What the server knows of one client address.
 struct TAddressState {
-    size_t connections = 0;                      // connections of the address holding a slot
-    unsigned refusals = 0;                       // refused logins since the last one that passed
-    TClock::time_point pausedUntil{};            // no login of the address is checked before
-    bool checking = false;                       // a login of the address is being checked
-    std::deque<std::function<void()> > waiting;  // logins waiting for their turn
-    std::shared_ptr<asio::steady_timer> timer;   // lets the next one in at pausedUntil
-    std::deque<tcp::socket> queued;              // connections waiting for a slot of the address
+    size_t connections = 0;  // connections of the address holding a place
+    size_t answering = 0;    // its requests being answered on connections that hold no place
+    size_t logins = 0;       // its logins being checked or waiting for the refusal's pause
+    std::deque<TWaitingConnection> queued;  // connections waiting for a place of the address
 
-    bool Idle() const { return connections == 0 && !checking && waiting.empty() && queued.empty(); }
+    bool Idle() const {
+        return connections == 0 && answering == 0 && logins == 0 && queued.empty();
+    }
 };
 
 }  // namespace
@@ -51,24 +57,51 @@ struct TCimHttpServer::TShared : std::enable_shared_from_this<TCimHttpServer::TS
     TServerLimits limits;
     std::shared_ptr<TRequestLog> log;
     std::unique_ptr<asio::thread_pool> pool;  // made by Run
+    TVerifiedCredentials verified;
+    TLoginPauses pauses;
 
     // Guards what follows: a connection may end on any thread.
     std::mutex mutex;
     asio::io_context* context;  // null once the server is gone
     std::map<asio::ip::address, TAddressState> addresses;
-    size_t connections = 0;  // connections holding a slot
-    unsigned admitted = 0;   // since the address table was last pruned
+    // Logins of an address and user: those being checked or waiting for their refusal's pause,
+    // and those waiting for their turn.
+    struct TLogins {
+        size_t inProgress = 0;
+        std::deque<std::function<void()> > waiting;
+    };
+    std::map<TLoginPauses::TKey, TLogins> logins;
+    size_t connections = 0;    // connections holding a place
+    size_t answering = 0;      // requests handed to the handler and not yet answered
+    size_t answeringFree = 0;  // of those, on connections that gave their place back
     bool acceptPaused = false;
     bool stopping = false;
-    size_t answering = 0;  // requests handed to the handler and not yet answered
-    size_t queued = 0;     // connections waiting for a slot of their address
+    size_t queued = 0;  // connections waiting for a place, in the queues of their addresses
+    std::deque<TWaitingConnection> waiting;  // connections waiting for a place of the total
+    unsigned long long arrivals = 0;
+    // Connections that wait for their request's headers (new ones, and kept-alive ones after an
+    // answer), the longest waiting first; each entry ends its connection unless bytes of a
+    // request have come meanwhile.
+    struct TIdle {
+        asio::ip::address address;
+        TClock::time_point since;
+        std::function<void()> close;
+    };
+    std::map<unsigned long long, TIdle> idle;
+    unsigned long long idleCount = 0;
+    std::unique_ptr<asio::steady_timer> idleTimer;  // ends idle ones once their grace is over
+    bool idleTimerSet = false;
     std::function<void()> resumeAccept, stopNow;
     std::function<void(tcp::socket, const asio::ip::address&)> startSession;
 
-    // Beyond its bound, an address's connections wait for a slot of their own address, up to
-    // these bounds; more are closed.
+    // Connections waiting for a place, of one address and in all; more are closed, and beyond
+    // kMaxQueued accepting pauses, leaving them in the listen queue.
     static const size_t kMaxQueuedPerAddress = 64;
     static const size_t kMaxQueued = 512;
+    // Requests being answered whose connections give their places back, of one address and in
+    // all; beyond them a connection keeps its place while its answer is made.
+    static const size_t kMaxAnsweringFreePerAddress = 64;
+    static const size_t kMaxAnsweringFree = 1024;
 
     TShared(asio::io_context& io, std::shared_ptr<asio::ssl::context> tlsContext,
             std::shared_ptr<const TAuthFile> users, TCimHandler answer,
@@ -78,134 +111,225 @@ struct TCimHttpServer::TShared : std::enable_shared_from_this<TCimHttpServer::TS
           handler(std::move(answer)),
           limits(serverLimits),
           log(std::move(requestLog)),
+          verified(serverLimits.verifiedCredentialsLifetime, serverLimits.maxVerifiedCredentials),
+          pauses(serverLimits.authFailureDelay, serverLimits.authFailureDelayLimit,
+                 serverLimits.authFailureDecay),
           context(&io) {}
 
-    // Takes a slot for a new connection of the address, or queues it while the address has its
-    // bound; false when it is to be closed.
+    // Takes a place for a new connection of the address, or queues it: behind the address's own
+    // connections while the address has its bound, or behind all while the total bound is
+    // reached. False when it is to be closed.
     enum EAdmission { eAdmitted, eQueued, eRefused };
     EAdmission Admit(const asio::ip::address& address, tcp::socket& socket) {
         std::lock_guard<std::mutex> lock(mutex);
-        if (++admitted >= 256) Prune();
         TAddressState& state = addresses[address];
-        if (state.connections < limits.maxPerAddress) {
+        if (state.connections < limits.maxPerAddress && connections < limits.maxConnections &&
+            waiting.empty()) {
             ++state.connections;
             ++connections;
             return eAdmitted;
         }
-        if (state.queued.size() < kMaxQueuedPerAddress && queued < kMaxQueued) {
-            state.queued.push_back(std::move(socket));
-            ++queued;
-            return eQueued;
+        if (queued >= kMaxQueued) return eRefused;
+        if (state.connections >= limits.maxPerAddress) {
+            if (state.queued.size() >= kMaxQueuedPerAddress) {
+                if (state.Idle()) addresses.erase(address);
+                return eRefused;
+            }
+            state.queued.push_back(TWaitingConnection{std::move(socket), address, ++arrivals});
+            CloseIdle(&address);
+        } else {
+            waiting.push_back(TWaitingConnection{std::move(socket), address, ++arrivals});
+            CloseIdle(nullptr);
         }
-        return eRefused;
+        ++queued;
+        return eQueued;
     }
-    // True when the total bound is reached: accepting pauses until a slot is given back.
+    // True when accepting is to pause until a connection waiting for a place gets one.
     bool PauseIfFull() {
         std::lock_guard<std::mutex> lock(mutex);
-        acceptPaused = connections >= limits.maxConnections;
+        acceptPaused = queued >= kMaxQueued;
         return acceptPaused;
     }
-    void Release(const asio::ip::address& address) {
-        std::lock_guard<std::mutex> lock(mutex);
+    // With the lock held: gives the place of a connection of the address that ended (or gave it
+    // back) to the connection that has waited longest for it, of the address or of all.
+    void GivePlace(const asio::ip::address& address) {
         std::map<asio::ip::address, TAddressState>::iterator found = addresses.find(address);
-        if (found != addresses.end()) {
-            TAddressState& state = found->second;
-            // A connection of the same address that waits takes the slot over.
-            if (!state.queued.empty() && context && !stopping) {
-                std::shared_ptr<tcp::socket> next =
-                    std::make_shared<tcp::socket>(std::move(state.queued.front()));
-                state.queued.pop_front();
-                --queued;
-                std::shared_ptr<TShared> self = shared_from_this();
-                asio::post(*context, [self, next, address] {
-                    self->startSession(std::move(*next), address);
-                });
-                return;
-            }
-            --state.connections;
-            if (state.Idle() && state.refusals == 0) addresses.erase(found);
+        TAddressState* own = found == addresses.end() ? nullptr : &found->second;
+        if (own && !own->queued.empty() &&
+            (waiting.empty() || own->queued.front().arrival < waiting.front().arrival)) {
+            // A connection of the same address takes the place over.
+            Start(std::move(own->queued.front()));
+            own->queued.pop_front();
+            return;
         }
+        if (own) --own->connections;
         --connections;
-        if (acceptPaused && connections < limits.maxConnections && context && !stopping) {
+        if (own && own->Idle()) addresses.erase(found);
+        // Connections waiting for a place of the total, in their order; one whose address has
+        // reached its bound meanwhile waits behind that address's connections.
+        while (!waiting.empty() && connections < limits.maxConnections) {
+            TWaitingConnection next = std::move(waiting.front());
+            waiting.pop_front();
+            TAddressState& state = addresses[next.address];
+            if (state.connections >= limits.maxPerAddress) {
+                state.queued.push_back(std::move(next));
+                continue;
+            }
+            ++state.connections;
+            ++connections;
+            Start(std::move(next));
+        }
+        if (acceptPaused && queued < kMaxQueued && context && !stopping) {
             acceptPaused = false;
             asio::post(*context, resumeAccept);
         }
     }
-    // Addresses whose refusals lie long behind them are forgotten, so the table stays small.
-    void Prune() {
-        admitted = 0;
-        const TClock::time_point now = TClock::now();
-        for (auto it = addresses.begin(); it != addresses.end();) {
-            if (it->second.Idle() &&
-                now - it->second.pausedUntil > 10 * limits.authFailureDelayLimit)
-                it = addresses.erase(it);
-            else
-                ++it;
-        }
+    void Release(const asio::ip::address& address) {
+        std::lock_guard<std::mutex> lock(mutex);
+        GivePlace(address);
+    }
+    // Whether connections wait for a place that a connection of the address could give them.
+    bool OthersWait(const asio::ip::address& address) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!waiting.empty()) return true;
+        std::map<asio::ip::address, TAddressState>::iterator found = addresses.find(address);
+        return found != addresses.end() && !found->second.queued.empty();
     }
 
-    enum ELoginTurn { eTurnNow, eTurnLater, eTooManyWaiting };
-    // Runs check (on the network thread) when no login of the address is being checked or
-    // paused, else once its turn comes.
-    ELoginTurn EnterLogin(const asio::ip::address& address, std::function<void()> check) {
+    // A connection whose request is handed to the handler gives its place back while the
+    // answer is made, within the bounds above; true when it did.
+    bool GiveBackWhileAnswering(const asio::ip::address& address) {
         std::lock_guard<std::mutex> lock(mutex);
         TAddressState& state = addresses[address];
-        if (state.waiting.size() >= limits.maxWaitingPerAddress) return eTooManyWaiting;
-        state.waiting.push_back(std::move(check));
-        NextLogin(address, state);
-        return state.waiting.empty() ? eTurnNow : eTurnLater;
+        if (state.answering >= kMaxAnsweringFreePerAddress || answeringFree >= kMaxAnsweringFree)
+            return false;
+        ++state.answering;
+        ++answeringFree;
+        GivePlace(address);
+        return true;
     }
-    // A login of the address was checked; the end of the pause that follows.
-    TClock::time_point LoginChecked(const asio::ip::address& address, bool passed) {
+    // The answer was made: the connection takes a place again to be kept alive, unless it would
+    // take one that others wait for. False: it is to close after the answer.
+    bool RetakeAfterAnswer(const asio::ip::address& address, bool keepAlive) {
         std::lock_guard<std::mutex> lock(mutex);
-        TAddressState& state = addresses[address];
-        state.checking = false;
-        const TClock::time_point now = TClock::now();
-        if (passed) {
-            state.refusals = 0;
-            state.pausedUntil = now;
-        } else {
-            ++state.refusals;
-            TClock::duration delay = limits.authFailureDelay;
-            for (unsigned i = 1; i < state.refusals && delay < limits.authFailureDelayLimit; ++i)
-                delay *= 2;
-            state.pausedUntil =
-                now + std::min<TClock::duration>(delay, limits.authFailureDelayLimit);
+        std::map<asio::ip::address, TAddressState>::iterator found = addresses.find(address);
+        if (found == addresses.end()) return false;
+        TAddressState& state = found->second;
+        --state.answering;
+        --answeringFree;
+        if (keepAlive && !stopping && waiting.empty() && state.queued.empty() &&
+            state.connections < limits.maxPerAddress && connections < limits.maxConnections) {
+            ++state.connections;
+            ++connections;
+            return true;
         }
-        const TClock::time_point until = state.pausedUntil;
-        NextLogin(address, state);
-        return until;
+        if (state.Idle()) addresses.erase(found);
+        return false;
     }
-    // The time left until the address's pause ends, at least a second.
-    long PauseSecondsLeft(const asio::ip::address& address) {
+
+    // A kept-alive connection waits for its next request: while others wait for a place, it is
+    // closed to give its place to them. Returns the entry, for Busy.
+    unsigned long long Idle(const asio::ip::address& address, std::function<void()> close) {
         std::lock_guard<std::mutex> lock(mutex);
-        const TClock::duration left = addresses[address].pausedUntil - TClock::now();
-        return std::max<long>(
-            1,
-            static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(left).count()) + 1);
+        const unsigned long long id = ++idleCount;
+        const TClock::time_point now = TClock::now();
+        idle[id] = TIdle{address, now, std::move(close)};
+        // A connection that came meanwhile and waits has it in view once its grace is over.
+        std::map<asio::ip::address, TAddressState>::iterator found = addresses.find(address);
+        if (context &&
+            (!waiting.empty() || (found != addresses.end() && !found->second.queued.empty())))
+            WakeAt(now + limits.idleGrace);
+        return id;
+    }
+    void Busy(unsigned long long id) {
+        std::lock_guard<std::mutex> lock(mutex);
+        idle.erase(id);
+    }
+
+    // A login of the address and user: check runs (on the network thread) now or once one of
+    // the pair's logins in progress ends. eTooMany when too many logins of the address wait.
+    enum ELoginTurn { eTurnNow, eTurnLater, eTooMany };
+    ELoginTurn EnterLogin(const TLoginPauses::TKey& key, const asio::ip::address& address,
+                          std::function<void()> check) {
+        std::lock_guard<std::mutex> lock(mutex);
+        TAddressState& state = addresses[address];
+        if (state.logins >= limits.maxWaitingPerAddress * 4) {
+            if (state.Idle()) addresses.erase(address);
+            return eTooMany;
+        }
+        ++state.logins;
+        TLogins& pair = logins[key];
+        if (pair.inProgress < limits.maxWaitingPerAddress) {
+            ++pair.inProgress;
+            asio::post(*context, std::move(check));
+            return eTurnNow;
+        }
+        pair.waiting.push_back(std::move(check));
+        return eTurnLater;
+    }
+    void LeaveLogin(const TLoginPauses::TKey& key, const asio::ip::address& address) {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::map<TLoginPauses::TKey, TLogins>::iterator pair = logins.find(key);
+        if (pair != logins.end()) {
+            if (!pair->second.waiting.empty() && context) {
+                asio::post(*context, std::move(pair->second.waiting.front()));
+                pair->second.waiting.pop_front();
+            } else if (--pair->second.inProgress == 0 && pair->second.waiting.empty()) {
+                logins.erase(pair);
+            }
+        }
+        std::map<asio::ip::address, TAddressState>::iterator found = addresses.find(address);
+        if (found == addresses.end()) return;
+        --found->second.logins;
+        if (found->second.Idle()) addresses.erase(found);
     }
 
   private:
-    // With the lock held: lets the next waiting login of the address in, now or at the end of
-    // its pause.
-    void NextLogin(const asio::ip::address& address, TAddressState& state) {
-        if (state.checking || state.waiting.empty() || !context) return;
-        if (TClock::now() >= state.pausedUntil) {
-            state.checking = true;
-            asio::post(*context, std::move(state.waiting.front()));
-            state.waiting.pop_front();
+    // With the lock held: starts the session of a connection that got its place.
+    void Start(TWaitingConnection next) {
+        --queued;
+        if (!context || stopping) return;
+        std::shared_ptr<tcp::socket> socket = std::make_shared<tcp::socket>(std::move(next.socket));
+        std::shared_ptr<TShared> self = shared_from_this();
+        const asio::ip::address address = next.address;
+        asio::post(*context,
+                   [self, socket, address] { self->startSession(std::move(*socket), address); });
+    }
+    // With the lock held: ends the connection (of the address, when given) that has waited
+    // longest for its request's headers, so that its place goes to one that waits for a place.
+    // When none has waited out its grace yet, it is looked for again once the oldest has.
+    void CloseIdle(const asio::ip::address* address) {
+        if (!context) return;
+        const TClock::time_point before = TClock::now() - limits.idleGrace;
+        for (auto entry = idle.begin(); entry != idle.end(); ++entry) {
+            if (address && entry->second.address != *address) continue;
+            if (entry->second.since > before) {
+                WakeAt(entry->second.since + limits.idleGrace);
+                return;
+            }
+            std::function<void()> close = std::move(entry->second.close);
+            idle.erase(entry);
+            asio::post(*context, close);
             return;
         }
-        if (!state.timer) state.timer = std::make_shared<asio::steady_timer>(*context);
-        state.timer->expires_at(state.pausedUntil);
+    }
+    void WakeAt(TClock::time_point when) {
+        if (idleTimerSet) return;
+        if (!idleTimer) idleTimer.reset(new asio::steady_timer(*context));
+        idleTimerSet = true;
+        idleTimer->expires_at(when);
         std::weak_ptr<TShared> weak = shared_from_this();
-        state.timer->async_wait([weak, address](beast::error_code error) {
+        idleTimer->async_wait([weak](beast::error_code error) {
             std::shared_ptr<TShared> shared = weak.lock();
             if (error || !shared) return;
             std::lock_guard<std::mutex> lock(shared->mutex);
-            std::map<asio::ip::address, TAddressState>::iterator found =
-                shared->addresses.find(address);
-            if (found != shared->addresses.end()) shared->NextLogin(address, found->second);
+            shared->idleTimerSet = false;
+            // One idle connection for each connection still waiting.
+            for (size_t i = 0; i < shared->waiting.size(); ++i) shared->CloseIdle(nullptr);
+            for (const std::pair<const asio::ip::address, TAddressState>& address :
+                 shared->addresses)
+                for (size_t i = 0; i < address.second.queued.size(); ++i)
+                    shared->CloseIdle(&address.first);
         });
     }
 
@@ -261,11 +385,17 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
           fShared(std::move(shared)),
           fTimer(fStream.get_executor()) {}
 
-    ~TSession() { ReleaseSlot(); }
+    ~TSession() {
+        ReleaseSlot();
+        if (fAnsweringFree) fShared->RetakeAfterAnswer(fAddress, false);
+        if (fInLogin) fShared->LeaveLogin(fLoginKey, fAddress);
+        if (fIdleId) fShared->Busy(fIdleId);
+    }
 
     void Start() {
         // The handshake and the first request's headers share the header time-out.
         beast::get_lowest_layer(fStream).expires_after(fShared->limits.headerTimeout);
+        WatchIdle();
         if constexpr (kTls) {
             fStream.async_handshake(asio::ssl::stream_base::server,
                                     [self = this->shared_from_this()](beast::error_code error) {
@@ -313,6 +443,10 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
     }
 
     void OnHeader(beast::error_code error) {
+        if (fIdleId) {
+            fShared->Busy(fIdleId);
+            fIdleId = 0;
+        }
         fReceived = TClock::now();
         if (error == http::error::body_limit) return RefuseTooLarge();
         if (Ended(error)) return;
@@ -385,22 +519,30 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
             // A client that has not sent credentials yet is told to; that is no guess.
             return Respond(CredentialsRequired(), false);
         }
-        // Logins of one address are checked one at a time, each after the pause that the
-        // address's last refusal set; while it waits, the connection holds no slot.
+        // Credentials that passed a while ago pass again at once, unhashed and unqueued.
+        std::string known;
+        if (fShared->verified.Known(fAuthorization, known)) return Dispatch(known);
+        // Each login is checked at once; a refused one is answered at the end of the pause it
+        // starts for its address and user, and only so many of them may be in progress.
+        fLoginKey = {fAddress.to_string(), TAuthFile::GivenUser(fAuthorization)};
         std::shared_ptr<TSession> self = this->shared_from_this();
         const TCimHttpServer::TShared::ELoginTurn turn =
-            fShared->EnterLogin(fAddress, [self] { self->CheckCredentials(); });
-        if (turn == TCimHttpServer::TShared::eTooManyWaiting) {
+            fShared->EnterLogin(fLoginKey, fAddress, [self] { self->CheckCredentials(); });
+        if (turn == TCimHttpServer::TShared::eTooMany) {
             if (fShared->log)
-                fShared->log->RefusedLogin(
-                    fAddress.to_string(), TAuthFile::GivenUser(fAuthorization), "too-many-waiting");
+                fShared->log->RefusedLogin(fLoginKey.first, fLoginKey.second, "too-many-waiting");
             TAnswer answer;
             answer.status = http::status::too_many_requests;
-            answer.retryAfter = fShared->PauseSecondsLeft(fAddress);
+            answer.retryAfter =
+                std::max<long>(1, static_cast<long>((fShared->pauses.Next(fLoginKey) +
+                                                     std::chrono::milliseconds(999)) /
+                                                    std::chrono::seconds(1)));
             answer.body = "Too many logins from this address wait for their turn.\n";
             answer.logged = true;
             return Respond(answer, false);
         }
+        fInLogin = true;
+        // While it waits for its turn the connection holds no place.
         if (turn == TCimHttpServer::TShared::eTurnLater) ReleaseSlot();
     }
 
@@ -421,9 +563,14 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
     }
 
     void Checked(TAuthFile::EVerdict verdict, const std::string& user) {
-        const bool passed = verdict == TAuthFile::eAccepted;
-        const TClock::time_point pauseEnd = fShared->LoginChecked(fAddress, passed);
-        if (passed) return Dispatch(user);
+        if (verdict == TAuthFile::eAccepted) {
+            fShared->verified.Remember(fAuthorization, user);
+            fShared->pauses.Passed(fLoginKey);
+            fShared->LeaveLogin(fLoginKey, fAddress);
+            fInLogin = false;
+            return Dispatch(user);
+        }
+        const TClock::time_point pauseEnd = fShared->pauses.Refused(fLoginKey);
         if (fShared->log)
             fShared->log->RefusedLogin(
                 fAddress.to_string(), user,
@@ -432,6 +579,8 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
         // The refusal comes at the end of the pause it starts.
         fTimer.expires_at(pauseEnd);
         fTimer.async_wait([self = this->shared_from_this()](beast::error_code) {
+            self->fShared->LeaveLogin(self->fLoginKey, self->fAddress);
+            self->fInLogin = false;
             TAnswer answer = CredentialsRequired();
             answer.logged = true;
             self->Respond(answer, false);
@@ -460,6 +609,12 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
             });
         };
         fShared->BeginAnswer();
+        // While its answer is made (perhaps after a long collection) the connection holds no
+        // place; it takes one again to be kept alive.
+        if (fHoldsSlot && fShared->GiveBackWhileAnswering(fAddress)) {
+            fHoldsSlot = false;
+            fAnsweringFree = true;
+        }
         std::shared_ptr<TSession> self = this->shared_from_this();
         std::shared_ptr<std::atomic<bool> > replied = std::make_shared<std::atomic<bool> >(false);
         // While the answer is made the server holds the connection, the reply only a weak
@@ -477,7 +632,7 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
                 answer.headers = std::move(made.headers);
                 answer.body = std::move(made.body);
                 answer.logged = true;
-                self->Respond(std::move(answer), self->fKeepAlive, true);
+                self->Respond(std::move(answer), self->KeepAfterAnswer(), true);
             });
         };
         asio::post(*fShared->pool, [self, call, reply, replied] {
@@ -491,10 +646,18 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
                     TAnswer answer;
                     answer.status = http::status::internal_server_error;
                     answer.body = "The answer could not be made: " + what + "\n";
-                    self->Respond(answer, self->fKeepAlive, true);
+                    self->Respond(answer, self->KeepAfterAnswer(), true);
                 });
             }
         });
+    }
+
+    // Whether the connection stays open after the answer of a request handed to the handler.
+    bool KeepAfterAnswer() {
+        if (!fAnsweringFree) return fKeepAlive;
+        fAnsweringFree = false;
+        fHoldsSlot = fShared->RetakeAfterAnswer(fAddress, fKeepAlive);
+        return fHoldsSlot;
     }
 
     void Log(const TAnswer& answer) {
@@ -511,7 +674,9 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
     // answering: the answer of a request handed to the handler.
     void Respond(TAnswer answer, bool keepAlive, bool answering = false) {
         Log(answer);
-        if (fShared->Stopping()) keepAlive = false;
+        // A connection stays open only with its place, and gives it up to others that wait.
+        if (fShared->Stopping() || !fHoldsSlot || (keepAlive && fShared->OthersWait(fAddress)))
+            keepAlive = false;
         fResponse.emplace(answer.status, fVersion ? fVersion : 11);
         fResponse->set(http::field::server, "inventory-host");
         if (answer.cim)
@@ -541,8 +706,29 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
                                   .expires_after(self->fPassed
                                                      ? self->fShared->limits.keepAliveTimeout
                                                      : self->fShared->limits.headerTimeout);
-                              self->ReadHeader();
+                              self->AwaitNext();
                           });
+    }
+
+    // Waits for the next request on a kept-alive connection.
+    void AwaitNext() {
+        WatchIdle();
+        ReadHeader();
+    }
+    // Until its request's headers are in, the connection is ended at once when another
+    // connection waits for a place.
+    void WatchIdle() {
+        std::weak_ptr<TSession> weak = this->shared_from_this();
+        fIdleId = fShared->Idle(fAddress, [weak] {
+            std::shared_ptr<TSession> self = weak.lock();
+            if (!self || self->fIdleId == 0) return;
+            // Bytes of a request have come: it is no longer idle.
+            beast::error_code ignored;
+            if (beast::get_lowest_layer(self->fStream).socket().available(ignored) > 0) return;
+            self->fIdleId = 0;
+            // Nothing was asked, so nothing is owed: the connection goes at once.
+            beast::get_lowest_layer(self->fStream).socket().close(ignored);
+        });
     }
 
     // Ends the connection. What the client still sends (the rest of a refused body) is read and
@@ -580,7 +766,11 @@ class TSession : public std::enable_shared_from_this<TSession<Stream> > {
     const asio::ip::address fAddress;
     std::shared_ptr<TCimHttpServer::TShared> fShared;
     bool fHoldsSlot = true;
-    bool fPassed = false;  // a request of the connection passed the credentials check
+    bool fAnsweringFree = false;  // the answer is being made, the place given back meanwhile
+    bool fInLogin = false;        // counted among the logins in progress of fLoginKey
+    TLoginPauses::TKey fLoginKey;
+    unsigned long long fIdleId = 0;  // waiting for its next request, as TShared::Idle has it
+    bool fPassed = false;            // a request of the connection passed the credentials check
     bool fKeepAlive = false;
     asio::steady_timer fTimer;
     beast::flat_buffer fBuffer;
@@ -628,11 +818,19 @@ TCimHttpServer::~TCimHttpServer() {
     if (fShared->pool) fShared->pool->join();
     // What still holds a connection goes while the connections' context is there.
     std::map<asio::ip::address, TAddressState> addresses;
+    std::deque<TWaitingConnection> waiting;
+    std::map<unsigned long long, TShared::TIdle> idle;
+    std::map<TLoginPauses::TKey, TShared::TLogins> logins;
+    std::unique_ptr<asio::steady_timer> idleTimer;
     std::set<std::shared_ptr<void> > held;
     {
         std::lock_guard<std::mutex> lock(fShared->mutex);
         fShared->context = nullptr;
         addresses.swap(fShared->addresses);
+        waiting.swap(fShared->waiting);
+        idle.swap(fShared->idle);
+        logins.swap(fShared->logins);
+        idleTimer.swap(fShared->idleTimer);
         held.swap(fShared->held);
     }
 }

@@ -1,8 +1,9 @@
 // The HTTP and HTTPS front of the CIM-XML server: connections, limits, Basic authentication.
 // Network work runs on the thread that calls Run(); each request's answer is made on a pool of
-// worker threads. One client address cannot keep the others out: connections have a short time
-// to send their headers, each address has a bound of its own, beyond the total bound connections
-// wait in the listen queue, and refused logins slow down their own address only.
+// worker threads. One client cannot keep the others out: connections have a short time to send
+// their headers, each address has a bound of its own, connections beyond the bounds wait for a
+// place in the order they came while kept-alive ones give theirs up, and refused logins slow
+// down their own address and user only.
 #pragma once
 
 #include <atomic>
@@ -29,16 +30,31 @@ struct TServerLimits {
     std::chrono::milliseconds keepAliveTimeout{10000};
     // To send a body after its headers, and to take in an answer.
     std::chrono::milliseconds transferTimeout{10000};
-    // A refused login is answered after this pause, the next login from the same client address
-    // is checked after it; it doubles with each refusal of the address up to the limit, and a
-    // login that passes ends it.
+    // A refused login is answered at the end of the pause of its client address and user: this
+    // long, doubled by each refusal that comes after the pair's pause has ended up to the limit,
+    // halved again by each decay without a refusal, and ended by a login that passes. Logins are
+    // checked as they come: a right one is never queued behind the pauses of wrong ones.
     std::chrono::milliseconds authFailureDelay{1000};
     std::chrono::milliseconds authFailureDelayLimit{30000};
+    std::chrono::milliseconds authFailureDecay{60000};
+    // Credentials that passed are remembered this long (a keyed hash of them, in memory), at most
+    // this many: the client's next requests pass at once, unhashed.
+    std::chrono::seconds verifiedCredentialsLifetime{300};
+    size_t maxVerifiedCredentials = 1024;
     // On a stop, how long answers still being made are waited for.
     std::chrono::milliseconds stopGrace{2000};
-    size_t maxConnections = 32;       // more wait in the listen queue
-    size_t maxPerAddress = 8;         // more from one client address are closed at once
-    size_t maxWaitingPerAddress = 8;  // logins waiting for their address's pause; more get 429
+    // Connections holding a place; more wait for one (up to 512), in the order they came, then
+    // in the listen queue. While connections wait, a kept-alive connection closes after its
+    // answer, and one idle for its request's headers (new or kept alive) is closed; a connection
+    // whose answer is being made holds no place.
+    size_t maxConnections = 32;
+    // A connection counts as idle once it has waited this long for its request's headers.
+    std::chrono::milliseconds idleGrace{100};
+    size_t maxPerAddress = 8;  // more from one client address wait for one of its own places
+    // Logins of one address and user in progress (being checked or waiting for their refusal's
+    // pause); more wait for their turn. Beyond four times as many of one address over all its
+    // users, logins get 429.
+    size_t maxWaitingPerAddress = 8;
     unsigned workerThreads = 4;
 };
 

@@ -65,6 +65,19 @@ std::string EscapeXml(const std::string& text) {
     return escaped;
 }
 
+void AppendEscapedXml(std::string& out, const std::string& text) {
+    // Printable ASCII without an entity's character stands as it is (the common case, tested
+    // sixteen bytes at a time); anything else takes the full escaping.
+    bool plain = textscan::SkipPlain(text, 0) == text.size();
+    for (size_t i = 0; plain && i < text.size(); ++i)
+        plain = text[i] != '&' && text[i] != '<' && text[i] != '>';
+    if (plain) {
+        out += text;
+        return;
+    }
+    out += EscapeXml(text);
+}
+
 TXmlWriter::TXmlWriter(EStart start)
     : fText(start == eDocument ? "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n" : ""),
       fDocument(start == eDocument) {}
@@ -76,7 +89,7 @@ void TXmlWriter::StartTag(const std::string& name, const TXmlAttributes& attribu
         fText += ' ';
         fText += attribute.first;
         fText += "=\"";
-        fText += EscapeXml(attribute.second);
+        AppendEscapedXml(fText, attribute.second);
         fText += '"';
     }
 }
@@ -85,6 +98,30 @@ TXmlWriter& TXmlWriter::Open(const std::string& name, const TXmlAttributes& attr
     StartTag(name, attributes);
     fText += '>';
     fOpen.push_back(name);
+    return *this;
+}
+
+TXmlWriter& TXmlWriter::Open(const char* name, const char* attribute, const std::string& value) {
+    fText += '<';
+    fText += name;
+    fText += ' ';
+    fText += attribute;
+    fText += "=\"";
+    AppendEscapedXml(fText, value);
+    fText += "\">";
+    fOpen.emplace_back(name);
+    return *this;
+}
+
+TXmlWriter& TXmlWriter::Open(const char* name, const char* attribute, const std::string& value,
+                             const char* second, const std::string& secondValue) {
+    Open(name, attribute, value);
+    fText.pop_back();
+    fText += ' ';
+    fText += second;
+    fText += "=\"";
+    AppendEscapedXml(fText, secondValue);
+    fText += "\">";
     return *this;
 }
 
@@ -111,11 +148,15 @@ TXmlWriter& TXmlWriter::Leaf(const std::string& name, const std::string& text,
 }
 
 TXmlWriter& TXmlWriter::Text(const std::string& text) {
-    fText += EscapeXml(text);
+    AppendEscapedXml(fText, text);
     return *this;
 }
 
 TXmlWriter& TXmlWriter::Raw(const std::string& markup) {
+    // A large piece gets room for the markup that closes the document too, so that the text is
+    // not copied again for a few closing tags.
+    if (markup.size() > 4096 && fText.capacity() < fText.size() + markup.size())
+        fText.reserve(fText.size() + markup.size() + 4096);
     fText += markup;
     return *this;
 }
@@ -124,4 +165,9 @@ const std::string& TXmlWriter::Finish() {
     while (!fOpen.empty()) Close();
     if (fDocument) fText += '\n';
     return fText;
+}
+
+std::string TXmlWriter::TakeFinished() {
+    Finish();
+    return std::move(fText);
 }

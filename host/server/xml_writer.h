@@ -10,6 +10,8 @@ typedef std::vector<std::pair<std::string, std::string> > TXmlAttributes;
 
 // The text with & < > " replaced by &amp; &lt; &gt; &quot;.
 std::string EscapeXml(const std::string& text);
+// Appends EscapeXml(text) to out, without a copy when nothing in text needs escaping.
+void AppendEscapedXml(std::string& out, const std::string& text);
 
 class TXmlWriter {
   public:
@@ -20,6 +22,10 @@ class TXmlWriter {
     // <name attr="...">; closed by Close(). An element closed without content is written as
     // <name></name>, never in the self-closing form.
     TXmlWriter& Open(const std::string& name, const TXmlAttributes& attributes = TXmlAttributes());
+    // The same with one or two attributes, without a list made for them.
+    TXmlWriter& Open(const char* name, const char* attribute, const std::string& value);
+    TXmlWriter& Open(const char* name, const char* attribute, const std::string& value,
+                     const char* second, const std::string& secondValue);
     TXmlWriter& Close();
     // <name attr="..."/>, for elements that never have content.
     TXmlWriter& Empty(const std::string& name, const TXmlAttributes& attributes = TXmlAttributes());
@@ -32,6 +38,10 @@ class TXmlWriter {
 
     // The document; every element still open is closed first.
     const std::string& Finish();
+    // The same, handed over: the writer is left empty.
+    std::string TakeFinished();
+    // What is written so far.
+    const std::string& Written() const { return fText; }
 
   private:
     void StartTag(const std::string& name, const TXmlAttributes& attributes);

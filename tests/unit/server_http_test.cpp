@@ -86,6 +86,15 @@ class TRunningServer {
         return stream;
     }
     void Stop() { fServer.Stop(); }
+    // Answers the requests held so far.
+    void ReleaseHeld() {
+        std::vector<std::function<void()> > held;
+        {
+            std::lock_guard<std::mutex> lock(fMutex);
+            held.swap(fHeld);
+        }
+        for (const std::function<void()>& reply : held) reply();
+    }
     // Waits until count requests are held.
     void AwaitHeld(size_t count) {
         std::unique_lock<std::mutex> lock(fMutex);
@@ -423,4 +432,189 @@ TEST(ServerHttp, AuthFilesAreRefusedWhenMalformed) {
     std::string error;
     EXPECT_FALSE(missing.Load("/nonexistent/auth", error));
     EXPECT_NE(error.find("/nonexistent/auth"), std::string::npos);
+}
+
+TEST(ServerHttp, VerifiedCredentialsAreRememberedByKeyedHashForABoundedTime) {
+    std::chrono::steady_clock::time_point now;
+    TVerifiedCredentials verified(std::chrono::seconds(60), 2, [&] { return now; });
+    const std::string alice = "Basic " + Base64("alice:right"), bob = "Basic " + Base64("bob:pw");
+    std::string user;
+    EXPECT_FALSE(verified.Known(alice, user));
+    verified.Remember(alice, "alice");
+    EXPECT_TRUE(verified.Known(alice, user));
+    EXPECT_EQ(user, "alice");
+    // Only the very value that passed: another password, another case of the scheme.
+    EXPECT_FALSE(verified.Known("Basic " + Base64("alice:righ"), user));
+    EXPECT_FALSE(verified.Known("basic " + Base64("alice:right"), user));
+    EXPECT_FALSE(verified.Known("", user));
+    // Beyond the bound the entry that ends first goes; past the lifetime none is known.
+    now += std::chrono::seconds(10);
+    verified.Remember(bob, "bob");
+    verified.Remember("Basic " + Base64("carol:pw"), "carol");
+    EXPECT_FALSE(verified.Known(alice, user));
+    EXPECT_TRUE(verified.Known(bob, user));
+    EXPECT_EQ(verified.Size(), 2u);
+    now += std::chrono::seconds(60);
+    EXPECT_FALSE(verified.Known(bob, user));
+    EXPECT_EQ(verified.Size(), 0u);
+    // Two stores key their hashes differently: nothing one keeps is the other's.
+    TVerifiedCredentials other(std::chrono::seconds(60), 2, [&] { return now; });
+    other.Remember(alice, "alice");
+    EXPECT_FALSE(verified.Known(alice, user));
+}
+
+TEST(ServerHttp, LoginPausesGrowWithRefusalsOfThePairAndDecay) {
+    using std::chrono::milliseconds;
+    std::chrono::steady_clock::time_point now;
+    TLoginPauses pauses(milliseconds(1000), milliseconds(8000), milliseconds(60000),
+                        [&] { return now; });
+    const TLoginPauses::TKey alice{"127.0.0.1", "alice"}, bob{"127.0.0.1", "bob"};
+    const auto Refuse = [&](const TLoginPauses::TKey& key) {
+        return std::chrono::duration_cast<milliseconds>(pauses.Refused(key) - now).count();
+    };
+    // Refusals within a pause end with it; one after it doubles the next, up to the limit.
+    EXPECT_EQ(Refuse(alice), 1000);
+    now += milliseconds(400);
+    EXPECT_EQ(Refuse(alice), 600);
+    std::chrono::steady_clock::time_point end = now + milliseconds(600);
+    for (long pause : {2000, 4000, 8000, 8000}) {
+        now = end;
+        EXPECT_EQ(Refuse(alice), pause);
+        end = now + milliseconds(pause);
+    }
+    // Another user of the address has a pause of its own.
+    EXPECT_EQ(pauses.Next(bob), milliseconds(1000));
+    // Each minute without a refusal halves the pause a refusal would start.
+    now += milliseconds(8000 + 60000);
+    EXPECT_EQ(pauses.Next(alice), milliseconds(8000));
+    now += milliseconds(2 * 60000);
+    EXPECT_EQ(pauses.Next(alice), milliseconds(4000));
+    now += milliseconds(10 * 60000);
+    EXPECT_EQ(pauses.Next(alice), milliseconds(1000));
+    EXPECT_EQ(pauses.Size(), 0u);
+    // A login that passes ends the pair's pause at once.
+    Refuse(bob);
+    now += milliseconds(1000);
+    Refuse(bob);
+    pauses.Passed(bob);
+    EXPECT_EQ(pauses.Next(bob), milliseconds(1000));
+}
+
+TEST(ServerHttp, WaitingConnectionsGetThePlacesOfIdleAndAnsweringOnes) {
+    TServerLimits limits = ShortLimits();
+    limits.maxConnections = 1;
+    limits.maxPerAddress = 1;
+    limits.headerTimeout = limits.keepAliveTimeout = std::chrono::milliseconds(30000);
+    const auto Request = [](const std::string& body) {
+        http::request<http::string_body> request(http::verb::post, "/cimom", 11);
+        request.body() = body;
+        return request;
+    };
+    {
+        // A request being answered (for as long as a collection takes) holds no place: other
+        // addresses and its own are served meanwhile; the connection stays open after it.
+        TRunningServer server(limits);
+        std::unique_ptr<beast::tcp_stream> held = server.Connect("127.0.0.2");
+        http::request<http::string_body> hold = Request("hold");
+        hold.set(http::field::host, "127.0.0.1");
+        hold.prepare_payload();
+        http::write(*held, hold);
+        server.AwaitHeld(1);
+        EXPECT_EQ(server.Post("<CIM/>", "", "127.0.0.3").result(), http::status::ok);
+        EXPECT_EQ(server.Post("<CIM/>", "", "127.0.0.2").result(), http::status::ok);
+        server.ReleaseHeld();
+        beast::flat_buffer buffer;
+        http::response<http::string_body> answer;
+        http::read(*held, buffer, answer);
+        EXPECT_EQ(answer.result(), http::status::ok);
+    }
+    {
+        // A busy kept-alive connection gives its place up to one that waits: while its answer is
+        // made, it answers with Connection: close while another waits, or it is ended once idle
+        // past its grace.
+        limits.idleGrace = std::chrono::milliseconds(200);
+        TRunningServer server(limits);
+        std::unique_ptr<beast::tcp_stream> kept = server.Connect("127.0.0.2");
+        EXPECT_TRUE(server.Exchange(*kept, Request("<CIM>1</CIM>")).keep_alive());
+        std::unique_ptr<beast::tcp_stream> waiting = server.Connect("127.0.0.3");
+        http::request<http::string_body> request = Request("<CIM>3</CIM>");
+        request.set(http::field::host, "127.0.0.1");
+        request.prepare_payload();
+        http::write(*waiting, request);
+        EXPECT_EQ(server.Exchange(*kept, Request("<CIM>2</CIM>")).result(), http::status::ok);
+        beast::flat_buffer buffer;
+        http::response<http::string_body> answer;
+        http::read(*waiting, buffer, answer);
+        EXPECT_EQ(answer.result(), http::status::ok);
+    }
+    {
+        // Connections that wait for their headers, kept-alive ones and new ones that send
+        // nothing, are ended for one that waits for a place, of the same address too.
+        limits.idleGrace = std::chrono::milliseconds(0);
+        limits.maxConnections = 3;
+        limits.maxPerAddress = 2;
+        TRunningServer server(limits);
+        std::unique_ptr<beast::tcp_stream> kept = server.Connect("127.0.0.2");
+        EXPECT_TRUE(server.Exchange(*kept, Request("<CIM/>")).keep_alive());
+        std::vector<std::unique_ptr<beast::tcp_stream> > silent;
+        for (int i = 0; i < 2; ++i) silent.push_back(server.Connect("127.0.0.3"));
+        EXPECT_EQ(server.Post("<CIM/>", "", "127.0.0.4").result(), http::status::ok);
+        EXPECT_EQ(server.Post("<CIM/>", "", "127.0.0.3").result(), http::status::ok);
+        EXPECT_TRUE(TRunningServer::ClosedByServer(*kept));
+        EXPECT_TRUE(TRunningServer::ClosedByServer(*silent[0]));
+    }
+}
+
+TEST(ServerHttp, ARightLoginIsNeverQueuedBehindWrongOnes) {
+    std::shared_ptr<TAuthFile> auth = std::make_shared<TAuthFile>();
+    std::string error;
+    ASSERT_TRUE(auth->Parse("alice:" + HashOf("right") + "\n", error)) << error;
+    const std::string wrong = "Basic " + Base64("alice:wrong"),
+                      right = "Basic " + Base64("alice:right");
+    // Guesses whose refusals are not waited for.
+    const auto Guess = [&](TRunningServer& server, int count) {
+        std::vector<std::unique_ptr<beast::tcp_stream> > guesses;
+        for (int i = 0; i < count; ++i) {
+            guesses.push_back(server.Connect("127.0.0.2"));
+            http::request<http::string_body> request(http::verb::post, "/cimom", 11);
+            request.set(http::field::host, "127.0.0.1");
+            request.set(http::field::authorization, wrong);
+            request.body() = "<CIM/>";
+            request.prepare_payload();
+            http::write(*guesses.back(), request);
+        }
+        return guesses;
+    };
+    TServerLimits limits = ShortLimits();
+    {
+        // Credentials that passed before pass at once while twelve guesses of the same address
+        // and user wait for a pause far longer than the client waits.
+        limits.authFailureDelay = limits.authFailureDelayLimit = std::chrono::milliseconds(60000);
+        TRunningServer server(limits, auth);
+        EXPECT_EQ(server.Post("<CIM/>", right, "127.0.0.2").result(), http::status::ok);
+        auto guesses = Guess(server, 12);
+        EXPECT_EQ(server.Post("<CIM/>", right, "127.0.0.2").result(), http::status::ok);
+    }
+    {
+        // A first right login behind twelve guesses waits for the pause of their first round
+        // alone; after one refusal, 16 clients making 10 logins each are all served.
+        limits.authFailureDelay = std::chrono::milliseconds(100);
+        limits.authFailureDelayLimit = std::chrono::milliseconds(60000);
+        TRunningServer server(limits, auth);
+        auto guesses = Guess(server, 12);
+        EXPECT_EQ(server.Post("<CIM/>", right, "127.0.0.2").result(), http::status::ok);
+        EXPECT_EQ(server.Post("<CIM/>", wrong, "127.0.0.3").result(), http::status::unauthorized);
+        std::atomic<int> served{0};
+        std::vector<std::thread> clients;
+        for (int i = 0; i < 16; ++i)
+            clients.emplace_back([&] {
+                for (int j = 0; j < 10; ++j) try {
+                        if (server.Post("<CIM/>", right, "127.0.0.3").result() == http::status::ok)
+                            ++served;
+                    } catch (const std::exception&) {
+                    }
+            });
+        for (std::thread& client : clients) client.join();
+        EXPECT_EQ(served, 160);
+    }
 }

@@ -77,7 +77,7 @@ class ServerOperations : public ::testing::Test {
             if (slash == std::string::npos) break;
             start = slash + 1;
         }
-        fText = AnswerCimRequest(Body(method, namespaces, parameters), Context());
+        fText = AnswerCimRequest(Body(method, namespaces, parameters), Context(), &fSummary);
         EXPECT_EQ(fText.compare(0, 5, "<?xml"), 0);
         EXPECT_TRUE(fDocument.load_string(fText.c_str())) << fText;
         const pugi::xml_node response =
@@ -103,6 +103,8 @@ class ServerOperations : public ::testing::Test {
         context.interopSchema = &fInteropSchema;
         context.interop = MakeInteropInventory(TInteropIdentity{"9.9", "box", false});
         context.enumerations = &fEnumerations;
+        context.client = fClient;
+        context.memo = fMemo;
         return context;
     }
     static int ErrorCode(const pugi::xml_node& node) {
@@ -122,6 +124,9 @@ class ServerOperations : public ::testing::Test {
     std::vector<EInventoryGroup> fFetched;
     std::string fText;
     pugi::xml_document fDocument;
+    std::string fClient = "127.0.0.1";  // whose enumerations are opened
+    TAnswerMemo* fMemo = nullptr;
+    TCimAnswerSummary fSummary;  // of the last answer
 };
 
 std::string ClassName(const std::string& name) {
@@ -658,6 +663,111 @@ TEST_F(ServerOperations, PullOperationsHandOutWhatTheEnumerationsDo) {
         EXPECT_EQ(ErrorCode(Answer(c.method, c.parameters)), c.code)
             << c.method << c.parameters << "\n"
             << fText;
+}
+
+TEST_F(ServerOperations, EachClientHasItsShareOfOpenEnumerations) {
+    TEnumerationContexts store([this] { return fNow; }, 4, 3);
+    const auto Open = [&](const std::string& client) {
+        TEnumeration enumeration;
+        enumeration.items = {"<INSTANCEPATH/>"};
+        enumeration.timeout = std::chrono::seconds(30);
+        return store.Open(client, enumeration);
+    };
+    // One client holds its share and no more, and cannot pull what another opened.
+    std::vector<std::string> hogged;
+    for (int i = 0; i < 3; ++i) hogged.push_back(Open("hog"));
+    for (const std::string& name : hogged) EXPECT_NE(name, "");
+    EXPECT_EQ(Open("hog"), "");
+    TEnumeration taken;
+    EXPECT_FALSE(store.Take("other", hogged[1], taken));
+    // The store is full at four: a client holding fewer takes the place of the hog's enumeration
+    // used the longest ago, and a client as rich as the others after its open is refused.
+    fNow += std::chrono::seconds(1);
+    for (size_t i : {1, 2}) {
+        ASSERT_TRUE(store.Take("hog", hogged[i], taken));
+        store.Return("hog", hogged[i], taken);
+    }
+    EXPECT_NE(Open("second"), "");
+    EXPECT_EQ(store.OpenCount(), 4u);
+    EXPECT_NE(Open("third"), "");
+    EXPECT_EQ(store.OpenCount("hog"), 2u);
+    EXPECT_FALSE(store.Take("hog", hogged[0], taken));
+    EXPECT_TRUE(store.Take("hog", hogged[1], taken));
+    store.Return("hog", hogged[1], taken);
+    EXPECT_NE(Open("fourth"), "");
+    EXPECT_EQ(Open("fifth"), "");
+    EXPECT_EQ(store.OpenCount(), 4u);
+
+    // Through the operations: one client's full share leaves another client's open served.
+    const std::string open = ClassName("CIM_Dependency") + Value("MaxObjectCount", "0");
+    for (size_t i = 0; i < TEnumerationContexts::kDefaultMaxPerClient; ++i)
+        ASSERT_EQ(ErrorCode(Answer("OpenEnumerateInstancePaths", open)), 0) << fText;
+    EXPECT_EQ(ErrorCode(Answer("OpenEnumerateInstancePaths", open)), 27) << fText;
+    fClient = "user alice";
+    EXPECT_EQ(ErrorCode(Answer("OpenEnumerateInstancePaths", open)), 0) << fText;
+}
+
+TEST_F(ServerOperations, AnswersTellTheLogTheirStatusAndCount) {
+    const std::string drive = Parameter("InstanceName", DriveName("ZORSG_LSIDiskDrive", "D1"));
+    const std::string object = Parameter("ObjectName", DriveName("ZORSG_LSIDiskDrive", "D1"));
+    const struct {
+        const char* method;
+        std::string parameters;
+        long status, instances;
+    } cases[] = {
+        {"EnumerateInstances", ClassName("ZORSG_LSIDiskDrive"), 0, 2},
+        {"EnumerateInstanceNames", ClassName("CIM_Dependency"), 0, 3},
+        {"GetInstance", drive, 0, 1},
+        {"AssociatorNames", object, 0, 2},
+        {"References", object, 0, 2},
+        {"OpenEnumerateInstancePaths", ClassName("CIM_Dependency") + Value("MaxObjectCount", "2"),
+         0, 2},
+        {"GetClass", ClassName("ZORSG_LSIDiskDrive"), 0, 0},
+        {"EnumerateInstances", ClassName("ZORSG_LSIIDEBIOSElement"), 1, 0},
+        {"EnumerateInstances", ClassName("NoSuchClass"), 5, 0},
+        {"GetInstance", Parameter("InstanceName", DriveName("ZORSG_LSIDiskDrive", "D9")), 6, 0},
+    };
+    for (const auto& c : cases) {
+        const pugi::xml_node result = Answer(c.method, c.parameters);
+        EXPECT_EQ(fSummary.status, c.status) << c.method << c.parameters << "\n" << fText;
+        EXPECT_EQ(fSummary.status, ErrorCode(result)) << c.method;
+        EXPECT_EQ(fSummary.instances, c.instances) << c.method << c.parameters << "\n" << fText;
+    }
+    AnswerCimRequest("<CIM><MESSAGE", Context(), &fSummary);
+    EXPECT_EQ(fSummary.status, 4);
+}
+
+TEST_F(ServerOperations, RepeatedEnumerationsAreAnsweredForTheInventoryAtHand) {
+    TAnswerMemo memo;
+    fMemo = &memo;
+    const std::string drives = ClassName("ZORSG_LSIDiskDrive");
+    const std::string bus = drives +
+                            "<IPARAMVALUE NAME=\"PropertyList\"><VALUE.ARRAY><VALUE>Bus"
+                            "</VALUE></VALUE.ARRAY></IPARAMVALUE>";
+    Answer("EnumerateInstances", drives);
+    const std::string first = fText;
+    Answer("EnumerateInstances", drives);
+    EXPECT_EQ(fText, first);
+    EXPECT_EQ(fSummary.instances, 2);
+    // Another PropertyList, another answer.
+    Answer("EnumerateInstances", bus);
+    EXPECT_EQ(fDocument.select_nodes("//PROPERTY").size(), 2u) << fText;
+
+    // A new collection replaces the inventory: what is answered is the new one, also while the
+    // earlier inventory is still held elsewhere.
+    const TGroupInventoryPtr earlier = fScsi;
+    TGroupInventory scsi = *fScsi;
+    scsi.instances.erase(scsi.instances.begin());
+    fScsi = boost::make_shared<TGroupInventory>(scsi);
+    for (const std::string& parameters : {drives, bus}) {
+        const pugi::xml_node result = Answer("EnumerateInstances", parameters);
+        EXPECT_EQ(Count(result, "VALUE.NAMEDINSTANCE"), 1u) << fText;
+        EXPECT_EQ(fSummary.instances, 1);
+    }
+    EXPECT_EQ(Count(Answer("EnumerateInstanceNames", drives), "INSTANCENAME"), 1u) << fText;
+    fScsi = earlier;
+    Answer("EnumerateInstances", drives);
+    EXPECT_EQ(fText, first);
 }
 
 TEST_F(ServerOperations, TheInteropNamespaceNamesTheServerItsNamespacesAndProfiles) {
