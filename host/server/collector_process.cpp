@@ -269,15 +269,30 @@ int Reap(pid_t pid) {
     return status;
 }
 
+// Reaps every child as it ends, for at most waitMs, so that what was killed has gone before this
+// process goes. Async-signal-safe.
+void ReapChildren(int waitMs) {
+    for (int waited = 0; waited <= waitMs; waited += 5) {
+        pid_t pid;
+        while ((pid = waitpid(-1, nullptr, WNOHANG)) > 0) {
+        }
+        if (pid < 0 && errno == ECHILD) return;
+        poll(nullptr, 0, 5);
+    }
+}
+
 // How long a collection process that was asked to end gets: it stops its run at once, and waits
 // 200 ms at most for the run's process to go.
 const int kCollectorEndMs = 3000;
+// How long killed processes get to be gone; one stuck in the kernel is left after it.
+const int kKilledEndMs = 1000;
 
 // ---- the collection process ----
 
 extern "C" void StopCollecting(int) {
     // The run in progress, and what it or earlier runs left, go with the process.
     TOSSpecific::StopEverythingStarted();
+    ReapChildren(kKilledEndMs);
     _exit(0);
 }
 
@@ -331,6 +346,7 @@ void EndCollectors() {
         gCollectors[group] = 0;
     }
     TOSSpecific::StopEverythingStarted();
+    ReapChildren(kKilledEndMs);
 }
 
 extern "C" void StopSupervising(int) {
@@ -451,6 +467,33 @@ void ReapEnded(int ended[kInventoryGroupCount]) {
     }
 }
 
+// Stops and reaps every child that is no collection process: what a collection process that
+// ended left, adopted as the supervisor is a subreaper; killing one may hand its own children
+// over, which a few rounds take too.
+void StopOrphans(int ended[kInventoryGroupCount]) {
+    for (int round = 0; round < 8; ++round) {
+        std::set<pid_t> children;
+        {
+            std::ifstream list("/proc/self/task/" + std::to_string(getpid()) + "/children");
+            for (pid_t child; list >> child;) children.insert(child);
+        }
+        std::vector<pid_t> orphans;
+        for (pid_t child : children) {
+            bool collector = false;
+            for (int group = 0; group < kInventoryGroupCount; ++group)
+                collector = collector || gCollectors[group] == child;
+            if (collector) continue;
+            kill(-child, SIGKILL);
+            kill(child, SIGKILL);
+            orphans.push_back(child);
+        }
+        if (orphans.empty()) return;
+        for (pid_t orphan : orphans)
+            if (AwaitChild(orphan, kKilledEndMs)) waitpid(orphan, nullptr, WNOHANG);
+        ReapEnded(ended);
+    }
+}
+
 // The supervisor: asked for a group (one byte), it ends the group's collection process if it
 // has one, starts a new one and answers "S" and its pid with the socket's descriptor, or "E"
 // and the message. At the end of its socket it ends everything and leaves.
@@ -467,22 +510,7 @@ void ReapEnded(int ended[kInventoryGroupCount]) {
         const int ready = poll(&request, 1, 1000);
         // Whatever a collection process that ended left behind is stopped within a second.
         ReapEnded(ended);
-        bool orphans = false;
-        std::set<pid_t> children;
-        {
-            std::ifstream list("/proc/self/task/" + std::to_string(getpid()) + "/children");
-            for (pid_t child; list >> child;) children.insert(child);
-        }
-        for (pid_t child : children) {
-            bool collector = false;
-            for (int group = 0; group < kInventoryGroupCount; ++group)
-                collector = collector || gCollectors[group] == child;
-            if (collector) continue;
-            kill(-child, SIGKILL);
-            kill(child, SIGKILL);
-            orphans = true;
-        }
-        if (orphans) ReapEnded(ended);
+        StopOrphans(ended);
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0) continue;
         unsigned char group = 0;
@@ -497,8 +525,7 @@ void ReapEnded(int ended[kInventoryGroupCount]) {
             if (!AwaitChild(old, kCollectorEndMs)) kill(old, SIGKILL);
             ended[group] = Reap(old);
             gCollectors[group] = 0;
-            TOSSpecific::StopEverythingStarted();
-            ReapEnded(ended);
+            StopOrphans(ended);
         }
         int fd = -1;
         pid_t pid = -1;
