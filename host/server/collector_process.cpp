@@ -9,8 +9,10 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -240,8 +242,10 @@ bool AwaitChild(pid_t pid, int waitMs) {
 #else
     const int pidfd = -1;
 #endif
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
     bool ended = false;
-    for (int waited = 0;; waited += 10) {
+    for (;;) {
         siginfo_t info;
         info.si_pid = 0;
         if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
@@ -249,14 +253,15 @@ bool AwaitChild(pid_t pid, int waitMs) {
             ended = true;
             break;
         }
-        if (waited >= waitMs) break;
-        if (pidfd >= 0) {
-            pollfd end = {pidfd, POLLIN, 0};
-            poll(&end, 1, waitMs - waited);
-            waited = waitMs - 10;
-        } else {
-            poll(nullptr, 0, 10);
-        }
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long elapsed =
+            (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+        if (elapsed >= waitMs) break;
+        // Without a pidfd, a look every 10 ms.
+        pollfd end = {pidfd, POLLIN, 0};
+        poll(pidfd >= 0 ? &end : nullptr, pidfd >= 0 ? 1 : 0,
+             static_cast<int>(pidfd >= 0 ? waitMs - elapsed : std::min(10L, waitMs - elapsed)));
     }
     if (pidfd >= 0) close(pidfd);
     return ended;
@@ -598,7 +603,12 @@ struct TCollectorProcesses::TShared {
                 int fd = -1;
                 if (!WriteAll(supervisor, reinterpret_cast<const char*>(&request), 1) ||
                     !ReceiveWithDescriptor(supervisor, reply, fd) || reply.empty()) {
+                    // Nothing starts a collection process any more.
                     error = "the collection supervisor ended";
+                    if (!gaveUp && !stopping) {
+                        gaveUp = true;
+                        giveUpNow = giveUp;
+                    }
                 } else if (reply[0] != 'S' || fd < 0) {
                     if (fd >= 0) close(fd);
                     error = reply.substr(1);
@@ -630,10 +640,10 @@ class TRemoteCollector : public IInventoryCollector {
     TGroupInventory Collect(EInventoryGroup group) override {
         std::string error;
         for (int attempt = 0; attempt < 2; ++attempt) {
-            if (fSocket < 0) {
-                fSocket = fShared->Start(fGroup, true, error);
-                if (fSocket < 0) break;
-            }
+            // A process that could not be had has been logged already (by the supervisor, or
+            // as the bound's end).
+            if (fSocket < 0 && (fSocket = fShared->Start(fGroup, true, error)) < 0)
+                return FailedGroup(group, error);
             const char request = static_cast<char>(group);
             std::string bytes;
             TGroupInventory inventory;

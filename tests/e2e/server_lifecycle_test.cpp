@@ -161,7 +161,7 @@ TEST(ServerLifecycle, ACollectionProcessThatEndsIsReplacedAndItsGroupAnswersAgai
     EXPECT_EQ(server.Stop(SIGTERM), 0) << server.Log();
 }
 
-TEST(ServerLifecycle, ACollectionProcessThatKeepsEndingStopsTheServerWithStatus3) {
+TEST(ServerLifecycle, ACollectionProcessThatKeepsEndingOrNoSupervisorStopsTheServerWithStatus3) {
     TFaultMachine machine("sas1064");
     machine.Misbehave("cfggen", "LIST", "kill -9 $PPID; sleep 5");
     TServed server(machine, {"--cache-seconds", "0"});
@@ -177,6 +177,19 @@ TEST(ServerLifecycle, ACollectionProcessThatKeepsEndingStopsTheServerWithStatus3
                                 "stops"),
               std::string::npos)
         << server.Log();
+    // Without the supervisor nothing starts a new one: the next collection stops the server.
+    TFaultMachine plain("sas1064");
+    TServed orphaned(plain, {"--cache-seconds", "0"});
+    ASSERT_TRUE(orphaned.Serving()) << orphaned.Log();
+    const std::vector<pid_t> supervisor = ChildrenOf(orphaned.Pid());
+    ASSERT_EQ(supervisor.size(), 1u);
+    kill(supervisor[0], SIGKILL);
+    EXPECT_NE(Wbemcli({"ein", orphaned.Url("ZORSG_LSIDiskDrive")}).err.find("CIM_ERR_FAILED"),
+              std::string::npos);
+    EXPECT_EQ(orphaned.Stop(0), 3) << orphaned.Log();
+    EXPECT_NE(orphaned.Log().find("the collection supervisor ended; the server stops"),
+              std::string::npos)
+        << orphaned.Log();
 }
 
 TEST(ServerLifecycle, EveryStopEndsTheRunInProgressAndWhatItLeft) {
