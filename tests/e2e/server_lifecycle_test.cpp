@@ -80,8 +80,9 @@ class TServed {
         fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return fStatus;
     }
-    std::string Url(const std::string& className) const {
-        return "http://localhost:" + fPort + "/root/cimv2:" + className;
+    std::string Url(const std::string& className, const std::string& credentials = "") const {
+        return "http://" + (credentials.empty() ? "" : credentials + "@") + "localhost:" + fPort +
+               "/root/cimv2:" + className;
     }
     pid_t Pid() const { return fPid; }
     std::string Log() const { return fMachine.Read("log"); }
@@ -271,9 +272,15 @@ TEST(ServerLifecycle, TellsTheServiceManagerOnceItServesAndNothingWhenItCannotSt
 
 TEST(ServerLifecycle, LinesToTheJournalCarryTheirPriorityAndNoTime) {
     TFaultMachine machine("sas1064");
-    // A failed utility run, and a schema without the interop namespace's classes beside it.
+    // A failed utility run, a schema without the interop namespace's classes beside it, and an
+    // auth file for a refused login.
     machine.Misbehave("cfggen", "LIST", "kill -9 $$");
     machine.Write("schema.mof", e2e_detail::ReadWhole(LSI_SCHEMA_PATH));
+    std::string hash, err;
+    ASSERT_EQ(e2e_detail::RunCapturing({"/usr/bin/openssl", "passwd", "-6", "open sesame"}, {},
+                                       hash, err),
+              0);
+    machine.Write("users", "operator:" + hash, 0600);
     for (const bool journal : {true, false}) {
         SCOPED_TRACE(journal ? "journal" : "file");
         // The log file's device and inode, as the journal names its stream; 0:0 names none.
@@ -283,17 +290,22 @@ TEST(ServerLifecycle, LinesToTheJournalCarryTheirPriorityAndNoTime) {
         const std::string stream =
             journal ? std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) : "0:0";
         // TServed truncates the log, which keeps its inode.
-        TServed server(machine, {"--schema", machine.Path() + "/schema.mof"},
-                       {"JOURNAL_STREAM=" + stream});
+        TServed server(
+            machine,
+            {"--schema", machine.Path() + "/schema.mof", "--auth-file", machine.Path() + "/users"},
+            {"JOURNAL_STREAM=" + stream});
         ASSERT_TRUE(server.Serving()) << server.Log();
-        Wbemcli({"ein", server.Url("ZORSG_LSIDiskDrive")});
+        Wbemcli({"ein", server.Url("ZORSG_LSIDiskDrive", "operator:open sesame")});
+        Wbemcli({"ein", server.Url("ZORSG_LSIDiskDrive", "operator:guess")});
         EXPECT_EQ(server.Stop(SIGTERM), 0);
         const std::string log = server.Log();
         const char* const expected[][2] = {
             {"<4>inventory-host: warning: no interop namespace", "inventory-host: warning: no "},
             {"<3>inventory-host: utility run failed: ./lsicontroller/cfggen LIST",
              "inventory-host: utility run failed: ./lsicontroller/cfggen LIST"},
-            {"<6>inventory-host: request client=127.0.0.1", "Z request client=127.0.0.1"}};
+            {"<6>inventory-host: request client=127.0.0.1", "Z request client=127.0.0.1"},
+            {"<4>inventory-host: refused login client=127.0.0.1 user=operator",
+             "Z refused login client=127.0.0.1 user=operator"}};
         for (const auto& line : expected)
             EXPECT_NE(log.find(line[journal ? 0 : 1]), std::string::npos) << log;
         // Every line has its priority in the journal, and none elsewhere.
