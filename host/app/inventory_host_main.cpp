@@ -29,12 +29,14 @@
 #include "inventory_classes.h"
 #include "inventory_session.h"
 #include "json_printer.h"
+#include "log_lines.h"
 #include "mof_printer.h"
 #include "prometheus_printer.h"
 #include "report_file.h"
 #include "status_line.h"
 #include "table_printer.h"
 #include "tool_messages.h"
+#include "trusted_paths.h"
 #include "vyn/cim_repository.h"
 #include "vyn/cim_schema.h"
 #include "vyn/core.h"
@@ -415,7 +417,7 @@ class TDescriptorOutput : public std::streambuf {
 };
 
 int Fail(int code, const std::string& message) {
-    std::fprintf(stderr, "inventory-host: %s\n", message.c_str());
+    LogLine(eLogFailure, message);
     return code;
 }
 
@@ -614,6 +616,9 @@ int Run(int argc, char** argv) {
                                       Absolute(options.tlsKey)};
     if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0)
         return setupFailed("cannot change into " + options.workdir + ": " + strerror(errno));
+    // As root, the utilities run only from where no other user can change them.
+    const std::string untrusted = UntrustedUtilityPath(CurrentDirectory());
+    if (!untrusted.empty()) return setupFailed(untrusted);
 
     // On a terminal, a status line shows the running request; elsewhere, and for a server, nothing
     // of it is written.

@@ -35,6 +35,11 @@ const std::vector<std::string>& TInventoryClasses::GroupClasses(size_t group) co
     return group < fGroupClasses.size() ? fGroupClasses[group] : kNone;
 }
 
+std::string TInventoryClasses::GroupName(size_t group) const {
+    if (group < fGroups.size() && !fGroups[group].name.empty()) return fGroups[group].name;
+    return "group " + std::to_string(group + 1);
+}
+
 bool TInventoryClasses::Collection(const std::string& name, size_t& group,
                                    bool& collectsAfresh) const {
     for (size_t candidate = 0; candidate < fGroups.size(); ++candidate)

@@ -21,6 +21,8 @@ class TInventoryClasses {
     size_t GroupCount() const { return fGroupClasses.size(); }
     // The classes of a group in the order they are requested; none for a group not there.
     const std::vector<std::string>& GroupClasses(size_t group) const;
+    // The group's name as the plug-in gives it, else "group N" (counted from 1).
+    std::string GroupName(size_t group) const;
     // Every group's classes, group after group; each class is a request of its own.
     const std::vector<std::string>& FullInventory() const { return fFull; }
     // For a class of the plug-in (exact name): its group and whether a request for it makes

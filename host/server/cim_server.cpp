@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
 #include <boost/system/error_code.hpp>
 #include <cerrno>
 #include <cstdio>
@@ -18,7 +20,9 @@
 #include "cimxml_request.h"
 #include "collector_process.h"
 #include "interop_inventory.h"
+#include "log_lines.h"
 #include "plugin_collector.h"
+#include "service_notify.h"
 #include "vyn/core.h"
 
 namespace asio = boost::asio;
@@ -38,9 +42,9 @@ bool ParsePort(const std::string& text, unsigned short& port) {
     return true;
 }
 
+// A line for the operator: a warning when it says so, else a failure.
 void Say(const std::string& message) {
-    std::fprintf(stderr, "inventory-host: %s\n", message.c_str());
-    std::fflush(stderr);
+    LogLine(message.compare(0, 9, "warning: ") == 0 ? eLogWarning : eLogFailure, message);
 }
 
 // With a collection still running on the plug-in's thread the process cannot wind down in
@@ -345,39 +349,40 @@ int ServeInventory(const TServeSettings& settings, int readyFd) {
     if (settings.user.empty() && geteuid() == 0 && !settings.quiet)
         Say("warning: serving as root; --user NAME runs the network side as NAME, and only the "
             "collection as root");
+    // The service manager's socket is reached while the process still can; nothing started
+    // from here on inherits its name.
+    TServiceNotifier manager;
+    if (!manager.Open(error)) {
+        Say(error);
+        return 1;
+    }
     // A client that goes away mid-answer must not end the server.
     signal(SIGPIPE, SIG_IGN);
 
     // The plug-in and its utilities run in processes of their own, one per group so that a
-    // collection of one never waits for the other, started while this one has a single thread.
-    TCollectorProcess collections[kInventoryGroupCount];
+    // collection of one never waits for the other, started by a supervisor that keeps root,
+    // forked while this process has a single thread.
+    TCollectorProcesses collections;
     NZORVYN20::IPluginCallbacks* const plugin = settings.plugin;
     const NZORVYN20::TCIMSchema& schema = settings.schema;
-    std::vector<int> notForChildren = {readyFd};
     // A stop asked for while the plug-in starts waits, and is carried out once serving begins.
+    const int kStops[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM};
     sigset_t stops, before;
     sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
+    for (int signalNumber : kStops) sigaddset(&stops, signalNumber);
     sigprocmask(SIG_BLOCK, &stops, &before);
-    for (TCollectorProcess& collection : collections) {
-        if (!collection.Launch(
-                [&] {
-                    return MakePluginCollector([plugin](std::string&) { return plugin; }, schema);
-                },
-                notForChildren, error)) {
-            Say(error);
-            return 1;
-        }
-        notForChildren.push_back(collection.Socket());
+    if (!collections.Launch(
+            [&] { return MakePluginCollector([plugin](std::string&) { return plugin; }, schema); },
+            {readyFd}, error)) {
+        Say(error);
+        return 1;
     }
-    const pid_t collectors[] = {collections[0].Pid(), collections[1].Pid()};
     std::shared_ptr<TRequestLog> log = std::make_shared<TRequestLog>(settings.quiet);
 
     // Held, never destroyed while a collection could still be running (see LeaveNow).
-    TInventorySource* source =
-        new TInventorySource(collections[0].Client(), collections[1].Client(),
-                             std::chrono::seconds(settings.cacheSeconds));
+    TInventorySource* source = new TInventorySource(collections.Client(EInventoryGroup(0)),
+                                                    collections.Client(EInventoryGroup(1)),
+                                                    std::chrono::seconds(settings.cacheSeconds));
     // The interop namespace, when its classes are there.
     TServedExtras extras;
     if (!settings.interopSchemaPath.empty()) {
@@ -394,6 +399,7 @@ int ServeInventory(const TServeSettings& settings, int readyFd) {
             Say(std::string("warning: no interop namespace: ") + exception.what());
         }
     }
+    int status = 0;
     {
         TCimHttpServer server(endpoint, tls, auth,
                               InventoryHandler(settings.schema, *source, log, extras),
@@ -408,9 +414,24 @@ int ServeInventory(const TServeSettings& settings, int readyFd) {
             delete source;
             return 1;
         }
-        server.WatchSignals();
+        // Each stop signal stops serving; SIGINT and SIGTERM are the ordinary stop (exit 0).
+        asio::signal_set stopSignals(server.Context());
+        for (int signalNumber : kStops) stopSignals.add(signalNumber);
+        std::atomic<int> stopSignal(0);
+        std::atomic<bool> gaveUp(false);
+        stopSignals.async_wait([&](const boost::system::error_code& code, int signalNumber) {
+            if (code) return;
+            stopSignal = signalNumber;
+            server.Stop();
+        });
         sigprocmask(SIG_SETMASK, &before, nullptr);
         server.OnStopping([source] { source->Abort(); });
+        // A group whose collection process keeps ending stops the server with a failure, for the
+        // service manager to start it afresh.
+        collections.SetRestartBound(TCollectorProcesses::TRestartBound(), [&] {
+            gaveUp = true;
+            server.Stop();
+        });
         if (!source->Start(error)) {
             Say(error);
             delete source;
@@ -420,20 +441,27 @@ int ServeInventory(const TServeSettings& settings, int readyFd) {
         const std::string address = bound.address().is_v6()
                                         ? "[" + bound.address().to_string() + "]"
                                         : bound.address().to_string();
-        const std::string ready = std::string("serving ") + (tls ? "https" : "http") + "://" +
-                                  address + ":" + std::to_string(bound.port()) + "/ namespace " +
-                                  kServedNamespace + "\n";
+        const std::string serving = std::string("serving ") + (tls ? "https" : "http") + "://" +
+                                    address + ":" + std::to_string(bound.port()) + "/ namespace " +
+                                    kServedNamespace;
+        const std::string ready = serving + "\n";
         if (write(readyFd, ready.data(), ready.size()) < 0) {
             // Nobody reads the line; serving goes on.
         }
+        manager.Send("READY=1\nSTATUS=" + serving);
         server.Run();
-        // A collection in progress cannot be cut short, so the stop waits for it only briefly;
-        // then the collection process is stopped (as the same user; else it goes with this one).
-        if (!source->Stop(std::chrono::milliseconds(500))) {
-            for (pid_t collector : collectors) kill(collector, SIGTERM);
-            LeaveNow(0);
-        }
+        manager.Send("STOPPING=1");
+        const int signalNumber = stopSignal;
+        status = gaveUp ? 3
+                 : signalNumber == 0 || signalNumber == SIGINT || signalNumber == SIGTERM
+                     ? 0
+                     : 128 + signalNumber;
+        // The collections end with the runs in progress and what they left, then the threads
+        // that waited for them.
+        const bool collectionsEnded = collections.Stop(std::chrono::milliseconds(5000));
+        if (!collectionsEnded) Say("the collection processes did not end within 5 s");
+        if (!source->Stop(std::chrono::milliseconds(500))) LeaveNow(status);
     }
     delete source;
-    return 0;
+    return status;
 }

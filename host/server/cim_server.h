@@ -49,8 +49,10 @@ TCimHandler InventoryHandler(const NZORVYN20::TCIMSchema& schema, TInventorySour
                              std::shared_ptr<TRequestLog> log = nullptr,
                              TServedExtras extras = TServedExtras());
 
-// Starts the collection process (which loads the plug-in), listens, then runs as the --user if
-// given, writes one line "serving URL" to readyFd, and serves until SIGINT or SIGTERM, when the
-// clients still waiting for a collection are answered CIM_ERR_FAILED. Returns the exit status:
-// 0 after a clean stop, 1 when it could not be set up, 2 for a usage error.
+// Starts the collection processes (which load the plug-in), listens, then runs as the --user if
+// given, writes one line "serving URL" to readyFd (and READY=1 to the service manager), and
+// serves until a stop signal, when the clients still waiting for a collection are answered
+// CIM_ERR_FAILED and the runs in progress end. Returns the exit status: 0 after SIGINT or
+// SIGTERM, 128 + the signal after SIGHUP, SIGQUIT, SIGUSR1 or SIGALRM, 1 when it could not be
+// set up, 2 for a usage error, 3 when a group's collection process kept ending.
 int ServeInventory(const TServeSettings& settings, int readyFd);

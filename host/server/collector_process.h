@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,30 +17,51 @@
 std::string EncodeInventory(const TGroupInventory& inventory);
 bool DecodeInventory(const std::string& bytes, TGroupInventory& inventory);
 
-class TCollectorProcess {
+// The collection processes and the process that starts them. The supervisor, forked while the
+// server still runs as root, keeps root and starts the collection process of each group; when
+// the network side finds that one has ended (an OOM kill, a plug-in that crashed) it asks the
+// supervisor for a new one. Orphans of a collection process that ended are stopped by the
+// supervisor, which also ends the collection processes, with the runs in progress and what they
+// left, when the server stops or goes away.
+class TCollectorProcesses {
   public:
     typedef std::function<std::unique_ptr<IInventoryCollector>()> TMakeCollector;
 
-    TCollectorProcess() = default;
-    ~TCollectorProcess();
-    TCollectorProcess(const TCollectorProcess&) = delete;
-    TCollectorProcess& operator=(const TCollectorProcess&) = delete;
+    // How often the collection process of a group may be replaced within the window; the one
+    // more after that gives up.
+    struct TRestartBound {
+        int restarts = 5;
+        std::chrono::seconds window = std::chrono::seconds(600);
+    };
 
-    // Forks the collection process, which makes the collector and starts it (loading the
-    // plug-in); returns once it has started, false with its message when it could not. Call it
-    // while the process has a single thread. closeInChild: descriptors the child closes.
+    TCollectorProcesses();
+    ~TCollectorProcesses();
+    TCollectorProcesses(const TCollectorProcesses&) = delete;
+    TCollectorProcesses& operator=(const TCollectorProcesses&) = delete;
+
+    // Forks the supervisor, which starts the collection process of each group (each making the
+    // collector and starting it, which loads the plug-in); returns once they have started, false
+    // with the message when one could not. Call it while the process has a single thread.
+    // closeInChild: descriptors the supervisor closes.
     bool Launch(const TMakeCollector& make, const std::vector<int>& closeInChild,
                 std::string& error);
-    // The descriptor of this end of the socket pair while Client has not taken it, else -1.
-    int Socket() const { return fSocket; }
-    // The network side's collector: each collection is asked of the process. Its Start does
-    // nothing more (the process started already); Stop ends the process.
-    std::unique_ptr<IInventoryCollector> Client();
-    pid_t Pid() const { return fPid; }
+    // The network side's collector of a group: each collection is asked of the group's process;
+    // one found ended is replaced and the collection asked again once. Its Start does nothing
+    // more (the process started already).
+    std::unique_ptr<IInventoryCollector> Client(EInventoryGroup group);
+    // Beyond the bound no process is replaced: giveUp is called once (on the inventory thread)
+    // and the group's collections fail.
+    void SetRestartBound(const TRestartBound& bound, std::function<void()> giveUp);
+    // Ends the collection processes and the supervisor, and waits for the supervisor to end, at
+    // most wait; true when it has ended.
+    bool Stop(std::chrono::milliseconds wait);
+    pid_t SupervisorPid() const;
+
+    struct TShared;
 
   private:
-    int fSocket = -1;
-    pid_t fPid = -1;
+    std::shared_ptr<TShared> fShared;
+    int fFirst[kInventoryGroupCount] = {-1, -1};  // the first sockets, until Client takes them
 };
 
 // The user the network side runs as.

@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "log_lines.h"
 #include "vyn/cim_repository.h"
 #include "vyn/core.h"
 #include "vyn/core_logger.h"
@@ -107,9 +108,7 @@ class TPluginCollector : public IInventoryCollector {
         // Clients learn which class failed; the command lines and reasons go to the log.
         if (!runs.empty()) {
             for (const TRunFailure& run : runs)
-                std::fprintf(stderr, "inventory-host: utility run failed: %s: %s\n",
-                             run.command.c_str(), run.reason.c_str());
-            std::fflush(stderr);
+                LogLine(eLogFailure, "utility run failed: " + run.command + ": " + run.reason);
             for (const std::string& name : InventoryGroupClasses(group))
                 inventory.failures.insert(std::make_pair(name, "a utility run failed"));
         }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "log_lines.h"
+
 namespace {
 
 // UTC with milliseconds, as 2026-01-31T12:00:00.123Z.
@@ -21,6 +23,11 @@ std::string Now() {
                   parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
                   millis);
     return text;
+}
+
+// What begins a line: the time, where the journal does not record it.
+std::string Head() {
+    return LogToJournal() ? "inventory-host: " : "inventory-host: " + Now() + " ";
 }
 
 std::string OrDash(const std::string& text) {
@@ -55,23 +62,22 @@ void TRequestLog::Request(const TRequestRecord& record) {
     char duration[32];
     std::snprintf(duration, sizeof duration, "%.1fms", millis);
     std::string line =
-        "inventory-host: " + Now() + " request client=" + OrDash(record.client) +
-        " user=" + OrDash(record.user) + " op=" + OrDash(record.operation) +
-        " object=" + OrDash(record.object) +
+        Head() + "request client=" + OrDash(record.client) + " user=" + OrDash(record.user) +
+        " op=" + OrDash(record.operation) + " object=" + OrDash(record.object) +
         " status=" + (record.status.empty() ? "-" : record.status) + " instances=" +
         (record.instances < 0 ? std::string("-") : std::to_string(record.instances)) +
         " duration=" + duration + "\n";
-    Write(line);
+    Write(LogLines(eLogInfo, line));
 }
 
 void TRequestLog::RefusedLogin(const std::string& client, const std::string& user,
                                const std::string& reason) {
-    Write("inventory-host: " + Now() + " refused login client=" + OrDash(client) +
-          " user=" + OrDash(user) + " reason=" + OrDash(reason) + "\n");
+    Write(LogLines(eLogWarning, Head() + "refused login client=" + OrDash(client) +
+                                    " user=" + OrDash(user) + " reason=" + OrDash(reason) + "\n"));
 }
 
 void TRequestLog::Note(const std::string& message) {
-    Write("inventory-host: " + Now() + " " + message + "\n");
+    Write(LogLines(eLogWarning, Head() + message + "\n"));
 }
 
 void TRequestLog::Write(const std::string& line) {

@@ -8,18 +8,23 @@
 #include <cerrno>
 #include <vector>
 
+#include "log_lines.h"
 #include "status_line.h"
 
 TToolMessages::TToolMessages(bool quiet, bool verbose, TStatusLine* status)
     : fQuiet(quiet), fVerbose(verbose), fStatus(status) {}
 
 void TToolMessages::Warning(const std::string& text) {
-    if (!fQuiet) Write("inventory-host: warning: " + text + "\n");
+    if (!fQuiet) Write(LogLines(eLogWarning, "inventory-host: warning: " + text + "\n"));
 }
 
 void TToolMessages::Log(const NZORVYN20::TLogEntry& entry) {
     if (fVerbose) {
-        Write("log(" + std::to_string(entry.level) + "): " + entry.message + "\n");
+        // Levels 1 and 2 are problems (the management driver, the host's own), 3 notes, 4 traces.
+        Write(LogLines(entry.level <= 2   ? eLogWarning
+                       : entry.level == 3 ? eLogInfo
+                                          : eLogDebug,
+                       "log(" + std::to_string(entry.level) + "): " + entry.message + "\n"));
         return;
     }
     if (entry.level == 1 && fWarned.insert(entry.message).second) Warning(entry.message);

@@ -10,6 +10,7 @@ std::vector<TPluginClassGroup> LSIClassGroups() {
     std::vector<TPluginClassGroup> groups;
     for (const eClassGroup group : kClassGroups) {
         groups.emplace_back();
+        groups.back().name = group == eGroupScsiSas ? "SCSI and SAS" : "MegaIDE";
         for (const TPublishedClass& row : PublishedClasses())
             if (row.group == group) groups.back().classes.push_back({row.name, row.refreshes});
     }

@@ -698,14 +698,22 @@ TEST(ServerWbemcliStart, TheNetworkSideRunsAsTheGivenUser) {
     EXPECT_NE(status.find("\nCapPrm:\t0000000000000000\n"), std::string::npos) << status;
     EXPECT_NE(status.find("\nCapEff:\t0000000000000000\n"), std::string::npos) << status;
     EXPECT_NE(status.find("\nNoNewPrivs:\t1\n"), std::string::npos) << status;
-    // The collection processes keep the rights the server was started with, and answer.
-    std::istringstream children(e2e_detail::ReadWhole("/proc/" + std::to_string(server.Pid()) +
-                                                      "/task/" + std::to_string(server.Pid()) +
-                                                      "/children"));
-    int collectors = 0;
-    for (pid_t child; children >> child; ++collectors)
-        EXPECT_NE(Status(child).find("\nUid:\t0\t0\t0\t0\n"), std::string::npos);
-    EXPECT_EQ(collectors, 2);
+    // The supervisor and the collection processes it starts keep the rights the server was
+    // started with, and answer.
+    const auto Children = [](pid_t pid) {
+        std::istringstream list(e2e_detail::ReadWhole("/proc/" + std::to_string(pid) + "/task/" +
+                                                      std::to_string(pid) + "/children"));
+        std::vector<pid_t> children;
+        for (pid_t child; list >> child;) children.push_back(child);
+        return children;
+    };
+    const std::vector<pid_t> supervisor = Children(server.Pid());
+    ASSERT_EQ(supervisor.size(), 1u);
+    std::vector<pid_t> root = Children(supervisor[0]);
+    EXPECT_EQ(root.size(), 2u);
+    root.push_back(supervisor[0]);
+    for (pid_t process : root)
+        EXPECT_NE(Status(process).find("\nUid:\t0\t0\t0\t0\n"), std::string::npos);
     const TClientRun run = Wbemcli({"ein", server.Url("ZORSG_LSILogicalDisk")});
     EXPECT_EQ(ParsePrinted(run.out, server.PathPrefix()).size(), 2u) << run.err << server.Log();
     EXPECT_EQ(server.Stop(SIGTERM), 0) << server.Log();

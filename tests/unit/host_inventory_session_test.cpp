@@ -133,8 +133,8 @@ class TGroupedPlugin : public TScriptedPlugin, public IPluginInventoryQuery {
         TScriptedPlugin::GetData(ns, classes);
     }
     std::vector<TPluginClassGroup> GetClassGroups() override {
-        return {TPluginClassGroup{{{"Fresh", true}, {"Kept", false}}},
-                TPluginClassGroup{{{"Other", true}}}};
+        return {TPluginClassGroup{{{"Fresh", true}, {"Kept", false}}, "first"},
+                TPluginClassGroup{{{"Other", true}}, "second"}};
     }
     TPluginPrograms GetPrograms() override { return {"tools/", {"probe"}}; }
 };

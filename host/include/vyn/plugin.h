@@ -40,6 +40,7 @@ struct TPluginClass {
 // Classes collected together: a request holds classes of one group only.
 struct TPluginClassGroup {
     std::vector<TPluginClass> classes;  // in the order a full inventory requests them
+    std::string name;                   // for people, in log lines: "SCSI and SAS"
 };
 
 // The programs a plug-in runs from the host's work directory.
