@@ -4,7 +4,6 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
@@ -880,13 +879,6 @@ void TCimHttpServer::Accept() {
         }
         // Beyond the total bound, new connections wait in the listen queue.
         if (!fShared->PauseIfFull()) Accept();
-    });
-}
-
-void TCimHttpServer::WatchSignals() {
-    fSignals.reset(new asio::signal_set(fContext, SIGINT, SIGTERM));
-    fSignals->async_wait([this](beast::error_code error, int) {
-        if (!error) BeginStop();
     });
 }
 

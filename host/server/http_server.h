@@ -9,7 +9,6 @@
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/signal_set.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -89,8 +88,6 @@ class TCimHttpServer {
     // Binds and listens; false with a message.
     bool Listen(std::string& error);
     boost::asio::ip::tcp::endpoint LocalEndpoint() const;
-    // From now on SIGINT and SIGTERM stop the server (also one that has not run yet).
-    void WatchSignals();
     // Called on the network thread when a stop begins, before the answers still being made are
     // waited for; e.g. to answer clients that wait for something that will not come.
     void OnStopping(std::function<void()> hook);
@@ -114,7 +111,6 @@ class TCimHttpServer {
     boost::asio::steady_timer fRetry;
     boost::asio::steady_timer fGrace;
     std::function<void()> fStopping;
-    std::unique_ptr<boost::asio::signal_set> fSignals;
     std::shared_ptr<TShared> fShared;
 };
 
