@@ -21,7 +21,8 @@ namespace {
 struct TFixture {
     TCIMSchema schema = TCIMSchema::LoadFile(LSI_SCHEMA_PATH);
     TCIMSchema interopSchema = TCIMSchema::LoadFile(LSI_INTEROP_SCHEMA_PATH);
-    TGroupInventoryPtr scsi, ide, interop = MakeInteropInventory({"1.0", "fuzz", true});
+    TGroupInventoryPtr scsi, ide;
+    TInteropInventoryPtr interop = MakeInteropInventory({"1.0", "fuzz", true});
     std::chrono::steady_clock::time_point now;
     TEnumerationContexts enumerations{[this] { return now; }, 4};
 
