@@ -645,11 +645,14 @@ int Run(int argc, char** argv) {
         ~TEchoEnd() { TRecordingLogger::Instance().SetEchoHandler(nullptr); }
     } echoEnd;
     if (!options.serve.empty()) {
-        if (pluginClasses.GroupCount() > kInventoryGroupCount)
-            return Fail(kExitSetup, "the plug-in serves " +
-                                        std::to_string(pluginClasses.GroupCount()) +
-                                        " groups of classes; the server collects at most " +
-                                        std::to_string(kInventoryGroupCount));
+        // Each group is collected in a process of its own.
+        if (pluginClasses.GroupCount() == 0)
+            return Fail(kExitSetup, "the plug-in names no classes to serve");
+        if (pluginClasses.GroupCount() > kMaxInventoryGroups)
+            return Fail(kExitSetup,
+                        "the plug-in serves " + std::to_string(pluginClasses.GroupCount()) +
+                            " groups of classes; the server collects at most " +
+                            std::to_string(kMaxInventoryGroups) + ", each in a process of its own");
         SetServedClasses(pluginClasses);
         TServeSettings serve{options.serve, plugin, schema, serveFiles[0], serveFiles[1],
                              serveFiles[2], options.cacheSeconds,

@@ -57,7 +57,7 @@ const unsigned kMaxOperationTimeout = 300;
 class TOperation {
   public:
     TOperation(const TOperationContext& context, const TCimRequest& request)
-        : fContext(context), fRequest(request) {}
+        : fContext(context), fRequest(request), fSources(InventoryGroupCount()) {}
 
     void Answer(TXmlWriter& out);
     // The output parameters of a pull operation, written after IRETURNVALUE.
@@ -249,25 +249,22 @@ class TOperation {
         }
     }
     void Fetch(EInventoryGroup group) {
-        if (fFetched[group]) return;
+        if (fSources[group]) return;
         TGroupInventoryPtr inventory = fContext.fetch(group);
         if (!inventory) throw TCimFault{eCimFailed, "the server is stopping"};
-        fFetched[group] = inventory;
+        fSources[group] = inventory;
     }
     // Whether the association class's instances are among what was fetched.
     bool Fetched(const TSchemaClass& association) const {
         if (fInterop) return true;
         EInventoryGroup group;
-        return InventoryGroupOf(association.name, group) && fFetched[group];
+        return InventoryGroupOf(association.name, group) && fSources[group];
     }
     // Instances of the class and its subclasses; a failed collection of any of them is a fault.
     TInstanceList InstancesOf(const TSchemaClass& schemaClass) {
         FetchFor(schemaClass);
         TInstanceList found;
-        const TGroupInventoryPtr* sources = fInterop ? &fInteropInventory : fFetched;
-        const int count = fInterop ? 1 : kInventoryGroupCount;
-        for (int i = 0; i < count; ++i) {
-            const TGroupInventoryPtr& inventory = sources[i];
+        for (const TGroupInventoryPtr& inventory : fSources) {
             if (!inventory) continue;
             for (const std::pair<const std::string, std::string>& failure : inventory->failures)
                 if (IsA(failure.first, schemaClass.name))
@@ -593,10 +590,7 @@ class TOperation {
     // same inventory before, under key.
     void Memoised(TXmlWriter& out, const std::string& key, const TInstanceList& instances,
                   const std::function<void(TXmlWriter&, const TServedInstance&)>& write) {
-        const TGroupInventoryPtr* sources = fInterop ? &fInteropInventory : fFetched;
-        TAnswerMemo::TSources used;
-        for (unsigned i = 0; i < kInventoryGroupCount; ++i)
-            used[i] = fInterop ? (i == 0 ? sources[0] : TGroupInventoryPtr()) : sources[i];
+        const TAnswerMemo::TSources& used = fSources;
         const std::string fullKey = fNamespace + '\n' + key;
         TAnswerMemo::TWrittenPtr written =
             fContext.memo ? fContext.memo->Find(fullKey, used) : nullptr;
@@ -992,8 +986,9 @@ class TOperation {
     const TCIMSchema* fSchema = nullptr;
     std::string fNamespace;
     bool fInterop = false;
-    TGroupInventoryPtr fInteropInventory;  // the interop namespace's, under the name asked in
-    TGroupInventoryPtr fFetched[kInventoryGroupCount];
+    // The inventories fetched, by group; in the interop namespace its one inventory, under the
+    // name asked in.
+    std::vector<TGroupInventoryPtr> fSources;
     mutable std::vector<std::pair<std::string, const TSchemaClass*> > fClassesOf;
 
   public:
@@ -1082,7 +1077,7 @@ void TOperation::Answer(TXmlWriter& out) {
         const bool rooted = EqualNoCase(nameSpace, kInteropNamespace);
         fSchema = fContext.interopSchema;
         fNamespace = rooted ? kInteropNamespace : kInteropAlias;
-        fInteropInventory = rooted ? fContext.interop->rooted : fContext.interop->alias;
+        fSources.assign(1, rooted ? fContext.interop->rooted : fContext.interop->alias);
         fInterop = true;
     } else {
         throw TCimFault{
@@ -1214,7 +1209,8 @@ TCimHttpAnswer AnswerCimHttpRequest(const TCimHttpRequest& http, const TOperatio
 }
 
 bool TAnswerMemo::Same(const TEntry& entry, const TSources& sources) {
-    for (unsigned i = 0; i < kInventoryGroupCount; ++i)
+    if (entry.sources.size() != sources.size()) return false;
+    for (size_t i = 0; i < sources.size(); ++i)
         if (entry.sources[i].lock() != sources[i]) return false;
     return true;
 }
@@ -1239,7 +1235,7 @@ void TAnswerMemo::Keep(const std::string& key, const TSources& sources, TWritten
     for (std::map<std::string, TEntry>::iterator entry = fEntries.begin();
          entry != fEntries.end();) {
         bool gone = false;
-        for (unsigned i = 0; i < kInventoryGroupCount; ++i)
+        for (size_t i = 0; i < entry->second.sources.size(); ++i)
             gone = gone || (entry->second.held[i] && entry->second.sources[i].expired());
         if (gone) {
             fBytes -= entry->second.written->markup.size();
@@ -1258,9 +1254,9 @@ void TAnswerMemo::Keep(const std::string& key, const TSources& sources, TWritten
         fEntries.erase(oldest);
     }
     TEntry entry;
-    for (unsigned i = 0; i < kInventoryGroupCount; ++i) {
-        entry.sources[i] = sources[i];
-        entry.held[i] = sources[i] != nullptr;
+    for (const TGroupInventoryPtr& source : sources) {
+        entry.sources.push_back(source);
+        entry.held.push_back(source != nullptr);
     }
     entry.written = std::move(written);
     entry.used = ++fUses;

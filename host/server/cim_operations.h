@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "cimxml_request.h"
 #include "enumeration_contexts.h"
@@ -44,7 +45,8 @@ class TAnswerMemo {
         long instances = 0;
     };
     typedef std::shared_ptr<const TWritten> TWrittenPtr;
-    typedef TGroupInventoryPtr TSources[kInventoryGroupCount];
+    // The inventory of each group, null for one not used.
+    typedef std::vector<TGroupInventoryPtr> TSources;
 
     // What was kept under key when written from the same inventories; null otherwise.
     TWrittenPtr Find(const std::string& key, const TSources& sources);
@@ -52,8 +54,8 @@ class TAnswerMemo {
 
   private:
     struct TEntry {
-        boost::weak_ptr<const TGroupInventory> sources[kInventoryGroupCount];
-        bool held[kInventoryGroupCount] = {};  // the source was an inventory, not none
+        std::vector<boost::weak_ptr<const TGroupInventory> > sources;
+        std::vector<bool> held;  // the source was an inventory, not none
         TWrittenPtr written;
         unsigned long long used = 0;
     };

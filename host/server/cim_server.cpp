@@ -215,7 +215,11 @@ class TExchange : public std::enable_shared_from_this<TExchange> {
   public:
     TExchange(std::shared_ptr<const TAnswerBasis> basis, std::shared_ptr<TCimCall> call,
               TCimReply reply)
-        : fBasis(std::move(basis)), fCall(std::move(call)), fReply(std::move(reply)) {}
+        : fBasis(std::move(basis)),
+          fCall(std::move(call)),
+          fReply(std::move(reply)),
+          fFetched(InventoryGroupCount()),
+          fHave(InventoryGroupCount()) {}
 
     void Run() {
         // The host of instance paths is the call's Host header, which AnswerCimHttpRequest reads.
@@ -278,8 +282,8 @@ class TExchange : public std::enable_shared_from_this<TExchange> {
     std::shared_ptr<const TAnswerBasis> fBasis;
     std::shared_ptr<TCimCall> fCall;
     TCimReply fReply;
-    TGroupInventoryPtr fFetched[kInventoryGroupCount];
-    bool fHave[kInventoryGroupCount] = {};
+    std::vector<TGroupInventoryPtr> fFetched;  // by group
+    std::vector<bool> fHave;
 };
 
 bool Readable(const std::string& path, const char* what, std::string& error) {
@@ -360,7 +364,7 @@ int ServeInventory(const TServeSettings& settings, int readyFd) {
     signal(SIGPIPE, SIG_IGN);
 
     // The plug-in and its utilities run in processes of their own, one per group so that a
-    // collection of one never waits for the other, started by a supervisor that keeps root,
+    // collection of one never waits for another, started by a supervisor that keeps root,
     // forked while this process has a single thread.
     TCollectorProcesses collections;
     NZORVYN20::IPluginCallbacks* const plugin = settings.plugin;
@@ -371,7 +375,9 @@ int ServeInventory(const TServeSettings& settings, int readyFd) {
     sigemptyset(&stops);
     for (int signalNumber : kStops) sigaddset(&stops, signalNumber);
     sigprocmask(SIG_BLOCK, &stops, &before);
+    const unsigned groups = InventoryGroupCount();
     if (!collections.Launch(
+            groups,
             [&] { return MakePluginCollector([plugin](std::string&) { return plugin; }, schema); },
             {readyFd}, error)) {
         Say(error);
@@ -380,9 +386,11 @@ int ServeInventory(const TServeSettings& settings, int readyFd) {
     std::shared_ptr<TRequestLog> log = std::make_shared<TRequestLog>(settings.quiet);
 
     // Held, never destroyed while a collection could still be running (see LeaveNow).
-    TInventorySource* source = new TInventorySource(collections.Client(EInventoryGroup(0)),
-                                                    collections.Client(EInventoryGroup(1)),
-                                                    std::chrono::seconds(settings.cacheSeconds));
+    TInventorySource::TCollectors clients;
+    for (unsigned group = 0; group < groups; ++group)
+        clients.push_back(collections.Client(EInventoryGroup(group)));
+    TInventorySource* source =
+        new TInventorySource(std::move(clients), std::chrono::seconds(settings.cacheSeconds));
     // The interop namespace, when its classes are there.
     TServedExtras extras;
     if (!settings.interopSchemaPath.empty()) {

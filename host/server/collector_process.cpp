@@ -302,7 +302,9 @@ extern "C" void StopCollecting(int) {
     _exit(0);
 }
 
-[[noreturn]] void ServeCollections(int fd, const TCollectorProcesses::TMakeCollector& make) {
+// Collects the groups asked for (below groups) over fd until its end.
+[[noreturn]] void ServeCollections(int fd, const TCollectorProcesses::TMakeCollector& make,
+                                   unsigned groups) {
     HandleStops(StopCollecting);
     std::unique_ptr<IInventoryCollector> collector = make();
     std::string error;
@@ -310,8 +312,7 @@ extern "C" void StopCollecting(int) {
     if (!SendFrame(fd, started ? std::string("S") : "E" + error) || !started) _exit(1);
     for (;;) {
         unsigned char group = 0;
-        if (!ReadAll(fd, reinterpret_cast<char*>(&group), 1) || group >= kInventoryGroupCount)
-            break;
+        if (!ReadAll(fd, reinterpret_cast<char*>(&group), 1) || group >= groups) break;
         TGroupInventory inventory;
         // The work directory is looked at again before each collection: what was safe at the
         // start may have been changed since.
@@ -336,16 +337,16 @@ extern "C" void StopCollecting(int) {
 
 // ---- the supervisor ----
 
-// The collection processes, for the signal handler.
-volatile sig_atomic_t gCollectors[kInventoryGroupCount];
+// The collection processes by group (0 for none), for the signal handler.
+volatile sig_atomic_t gCollectors[kMaxInventoryGroups];
 
 // Ends every collection process (each stops its run and what runs left), then every other child:
 // orphans of a collection process that ended, adopted as the supervisor is a subreaper.
 // Async-signal-safe.
 void EndCollectors() {
-    for (unsigned group = 0; group < kInventoryGroupCount; ++group)
+    for (unsigned group = 0; group < kMaxInventoryGroups; ++group)
         if (gCollectors[group] > 0) kill(static_cast<pid_t>(gCollectors[group]), SIGTERM);
-    for (unsigned group = 0; group < kInventoryGroupCount; ++group) {
+    for (unsigned group = 0; group < kMaxInventoryGroups; ++group) {
         const pid_t pid = static_cast<pid_t>(gCollectors[group]);
         if (pid <= 0) continue;
         if (!AwaitChild(pid, kCollectorEndMs)) kill(pid, SIGKILL);
@@ -369,7 +370,7 @@ std::string EndText(int status) {
 }
 
 // Starts a collection process; its end of the socket pair in fd.
-bool StartCollector(const TCollectorProcesses::TMakeCollector& make,
+bool StartCollector(const TCollectorProcesses::TMakeCollector& make, unsigned groups,
                     const std::vector<int>& closeInChild, int& fd, pid_t& pid, std::string& error) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
@@ -392,7 +393,7 @@ bool StartCollector(const TCollectorProcesses::TMakeCollector& make,
         close(pair[0]);
         for (int other : closeInChild)
             if (other >= 0) close(other);
-        ServeCollections(pair[1], make);
+        ServeCollections(pair[1], make, groups);
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
     close(pair[1]);
@@ -461,11 +462,11 @@ bool ReceiveWithDescriptor(int socket, std::string& message, int& fd) {
 }
 
 // Reaps the children that have ended; a collection process's end is kept for the log.
-void ReapEnded(int ended[kInventoryGroupCount]) {
+void ReapEnded(int ended[kMaxInventoryGroups]) {
     int status = 0;
     pid_t pid;
     while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
-        for (unsigned group = 0; group < kInventoryGroupCount; ++group) {
+        for (unsigned group = 0; group < kMaxInventoryGroups; ++group) {
             if (gCollectors[group] != pid) continue;
             gCollectors[group] = 0;
             ended[group] = status;
@@ -476,7 +477,7 @@ void ReapEnded(int ended[kInventoryGroupCount]) {
 // Stops and reaps every child that is no collection process: what a collection process that
 // ended left, adopted as the supervisor is a subreaper; killing one may hand its own children
 // over, which a few rounds take too.
-void StopOrphans(int ended[kInventoryGroupCount]) {
+void StopOrphans(int ended[kMaxInventoryGroups]) {
     for (int round = 0; round < 8; ++round) {
         std::set<pid_t> children;
         {
@@ -486,7 +487,7 @@ void StopOrphans(int ended[kInventoryGroupCount]) {
         std::vector<pid_t> orphans;
         for (pid_t child : children) {
             bool collector = false;
-            for (unsigned group = 0; group < kInventoryGroupCount; ++group)
+            for (unsigned group = 0; group < kMaxInventoryGroups; ++group)
                 collector = collector || gCollectors[group] == child;
             if (collector) continue;
             kill(-child, SIGKILL);
@@ -500,17 +501,17 @@ void StopOrphans(int ended[kInventoryGroupCount]) {
     }
 }
 
-// The supervisor: asked for a group (one byte), it ends the group's collection process if it
-// has one, starts a new one and answers "S" and its pid with the socket's descriptor, or "E"
-// and the message. At the end of its socket it ends everything and leaves.
+// The supervisor: asked for a group below groups (one byte), it ends the group's collection
+// process if it has one, starts a new one and answers "S" and its pid with the socket's
+// descriptor, or "E" and the message. At the end of its socket it ends everything and leaves.
 [[noreturn]] void Supervise(int socket, const TCollectorProcesses::TMakeCollector& make,
-                            std::vector<int> closeInChild) {
+                            unsigned groups, std::vector<int> closeInChild) {
     prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
     HandleStops(StopSupervising);
     closeInChild.push_back(socket);
-    int ended[kInventoryGroupCount];
+    int ended[kMaxInventoryGroups];
     for (int& status : ended) status = -1;
-    bool started[kInventoryGroupCount] = {};
+    bool started[kMaxInventoryGroups] = {};
     for (;;) {
         pollfd request = {socket, POLLIN, 0};
         const int ready = poll(&request, 1, 1000);
@@ -523,7 +524,7 @@ void StopOrphans(int ended[kInventoryGroupCount]) {
         ssize_t count;
         while ((count = read(socket, &group, 1)) < 0 && errno == EINTR) {
         }
-        if (count != 1 || group >= kInventoryGroupCount) break;
+        if (count != 1 || group >= groups) break;
         // A process that is still there (its answer could not be read) is ended first.
         const pid_t old = static_cast<pid_t>(gCollectors[group]);
         if (old > 0) {
@@ -536,7 +537,7 @@ void StopOrphans(int ended[kInventoryGroupCount]) {
         int fd = -1;
         pid_t pid = -1;
         std::string error;
-        if (!StartCollector(make, closeInChild, fd, pid, error)) {
+        if (!StartCollector(make, groups, closeInChild, fd, pid, error)) {
             if (started[group])
                 LogLine(eLogFailure, std::string("the collection process of the ") +
                                          GroupName(group) + " group ended (" +
@@ -570,7 +571,7 @@ struct TCollectorProcesses::TShared {
     TRestartBound bound;
     std::function<void()> giveUp;
     bool gaveUp = false;
-    std::deque<std::chrono::steady_clock::time_point> restarts[kInventoryGroupCount];
+    std::vector<std::deque<std::chrono::steady_clock::time_point> > restarts;  // by group
 
     // A new collection process for the group from the supervisor: its socket, or -1 with the
     // message. counted: a replacement, which the bound counts.
@@ -581,6 +582,10 @@ struct TCollectorProcesses::TShared {
             std::lock_guard<std::mutex> lock(mutex);
             if (stopping) {
                 error = "the server is stopping";
+                return -1;
+            }
+            if (group >= restarts.size()) {
+                error = "no such group of classes";
                 return -1;
             }
             if (counted) {
@@ -723,8 +728,14 @@ TCollectorProcesses::~TCollectorProcesses() {
     if (fShared->supervisor >= 0) close(fShared->supervisor);
 }
 
-bool TCollectorProcesses::Launch(const TMakeCollector& make, const std::vector<int>& closeInChild,
-                                 std::string& error) {
+bool TCollectorProcesses::Launch(unsigned groups, const TMakeCollector& make,
+                                 const std::vector<int>& closeInChild, std::string& error) {
+    if (groups == 0 || groups > kMaxInventoryGroups) {
+        error = "cannot collect " + std::to_string(groups) +
+                " groups of classes: the server collects 1 to " +
+                std::to_string(kMaxInventoryGroups) + ", each in a process of its own";
+        return false;
+    }
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
         error = std::string("cannot make the collection supervisor's socket pair: ") +
@@ -749,12 +760,14 @@ bool TCollectorProcesses::Launch(const TMakeCollector& make, const std::vector<i
         close(pair[0]);
         for (int fd : closeInChild)
             if (fd >= 0) close(fd);
-        Supervise(pair[1], make, std::vector<int>());
+        Supervise(pair[1], make, groups, std::vector<int>());
     }
     close(pair[1]);
     fShared->supervisor = pair[0];
     fShared->supervisorPid = pid;
-    for (unsigned group = 0; group < kInventoryGroupCount; ++group) {
+    fShared->restarts.resize(groups);
+    fFirst.assign(groups, -1);
+    for (unsigned group = 0; group < groups; ++group) {
         const int fd = fShared->Start(EInventoryGroup(group), false, error);
         if (fd < 0) {
             Stop(std::chrono::milliseconds(kCollectorEndMs + 1000));
@@ -766,8 +779,8 @@ bool TCollectorProcesses::Launch(const TMakeCollector& make, const std::vector<i
 }
 
 std::unique_ptr<IInventoryCollector> TCollectorProcesses::Client(EInventoryGroup group) {
-    const int fd = fFirst[group];
-    fFirst[group] = -1;
+    int fd = -1;
+    if (group < fFirst.size()) std::swap(fd, fFirst[group]);
     return std::unique_ptr<IInventoryCollector>(new TRemoteCollector(fShared, group, fd));
 }
 

@@ -39,15 +39,15 @@ class TCollectorProcesses {
     TCollectorProcesses(const TCollectorProcesses&) = delete;
     TCollectorProcesses& operator=(const TCollectorProcesses&) = delete;
 
-    // Forks the supervisor, which starts the collection process of each group (each making the
-    // collector and starting it, which loads the plug-in); returns once they have started, false
-    // with the message when one could not. Call it while the process has a single thread.
-    // closeInChild: descriptors the supervisor closes.
-    bool Launch(const TMakeCollector& make, const std::vector<int>& closeInChild,
+    // Forks the supervisor, which starts the collection process of each of the groups, 1 to
+    // kMaxInventoryGroups (each making the collector and starting it, which loads the plug-in);
+    // returns once they have started, false with the message when one could not. Call it while
+    // the process has a single thread. closeInChild: descriptors the supervisor closes.
+    bool Launch(unsigned groups, const TMakeCollector& make, const std::vector<int>& closeInChild,
                 std::string& error);
-    // The network side's collector of a group: each collection is asked of the group's process;
-    // one found ended is replaced and the collection asked again once. Its Start does nothing
-    // more (the process started already).
+    // The network side's collector of a group, once after Launch: each collection is asked of
+    // the group's process; one found ended is replaced and the collection asked again once. Its
+    // Start does nothing more (the process started already).
     std::unique_ptr<IInventoryCollector> Client(EInventoryGroup group);
     // Beyond the bound no process is replaced: giveUp is called once (on the inventory thread)
     // and the group's collections fail.
@@ -61,7 +61,7 @@ class TCollectorProcesses {
 
   private:
     std::shared_ptr<TShared> fShared;
-    int fFirst[kInventoryGroupCount] = {-1, -1};  // the first sockets, until Client takes them
+    std::vector<int> fFirst;  // the first socket of each group, until Client takes it
 };
 
 // The user the network side runs as.

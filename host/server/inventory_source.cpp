@@ -5,18 +5,16 @@
 
 TInventorySource::TInventorySource(std::unique_ptr<IInventoryCollector> collector,
                                    TClock::duration cacheAge, TNow now)
-    : fCacheAge(cacheAge), fNow(std::move(now)) {
+    : fCacheAge(cacheAge), fNow(std::move(now)), fGroups(kMaxInventoryGroups) {
     fLanes.emplace_back(new TLane());
     fLanes.back()->collector = std::move(collector);
 }
 
-TInventorySource::TInventorySource(std::unique_ptr<IInventoryCollector> first,
-                                   std::unique_ptr<IInventoryCollector> second,
-                                   TClock::duration cacheAge, TNow now)
-    : fCacheAge(cacheAge), fNow(std::move(now)) {
-    for (std::unique_ptr<IInventoryCollector>* collector : {&first, &second}) {
+TInventorySource::TInventorySource(TCollectors collectors, TClock::duration cacheAge, TNow now)
+    : fCacheAge(cacheAge), fNow(std::move(now)), fGroups(collectors.size()) {
+    for (std::unique_ptr<IInventoryCollector>& collector : collectors) {
         fLanes.emplace_back(new TLane());
-        fLanes.back()->collector = std::move(*collector);
+        fLanes.back()->collector = std::move(collector);
     }
 }
 
@@ -24,6 +22,10 @@ TInventorySource::~TInventorySource() { Stop(std::chrono::milliseconds::max()); 
 
 TInventorySource::TLane& TInventorySource::LaneOf(EInventoryGroup group) {
     return *fLanes[fLanes.size() == 1 ? 0 : static_cast<size_t>(group)];
+}
+
+TInventorySource::TGroupState* TInventorySource::StateOf(EInventoryGroup group) {
+    return group < fGroups.size() ? &fGroups[group] : nullptr;
 }
 
 bool TInventorySource::Start(std::string& error) {
@@ -79,33 +81,34 @@ void TInventorySource::Queue(EInventoryGroup group) {
 
 TGroupInventoryPtr TInventorySource::Get(EInventoryGroup group) {
     std::unique_lock<std::mutex> lock(fMutex);
-    if (fStopping || !fStarted) return TGroupInventoryPtr();
-    TGroupState& state = fGroups[group];
-    if (FromCache(state)) return state.latest;
+    TGroupState* state = StateOf(group);
+    if (fStopping || !fStarted || !state) return TGroupInventoryPtr();
+    if (FromCache(*state)) return state->latest;
     Queue(group);
-    const unsigned long target = state.completed + 1;
-    fChanged.wait(lock, [&] { return fStopping || state.completed >= target; });
-    if (state.completed < target) return TGroupInventoryPtr();
-    return state.latest;
+    const unsigned long target = state->completed + 1;
+    fChanged.wait(lock, [&] { return fStopping || state->completed >= target; });
+    if (state->completed < target) return TGroupInventoryPtr();
+    return state->latest;
 }
 
 TGroupInventoryPtr TInventorySource::Cached(EInventoryGroup group) {
     std::lock_guard<std::mutex> lock(fMutex);
-    if (fStopping || !fStarted || !FromCache(fGroups[group])) return TGroupInventoryPtr();
-    return fGroups[group].latest;
+    TGroupState* state = StateOf(group);
+    if (fStopping || !fStarted || !state || !FromCache(*state)) return TGroupInventoryPtr();
+    return state->latest;
 }
 
 void TInventorySource::Request(EInventoryGroup group, TDelivery deliver) {
     TGroupInventoryPtr ready;
     {
         std::lock_guard<std::mutex> lock(fMutex);
-        TGroupState& state = fGroups[group];
-        if (!fStopping && fStarted && !FromCache(state)) {
-            state.waiting.push_back(std::move(deliver));
+        TGroupState* state = StateOf(group);
+        if (!fStopping && fStarted && state && !FromCache(*state)) {
+            state->waiting.push_back(std::move(deliver));
             Queue(group);
             return;
         }
-        if (!fStopping && fStarted) ready = state.latest;
+        if (!fStopping && fStarted && state) ready = state->latest;
     }
     deliver(ready);
 }

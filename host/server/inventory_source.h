@@ -31,22 +31,25 @@ class TInventorySource {
     typedef std::chrono::steady_clock TClock;
     typedef std::function<TClock::time_point()> TNow;
 
-    // A cache age of zero collects for every caller (callers that arrive during a collection of
-    // their group share it). now is the clock the cache age is measured with.
+    typedef std::vector<std::unique_ptr<IInventoryCollector> > TCollectors;
+
+    // One collector on one thread for every group (up to kMaxInventoryGroups). A cache age of zero
+    // collects for every caller (callers that arrive during a collection of their group share it).
+    // now is the clock the cache age is measured with.
     TInventorySource(std::unique_ptr<IInventoryCollector> collector, TClock::duration cacheAge,
                      TNow now = &TClock::now);
-    // A collector for each of the two groups, each on a thread of its own: a collection of one
-    // group never waits for one of the other.
-    TInventorySource(std::unique_ptr<IInventoryCollector> first,
-                     std::unique_ptr<IInventoryCollector> second, TClock::duration cacheAge,
-                     TNow now = &TClock::now);
+    // A collector for each group, the first for group 0, each on a thread of its own: a
+    // collection of one group never waits for one of another. There are as many groups as
+    // collectors.
+    TInventorySource(TCollectors collectors, TClock::duration cacheAge, TNow now = &TClock::now);
     ~TInventorySource();
 
     // Starts the inventory threads and the collectors' Start on them; false with the message of
     // one that failed (the others are stopped again).
     bool Start(std::string& error);
     // The group's inventory: the cached one while it is younger than the cache age and complete,
-    // else the result of a collection, waiting for it. Null once Stop was called.
+    // else the result of a collection, waiting for it. Null once Stop was called, and for a
+    // group not there.
     TGroupInventoryPtr Get(EInventoryGroup group);
     // The cached inventory of the group while Get would hand it out at once; else null.
     TGroupInventoryPtr Cached(EInventoryGroup group);
@@ -80,6 +83,8 @@ class TInventorySource {
         bool queued = false;             // waiting for the thread or being collected
         std::vector<TDelivery> waiting;  // for the collection queued or running
     };
+    // The group's state, null for a group not there.
+    TGroupState* StateOf(EInventoryGroup group);
     // With the lock held: whether the cache answers, else queues a collection if none is.
     bool FromCache(TGroupState& state) const;
     void Queue(EInventoryGroup group);
@@ -92,7 +97,7 @@ class TInventorySource {
 
     std::mutex fMutex;
     std::condition_variable fChanged;
-    TGroupState fGroups[kInventoryGroupCount];
+    std::vector<TGroupState> fGroups;
     bool fStopping = false;
     bool fStarted = false;
     std::string fStartError;

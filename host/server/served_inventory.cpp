@@ -2,6 +2,8 @@
 
 #include "inventory_classes.h"
 
+unsigned InventoryGroupCount() { return static_cast<unsigned>(ServedClasses().GroupCount()); }
+
 const std::vector<std::string>& InventoryGroupClasses(EInventoryGroup group) {
     return ServedClasses().GroupClasses(group);
 }

@@ -14,8 +14,8 @@
 // A group of the plug-in's classes, by its place in the plug-in's answer (ServedClasses());
 // each is collected and cached as a whole.
 enum EInventoryGroup : unsigned {};
-// The groups a server collects at most, each in a collector process of its own.
-const unsigned kInventoryGroupCount = 2;
+// The groups a server collects at most, each in a collection process of its own.
+const unsigned kMaxInventoryGroups = 16;
 
 struct TServedInstance {
     std::string className;
@@ -37,6 +37,8 @@ typedef boost::shared_ptr<const TGroupInventory> TGroupInventoryPtr;
 // pass (catch std::exception, never everything).
 typedef std::function<TGroupInventoryPtr(EInventoryGroup)> TInventoryFetch;
 
+// The groups of the served plug-in (ServedClasses()).
+unsigned InventoryGroupCount();
 // The group whose data requests publish the class; false for a class of no group.
 bool InventoryGroupOf(const std::string& className, EInventoryGroup& group);
 // The classes of the group, in the order they are requested.

@@ -218,9 +218,10 @@ TEST(ServerMegaide, ASlowCollectionStallsNothingElse) {
     };
     const NZORVYN20::TCIMSchema schema = NZORVYN20::TCIMSchema::LoadFile(LSI_SCHEMA_PATH);
     TInventorySource source(
-        std::unique_ptr<IInventoryCollector>(new TNothing()),
-        MakePluginCollector([](std::string&) { return new TLSIControllerPluginCallbacks(); },
-                            schema),
+        GroupCollectors(
+            std::unique_ptr<IInventoryCollector>(new TNothing()),
+            MakePluginCollector([](std::string&) { return new TLSIControllerPluginCallbacks(); },
+                                schema)),
         std::chrono::seconds(0));
     std::string error;
     ASSERT_TRUE(source.Start(error)) << error;

@@ -2,10 +2,13 @@
 // requests or serve an inventory without loading the library.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "inventory_classes.h"
+#include "inventory_source.h"
 #include "plugin/lsi_controller_plugin.h"
 #include "served_inventory.h"
 
@@ -30,3 +33,11 @@ inline const std::vector<std::string>& FullInventoryClasses() {
 
 // Makes the plug-in's classes those the server's operations answer for.
 inline void ServeLsiClasses() { SetServedClasses(LsiClasses()); }
+
+// The collectors of an inventory source, one per group in the order given.
+template <class... TCollector>
+TInventorySource::TCollectors GroupCollectors(std::unique_ptr<TCollector>... collectors) {
+    TInventorySource::TCollectors all;
+    (all.push_back(std::move(collectors)), ...);
+    return all;
+}

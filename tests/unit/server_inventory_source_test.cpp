@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <boost/make_shared.hpp>
+#include <map>
 #include <set>
 
 #include "collector_process.h"
@@ -18,7 +19,7 @@ struct TProbe {
     std::mutex mutex;
     std::condition_variable changed;
     std::set<std::thread::id> threads;
-    int collections[kInventoryGroupCount] = {0, 0};
+    std::map<unsigned, int> collections;  // by group
     int running = 0, mostRunning = 0;
     bool hold = false, held = false, stopped = false;
     bool failNext = false;
@@ -241,9 +242,10 @@ TEST(ServerInventorySource, RequestsWaitWithoutAThreadAndAnAbortAnswersThem) {
 TEST(ServerInventorySource, EachGroupHasAThreadOfItsOwnWhenGivenTwoCollectors) {
     TProbe scsi, ide;
     TFakeClock clock;
-    TInventorySource source(std::unique_ptr<IInventoryCollector>(new TFakeCollector(scsi)),
-                            std::unique_ptr<IInventoryCollector>(new TFakeCollector(ide)),
-                            std::chrono::seconds(60), clock.Now());
+    TInventorySource source(
+        GroupCollectors(std::unique_ptr<IInventoryCollector>(new TFakeCollector(scsi)),
+                        std::unique_ptr<IInventoryCollector>(new TFakeCollector(ide))),
+        std::chrono::seconds(60), clock.Now());
     std::string error;
     ASSERT_TRUE(source.Start(error)) << error;
     ide.Hold();
@@ -260,9 +262,10 @@ TEST(ServerInventorySource, EachGroupHasAThreadOfItsOwnWhenGivenTwoCollectors) {
     // A collector that cannot start stops the other again.
     TProbe fine, broken;
     broken.startFails = true;
-    TInventorySource failing(std::unique_ptr<IInventoryCollector>(new TFakeCollector(fine)),
-                             std::unique_ptr<IInventoryCollector>(new TFakeCollector(broken)),
-                             std::chrono::seconds(60), clock.Now());
+    TInventorySource failing(
+        GroupCollectors(std::unique_ptr<IInventoryCollector>(new TFakeCollector(fine)),
+                        std::unique_ptr<IInventoryCollector>(new TFakeCollector(broken))),
+        std::chrono::seconds(60), clock.Now());
     EXPECT_FALSE(failing.Start(error));
     EXPECT_EQ(error, "no plug-in");
     EXPECT_TRUE(fine.stopped);
