@@ -617,7 +617,8 @@ int Run(int argc, char** argv) {
     if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0)
         return setupFailed("cannot change into " + options.workdir + ": " + strerror(errno));
     // As root, the utilities run only from where no other user can change them.
-    const std::string untrusted = UntrustedUtilityPath(CurrentDirectory());
+    const std::string untrusted =
+        UntrustedUtilityPath(CurrentDirectory(), pluginClasses.Programs().directory);
     if (!untrusted.empty()) return setupFailed(untrusted);
 
     // On a terminal, a status line shows the running request; elsewhere, and for a server, nothing

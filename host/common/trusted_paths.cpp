@@ -59,12 +59,17 @@ std::string CheckResolved(const std::string& path) {
 
 }  // namespace
 
-std::string UntrustedUtilityPath(const std::string& workDirectory, unsigned effectiveUser) {
+std::string UntrustedUtilityPath(const std::string& workDirectory,
+                                 const std::string& utilityDirectory, unsigned effectiveUser) {
     if (effectiveUser != 0) return std::string();
     const std::string work = workDirectory.empty() ? "." : workDirectory;
     std::string problem = CheckResolved(work);
     if (!problem.empty()) return problem;
-    const std::string utilities = work + (work.back() == '/' ? "" : "/") + "lsicontroller";
+    std::string utilities = work;
+    if (!utilityDirectory.empty()) {
+        utilities += (work.back() == '/' ? "" : "/") + utilityDirectory;
+        while (utilities.size() > 1 && utilities.back() == '/') utilities.pop_back();
+    }
     struct stat status;
     if (stat(utilities.c_str(), &status) != 0) return std::string();
     problem = CheckResolved(utilities);
@@ -87,6 +92,7 @@ std::string UntrustedUtilityPath(const std::string& workDirectory, unsigned effe
     return std::string();
 }
 
-std::string UntrustedUtilityPath(const std::string& workDirectory) {
-    return UntrustedUtilityPath(workDirectory, geteuid());
+std::string UntrustedUtilityPath(const std::string& workDirectory,
+                                 const std::string& utilityDirectory) {
+    return UntrustedUtilityPath(workDirectory, utilityDirectory, geteuid());
 }

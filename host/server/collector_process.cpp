@@ -316,7 +316,8 @@ extern "C" void StopCollecting(int) {
         TGroupInventory inventory;
         // The work directory is looked at again before each collection: what was safe at the
         // start may have been changed since.
-        const std::string untrusted = UntrustedUtilityPath(".");
+        const std::string untrusted =
+            UntrustedUtilityPath(".", ServedClasses().Programs().directory);
         if (!untrusted.empty()) {
             LogLine(eLogFailure, untrusted);
             inventory = FailedGroup(EInventoryGroup(group), untrusted);

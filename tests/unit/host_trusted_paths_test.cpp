@@ -42,13 +42,14 @@ TEST(HostTrustedPaths, RefusesWhatOthersCanWriteAndChecksNothingForAPlainUser) {
     ASSERT_EQ(chmod((work + "/lsicontroller/cfggen").c_str(), 0755), 0);
 
     // Not root: nothing is checked, whoever owns what.
-    EXPECT_EQ(UntrustedUtilityPath(work, 1000), "");
+    EXPECT_EQ(UntrustedUtilityPath(work, "lsicontroller/", 1000), "");
     if (geteuid() != 0) {
         // The files are this user's: as root they would be refused.
-        EXPECT_NE(UntrustedUtilityPath(work, 0).find(top.Path() + " (owner "), std::string::npos);
+        EXPECT_NE(UntrustedUtilityPath(work, "lsicontroller/", 0).find(top.Path() + " (owner "),
+                  std::string::npos);
         return;
     }
-    EXPECT_EQ(UntrustedUtilityPath(work, 0), "");
+    EXPECT_EQ(UntrustedUtilityPath(work, "lsicontroller/", 0), "");
     const struct {
         const char* path;  // below the top directory
         mode_t mode;
@@ -67,7 +68,7 @@ TEST(HostTrustedPaths, RefusesWhatOthersCanWriteAndChecksNothingForAPlainUser) {
         struct stat before;
         ASSERT_EQ(stat(path.c_str(), &before), 0);
         ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
-        const std::string problem = UntrustedUtilityPath(work, 0);
+        const std::string problem = UntrustedUtilityPath(work, "lsicontroller/", 0);
         if (*c.refused)
             EXPECT_NE(
                 problem.find("refusing to run the utilities as root: " + top.Path() + c.refused),
