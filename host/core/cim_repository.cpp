@@ -160,7 +160,7 @@ TCIMReference TCIMRepositoryInstance::GetReference(TCIMContext) {
     // The handle does not own the repository: instances live inside it, and an owning handle in
     // a stored reference would keep the repository alive for ever.
     boost::shared_ptr<ICIMNamespace> ns(static_cast<ICIMNamespace*>(fRepository), DoNotDelete);
-    return TCIMReference(ns, fClass->name, keys);
+    return TCIMReference(ns, fClass->name, std::move(keys));
 }
 
 boost::shared_ptr<ICIMProperty> TCIMRepositoryInstance::GetProperty(const std::string& name,

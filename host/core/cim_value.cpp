@@ -86,8 +86,9 @@ struct TNumberBlock : TBlock {
 
 struct TReferenceBlock : TBlock {
     explicit TReferenceBlock(const TCIMReference& value)
-        : TBlock(eCIMTypeReference, eReference), reference(value) {}
+        : TBlock(eCIMTypeReference, eReference), reference(value), path(value.ToObjectPath()) {}
     TCIMReference reference;
+    std::string path;
 };
 
 struct TArrayBlock : TBlock {
@@ -380,6 +381,12 @@ const TCIMReference& TCIMValue::GetReference() const {
     return static_cast<const TReferenceBlock*>(block)->reference;
 }
 
+std::string_view TCIMValue::GetReferencePath() const {
+    const TBlock* block = Block();
+    if (block == nullptr || block->kind != TBlock::eReference) return std::string_view();
+    return static_cast<const TReferenceBlock*>(block)->path;
+}
+
 long long TCIMValue::GetSigned() const {
     if (IsInline()) {
         if (!IsNumericType(GetType())) return 0;
@@ -403,7 +410,7 @@ TCIMValue::operator std::string() const {
     if (IsArray()) return std::string();
     const ECIMType type = GetType();
     if (type == eCIMTypeString) return std::string(GetString());
-    if (type == eCIMTypeReference) return GetReference().ToObjectPath();
+    if (type == eCIMTypeReference) return std::string(GetReferencePath());
     if (IsSignedType(type)) return std::to_string(GetSigned());
     if (IsNumericType(type)) return std::to_string(GetUnsigned());
     return std::string();

@@ -63,6 +63,9 @@ class TCIMReference {
     TCIMReference(boost::shared_ptr<ICIMNamespace> ns, const TCIMKeyMap& keys);
     TCIMReference(boost::shared_ptr<ICIMNamespace> ns, const std::string& className,
                   const TCIMKeyMap& keys);
+    // The same, taking over keys rather than copying them.
+    TCIMReference(boost::shared_ptr<ICIMNamespace> ns, const std::string& className,
+                  TCIMKeyMap&& keys);
 
     const std::string& GetClassName() const;
     const TCIMKeyMap& GetKeys() const;
@@ -135,6 +138,10 @@ class TCIMValue {
     // lives unchanged.
     std::string_view GetString() const;
     const TCIMReference& GetReference() const;
+    // The object path of a reference value (GetReference().ToObjectPath()), made once with the
+    // value: the writers print a reference in its instance's path and again as its property.
+    // "" for any other value; valid while this value lives unchanged.
+    std::string_view GetReferencePath() const;
     unsigned long long GetUnsigned() const;  // numeric scalars, widened
     long long GetSigned() const;
 
