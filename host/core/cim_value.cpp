@@ -300,6 +300,18 @@ void TCIMValue::Set(const TCIMType& elementType, unsigned int size,
     *this = std::move(array);
 }
 
+TCIMValue::TTextArrayBuilder::TTextArrayBuilder(size_t count, size_t characters) {
+    TTextArrayBlock* block = new TTextArrayBlock(eCIMTypeString);
+    fValue.fWord = WordOf(block);
+    block->Reserve(characters, count);
+}
+
+void TCIMValue::TTextArrayBuilder::Append(std::string_view text) {
+    const TBlock* block = fValue.Block();
+    if (block != nullptr && block->kind == TBlock::eTextArray)
+        const_cast<TTextArrayBlock*>(static_cast<const TTextArrayBlock*>(block))->Append(text);
+}
+
 ECIMType TCIMValue::GetType() const {
     if (IsInline()) return static_cast<ECIMType>((fWord >> kTypeShift) & 0xF);
     const TBlock* block = Block();

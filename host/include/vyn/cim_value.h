@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace NZORVYN20 {
@@ -103,6 +104,7 @@ class TCIMValue {
     };
 
     class TArrayView;
+    class TTextArrayBuilder;
 
     TCIMValue();  // empty (null) value
     TCIMValue(const std::string& value);
@@ -225,6 +227,20 @@ inline TCIMValue::TArrayView::const_iterator TCIMValue::TArrayView::begin() cons
 inline TCIMValue::TArrayView::const_iterator TCIMValue::TArrayView::end() const {
     return const_iterator(*this, size());
 }
+
+// Makes an array of texts element by element, packed as the array constructor packs texts,
+// without a value for each element: the lines of a long report cost their text and a length each.
+class TCIMValue::TTextArrayBuilder {
+  public:
+    // Room is made for count elements of characters in all.
+    TTextArrayBuilder(size_t count, size_t characters);
+    void Append(std::string_view text);
+    // The array; the builder holds nothing afterwards.
+    TCIMValue Done() { return std::move(fValue); }
+
+  private:
+    TCIMValue fValue;
+};
 
 // Context passed with every CIM call.
 typedef std::map<std::string, TCIMValue> TCIMContext;
