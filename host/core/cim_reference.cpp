@@ -1,5 +1,6 @@
 // References to CIM instances and their object-path text.
 #include <boost/make_shared.hpp>
+#include <utility>
 
 #include "vyn/cim_value.h"
 #include "vyn/escape_table.h"
@@ -64,7 +65,7 @@ void AppendValueText(std::string& out, const TCIMValue& value, const char* separ
     } else if (value.GetType() == eCIMTypeString) {
         quote(out, value.GetString());
     } else if (value.GetType() == eCIMTypeReference) {
-        quote(out, value.GetReference().ToObjectPath());
+        quote(out, value.GetReferencePath());
     } else {
         out += static_cast<std::string>(value);
     }
@@ -83,6 +84,12 @@ TCIMReference::TCIMReference(boost::shared_ptr<ICIMNamespace> ns, const TCIMKeyM
 TCIMReference::TCIMReference(boost::shared_ptr<ICIMNamespace> ns, const std::string& className,
                              const TCIMKeyMap& keys)
     : fNamespace(ns), fClassName(className), fKeys(boost::make_shared<TCIMKeyMap>(keys)) {}
+
+TCIMReference::TCIMReference(boost::shared_ptr<ICIMNamespace> ns, const std::string& className,
+                             TCIMKeyMap&& keys)
+    : fNamespace(std::move(ns)),
+      fClassName(className),
+      fKeys(boost::make_shared<TCIMKeyMap>(std::move(keys))) {}
 
 const std::string& TCIMReference::GetClassName() const { return fClassName; }
 

@@ -29,12 +29,13 @@ std::string DeclaredTypeName(const TSchemaProperty& property) {
 
 bool IsSameOrSubclass(const TCIMSchema& schema, const std::string& className,
                       const std::string& ancestor) {
-    std::string current = className;
-    for (int depth = 0; depth < 64 && !current.empty(); ++depth) {
-        if (current == ancestor) return true;
-        const TSchemaClass* schemaClass = schema.FindClass(current);
+    // The names are the schema's own, walked without copying them.
+    const std::string* current = &className;
+    for (int depth = 0; depth < 64 && !current->empty(); ++depth) {
+        if (*current == ancestor) return true;
+        const TSchemaClass* schemaClass = schema.FindClass(*current);
         if (!schemaClass) return false;
-        current = schemaClass->superClass;
+        current = &schemaClass->superClass;
     }
     return false;
 }
@@ -160,7 +161,7 @@ TCIMReference TCIMRepositoryInstance::GetReference(TCIMContext) {
     // The handle does not own the repository: instances live inside it, and an owning handle in
     // a stored reference would keep the repository alive for ever.
     boost::shared_ptr<ICIMNamespace> ns(static_cast<ICIMNamespace*>(fRepository), DoNotDelete);
-    return TCIMReference(ns, fClass->name, keys);
+    return TCIMReference(ns, fClass->name, std::move(keys));
 }
 
 boost::shared_ptr<ICIMProperty> TCIMRepositoryInstance::GetProperty(const std::string& name,

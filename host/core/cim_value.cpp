@@ -86,8 +86,9 @@ struct TNumberBlock : TBlock {
 
 struct TReferenceBlock : TBlock {
     explicit TReferenceBlock(const TCIMReference& value)
-        : TBlock(eCIMTypeReference, eReference), reference(value) {}
+        : TBlock(eCIMTypeReference, eReference), reference(value), path(value.ToObjectPath()) {}
     TCIMReference reference;
+    std::string path;
 };
 
 struct TArrayBlock : TBlock {
@@ -299,6 +300,18 @@ void TCIMValue::Set(const TCIMType& elementType, unsigned int size,
     *this = std::move(array);
 }
 
+TCIMValue::TTextArrayBuilder::TTextArrayBuilder(size_t count, size_t characters) {
+    TTextArrayBlock* block = new TTextArrayBlock(eCIMTypeString);
+    fValue.fWord = WordOf(block);
+    block->Reserve(characters, count);
+}
+
+void TCIMValue::TTextArrayBuilder::Append(std::string_view text) {
+    const TBlock* block = fValue.Block();
+    if (block != nullptr && block->kind == TBlock::eTextArray)
+        const_cast<TTextArrayBlock*>(static_cast<const TTextArrayBlock*>(block))->Append(text);
+}
+
 ECIMType TCIMValue::GetType() const {
     if (IsInline()) return static_cast<ECIMType>((fWord >> kTypeShift) & 0xF);
     const TBlock* block = Block();
@@ -380,6 +393,12 @@ const TCIMReference& TCIMValue::GetReference() const {
     return static_cast<const TReferenceBlock*>(block)->reference;
 }
 
+std::string_view TCIMValue::GetReferencePath() const {
+    const TBlock* block = Block();
+    if (block == nullptr || block->kind != TBlock::eReference) return std::string_view();
+    return static_cast<const TReferenceBlock*>(block)->path;
+}
+
 long long TCIMValue::GetSigned() const {
     if (IsInline()) {
         if (!IsNumericType(GetType())) return 0;
@@ -403,7 +422,7 @@ TCIMValue::operator std::string() const {
     if (IsArray()) return std::string();
     const ECIMType type = GetType();
     if (type == eCIMTypeString) return std::string(GetString());
-    if (type == eCIMTypeReference) return GetReference().ToObjectPath();
+    if (type == eCIMTypeReference) return std::string(GetReferencePath());
     if (IsSignedType(type)) return std::to_string(GetSigned());
     if (IsNumericType(type)) return std::to_string(GetUnsigned());
     return std::string();

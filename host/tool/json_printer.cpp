@@ -104,7 +104,7 @@ void WriteValue(std::string& out, const TCIMValue& value, int level,
             WriteString(out, value.GetString());
             break;
         case eCIMTypeReference:
-            WriteString(out, value.GetReference().ToObjectPath());
+            WriteString(out, value.GetReferencePath());
             break;
         case eCIMTypeBoolean:
             out += value.GetUnsigned() != 0 ? "true" : "false";

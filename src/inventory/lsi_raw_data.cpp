@@ -1,5 +1,6 @@
 #include "inventory/lsi_raw_data.h"
 
+#include <string_view>
 #include <utility>
 
 #include "inventory/lsi_vocabulary.h"
@@ -73,19 +74,18 @@ std::vector<std::string> LSIRawData::GetOutputLines() const {
 
 TCIMValue LSIRawData::GetRawData() {
     if (!fOutput || fOutput->empty()) return TCIMValue();
-    // Reserved to the line count, so that a report of many short lines is not held twice.
+    // Room made for the lines beforehand, so that a report of many short lines is not held
+    // twice; the lines are packed straight from the output.
     const std::string& output = *fOutput;
     size_t count = 0;
-    forEachLine(output, [&count](const std::string&, size_t, size_t) { ++count; });
-    std::vector<TCIMValue> lines;
-    lines.reserve(count);
-    std::string line;  // one buffer for every line
-    forEachLine(output, [&](const std::string& text, size_t at, size_t length) {
-        line.assign(text, at, length);
-        lines.emplace_back(line);
+    size_t characters = 0;
+    forEachLine(output, [&](const std::string&, size_t, size_t length) {
+        ++count;
+        characters += length;
     });
-    TCIMValue value;
-    value.Set(TCIMValue::TCIMType(NZORVYN20::eCIMTypeString),
-              static_cast<unsigned int>(lines.size()), lines);
-    return value;
+    TCIMValue::TTextArrayBuilder lines(count, characters);
+    forEachLine(output, [&lines](const std::string& text, size_t at, size_t length) {
+        lines.Append(std::string_view(text).substr(at, length));
+    });
+    return lines.Done();
 }

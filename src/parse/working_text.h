@@ -97,6 +97,8 @@ class TLSIWorkingText {
         }
         if (fNext < fSearches.size() && fSearches[fNext].needle == needle)
             return fSearches[fNext++];
+        // A reader that tests for a marker and then reads it asks for the same one twice.
+        if (fNext > 0 && fSearches[fNext - 1].needle == needle) return fSearches[fNext - 1];
         for (size_t i = 0; i < fSearches.size(); ++i) {
             if (fSearches[i].needle == needle) {
                 fNext = i + 1;

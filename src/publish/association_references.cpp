@@ -134,21 +134,22 @@ class TAssociationPublisher {
 
     void Publish(ICIMInstance& antecedent, ICIMInstance& dependent) {
         if (!fClass) return;
-        Publish(antecedent.GetReference(TCIMContext()), dependent.GetReference(TCIMContext()));
+        Publish(TCIMValue(antecedent.GetReference(TCIMContext())),
+                TCIMValue(dependent.GetReference(TCIMContext())));
     }
 
-    // The same with the references already taken, so that one taken for a controller serves
-    // all of its partners.
-    void Publish(const TCIMReference& antecedentRef, const TCIMReference& dependentRef) {
+    // The same with the references already taken as values, so that one taken for a controller
+    // (and its object path, made with the value) serves all of its partners.
+    void Publish(const TCIMValue& antecedentRef, const TCIMValue& dependentRef) {
         if (!fClass) return;
         TInstance association = fClass->CreateInstance(TCIMContext());
         if (!association) return;
         if (fAntecedentFirst) {
-            association->SetProperty("Antecedent", TCIMValue(antecedentRef), TCIMContext());
-            association->SetProperty("Dependent", TCIMValue(dependentRef), TCIMContext());
+            association->SetProperty("Antecedent", antecedentRef, TCIMContext());
+            association->SetProperty("Dependent", dependentRef, TCIMContext());
         } else {
-            association->SetProperty("Dependent", TCIMValue(dependentRef), TCIMContext());
-            association->SetProperty("Antecedent", TCIMValue(antecedentRef), TCIMContext());
+            association->SetProperty("Dependent", dependentRef, TCIMContext());
+            association->SetProperty("Antecedent", antecedentRef, TCIMContext());
         }
         association->Commit(TCIMContext());
     }
@@ -244,9 +245,9 @@ int publishMatching(const TMatchingClass& entry, lsipublish::TAssociationContext
                            std::string(controllerNumberIn(textOf(*controller, "DeviceID"))));
         std::map<TOwner, std::vector<ICIMInstance*> >::iterator group = partnersByOwner.find(owner);
         if (group == partnersByOwner.end()) continue;
-        const TCIMReference controllerRef = controller->GetReference(TCIMContext());
+        const TCIMValue controllerRef(controller->GetReference(TCIMContext()));
         for (ICIMInstance* partner : group->second) {
-            const TCIMReference partnerRef = partner->GetReference(TCIMContext());
+            const TCIMValue partnerRef(partner->GetReference(TCIMContext()));
             if (entry.controllerIsAntecedent)
                 publisher.Publish(controllerRef, partnerRef);
             else

@@ -41,8 +41,11 @@ void setElementKeys(ICIMInstance& instance, const std::string& name, const std::
 
 void setDeviceKeys(ICIMInstance& instance, const std::string& className,
                    const std::string& deviceID) {
-    instance.SetProperty(kSystemCreationClassName, TCIMValue("ZOR"), TCIMContext());
-    instance.SetProperty(kSystemName, TCIMValue("LOCALHOST"), TCIMContext());
+    // The same for every device: made once, and shared by every instance that holds them.
+    static const TCIMValue systemCreationClass("ZOR");
+    static const TCIMValue systemName("LOCALHOST");
+    instance.SetProperty(kSystemCreationClassName, systemCreationClass, TCIMContext());
+    instance.SetProperty(kSystemName, systemName, TCIMContext());
     instance.SetProperty(kCreationClassName, TCIMValue(className), TCIMContext());
     instance.SetProperty(kDeviceID, TCIMValue(deviceID), TCIMContext());
 }

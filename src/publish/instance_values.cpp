@@ -25,11 +25,10 @@ TCIMValue uint64Value(const std::string& text) {
 int sint32Of(const std::string& text) { return readCIMValue<int>(text, 0, eLsiValueSint32); }
 
 TCIMValue textArrayValue(const std::string& first, const std::string& second) {
-    std::vector<TCIMValue> elements;
-    elements.reserve(2);
-    elements.emplace_back(first);
-    elements.emplace_back(second);
-    return TCIMValue(TCIMValue::TCIMType(eCIMTypeString), 0, elements);
+    TCIMValue::TTextArrayBuilder elements(2, first.size() + second.size());
+    elements.Append(first);
+    elements.Append(second);
+    return elements.Done();
 }
 
 void setProperty(ICIMInstance& instance, const std::string& name, const TCIMValue& value) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace NZORVYN20 {
@@ -63,6 +64,9 @@ class TCIMReference {
     TCIMReference(boost::shared_ptr<ICIMNamespace> ns, const TCIMKeyMap& keys);
     TCIMReference(boost::shared_ptr<ICIMNamespace> ns, const std::string& className,
                   const TCIMKeyMap& keys);
+    // The same, taking over keys rather than copying them.
+    TCIMReference(boost::shared_ptr<ICIMNamespace> ns, const std::string& className,
+                  TCIMKeyMap&& keys);
 
     const std::string& GetClassName() const;
     const TCIMKeyMap& GetKeys() const;
@@ -100,6 +104,7 @@ class TCIMValue {
     };
 
     class TArrayView;
+    class TTextArrayBuilder;
 
     TCIMValue();  // empty (null) value
     TCIMValue(const std::string& value);
@@ -135,6 +140,10 @@ class TCIMValue {
     // lives unchanged.
     std::string_view GetString() const;
     const TCIMReference& GetReference() const;
+    // The object path of a reference value (GetReference().ToObjectPath()), made once with the
+    // value: the writers print a reference in its instance's path and again as its property.
+    // "" for any other value; valid while this value lives unchanged.
+    std::string_view GetReferencePath() const;
     unsigned long long GetUnsigned() const;  // numeric scalars, widened
     long long GetSigned() const;
 
@@ -218,6 +227,20 @@ inline TCIMValue::TArrayView::const_iterator TCIMValue::TArrayView::begin() cons
 inline TCIMValue::TArrayView::const_iterator TCIMValue::TArrayView::end() const {
     return const_iterator(*this, size());
 }
+
+// Makes an array of texts element by element, packed as the array constructor packs texts,
+// without a value for each element: the lines of a long report cost their text and a length each.
+class TCIMValue::TTextArrayBuilder {
+  public:
+    // Room is made for count elements of characters in all.
+    TTextArrayBuilder(size_t count, size_t characters);
+    void Append(std::string_view text);
+    // The array; the builder holds nothing afterwards.
+    TCIMValue Done() { return std::move(fValue); }
+
+  private:
+    TCIMValue fValue;
+};
 
 // Context passed with every CIM call.
 typedef std::map<std::string, TCIMValue> TCIMContext;
