@@ -35,14 +35,16 @@ inline void Check(bool condition) {
     std::abort();
 }
 
-inline bool ValidUtf8(const std::string& text) {
+// True when text is UTF-8 whose every code point passes allowed.
+template <typename TAllowed>
+bool EveryCodePoint(const std::string& text, TAllowed allowed) {
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80         ? 1
-                        : (c >> 5) == 6  ? 2
-                        : (c >> 4) == 14 ? 3
-                        : (c >> 3) == 30 ? 4
-                                         : 0;
+        const size_t length = c < 0x80         ? 1
+                              : (c >> 5) == 6  ? 2
+                              : (c >> 4) == 14 ? 3
+                              : (c >> 3) == 30 ? 4
+                                               : 0;
         if (length == 0 || i + length > text.size()) return false;
         unsigned long point = length == 1 ? c : c & (0x7F >> length);
         for (size_t k = 1; k < length; ++k) {
@@ -51,11 +53,16 @@ inline bool ValidUtf8(const std::string& text) {
             point = (point << 6) | (next & 0x3F);
         }
         static const unsigned long kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (point < kLeast[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+        if (point < kLeast[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF) ||
+            !allowed(point))
             return false;
         i += length;
     }
     return true;
+}
+
+inline bool ValidUtf8(const std::string& text) {
+    return EveryCodePoint(text, [](unsigned long) { return true; });
 }
 
 inline bool NameChar(char c, bool first, bool colon) {

@@ -16,10 +16,9 @@
 
 #include "support/e2e_support.h"
 #include "support/fault_machine.h"
+#include "support/wbemcli_run.h"
 
 namespace {
-
-const char kWbemcli[] = "/usr/bin/wbemcli";
 
 // inventory-host --serve 127.0.0.1:0 in a fault machine, its standard error in the machine's
 // file "log". It gets SIGKILL when the test process ends, and SIGTERM when this object goes.
@@ -93,19 +92,6 @@ class TServed {
     int fStatus = -1;
     std::string fLine, fPort;
 };
-
-struct TClientRun {
-    int exitCode;
-    std::string out, err;
-};
-
-TClientRun Wbemcli(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv = {kWbemcli};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    TClientRun run;
-    run.exitCode = e2e_detail::RunCapturing(argv, {}, run.out, run.err);
-    return run;
-}
 
 size_t Lines(const std::string& text) {
     size_t count = 0;

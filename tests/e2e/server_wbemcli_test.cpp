@@ -18,11 +18,10 @@
 
 #include "support/e2e_support.h"
 #include "support/plugin_classes.h"
+#include "support/wbemcli_run.h"
 #include "vyn/cim_schema.h"
 
 namespace {
-
-const char kWbemcli[] = "/usr/bin/wbemcli";
 
 std::string TempDirectory() {
     const char* tmp = getenv("TMPDIR");
@@ -115,19 +114,6 @@ class TServer {
     int fStatus = -1;
     std::string fDirectory, fLog, fScheme, fPort;
 };
-
-struct TClientRun {
-    int exitCode;
-    std::string out, err;
-};
-
-TClientRun Wbemcli(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv = {kWbemcli};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    TClientRun run;
-    run.exitCode = e2e_detail::RunCapturing(argv, {}, run.out, run.err);
-    return run;
-}
 
 // An instance as wbemcli -nl prints it: the path after the namespace, then "Name=value" lines.
 struct TPrinted {
