@@ -33,6 +33,7 @@
 #include "mof_printer.h"
 #include "prometheus_printer.h"
 #include "report_file.h"
+#include "signals_held.h"
 #include "status_line.h"
 #include "table_printer.h"
 #include "tool_messages.h"
@@ -271,22 +272,6 @@ bool WriteReport(int fd, bool canBlock, const char* data, size_t size) {
     }
     return true;
 }
-
-// Holds the stop signals for its lifetime: a stop comes once it ends. Threads started meanwhile
-// keep them held for good, so that only the main thread ever handles a stop.
-class TStopsHeld {
-  public:
-    TStopsHeld() {
-        const sigset_t stops = StopSignals();
-        pthread_sigmask(SIG_BLOCK, &stops, &fSaved);
-    }
-    ~TStopsHeld() { pthread_sigmask(SIG_SETMASK, &fSaved, nullptr); }
-    TStopsHeld(const TStopsHeld&) = delete;
-    TStopsHeld& operator=(const TStopsHeld&) = delete;
-
-  private:
-    sigset_t fSaved;
-};
 
 // Passes the report on with stops deferred while one request is written, so that a stop ends the
 // report after a whole request; a JSON report on standard output is then closed into a valid
@@ -705,7 +690,9 @@ int Run(int argc, char** argv) {
     {
         std::unique_ptr<TStatusTicker> ticker;
         if (status) {
-            const TStopsHeld heldByTheTicker;
+            // The ticker's thread keeps the stops held for good, so that only the main thread
+            // ever handles a stop.
+            const TSignalsHeld heldByTheTicker(StopSignals());
             ticker.reset(new TStatusTicker(*status));
         }
         RunInventorySession(plugin, repository, requests, stopSafe, outcome,

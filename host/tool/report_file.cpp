@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/random.h>
@@ -13,6 +12,8 @@
 
 #include <cerrno>
 #include <string>
+
+#include "signals_held.h"
 
 namespace {
 
@@ -47,23 +48,6 @@ std::string TemporaryName(const std::string& name) {
     for (unsigned char r : random) temporary += kLetters[r % (sizeof kLetters - 1)];
     return temporary;
 }
-
-// Holds every signal that may be handled for its lifetime: a file is never left under its
-// temporary name by a stop between its link and its rename.
-class TSignalsHeld {
-  public:
-    TSignalsHeld() {
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &fSaved);
-    }
-    ~TSignalsHeld() { pthread_sigmask(SIG_SETMASK, &fSaved, nullptr); }
-    TSignalsHeld(const TSignalsHeld&) = delete;
-    TSignalsHeld& operator=(const TSignalsHeld&) = delete;
-
-  private:
-    sigset_t fSaved;
-};
 
 // True when the directory entry is a mount point (a file bind-mounted there), which no rename
 // can replace. Told by the mount ids, where the kernel gives them (the devices of a file and its
@@ -201,7 +185,9 @@ bool TReplacingFile::Commit(std::string& error) {
         fTemporary.clear();
     } else {
         // An unnamed file is linked in under a temporary name and renamed at once.
-        const TSignalsHeld held;
+        // Every signal is held: a file is never left under its temporary name by a stop between
+        // its link and its rename.
+        const TSignalsHeld held(TSignalsHeld::All());
         const std::string self = "/proc/self/fd/" + std::to_string(fFd);
         std::string temporary;
         for (int attempt = 0; attempt < 100 && temporary.empty(); ++attempt) {
