@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <set>
 
 using namespace NZORVYN20;
 
@@ -410,36 +411,42 @@ TStorageModel::TStorageModel(const std::vector<TPublishedInstance>& instances) {
         }
     }
 
+    // The controllers by DeviceID, which their volumes and disks name.
+    std::multimap<std::string, size_t> controllersByID;
+    for (size_t i = 0; i < controllers.size(); ++i)
+        controllersByID.emplace(controllers[i].deviceID, i);
+
     // The operations of each controller: those its volumes publish, each on its own volume;
     // else the one it publishes itself.
-    for (TStorageController& controller : controllers)
-        for (const TStorageVolume& volume : volumes)
-            if (volume.hasOperation && volume.controller == controller.deviceID)
-                controller.operations.push_back(volume.operation);
+    for (const TStorageVolume& volume : volumes) {
+        if (!volume.hasOperation) continue;
+        const auto named = controllersByID.equal_range(volume.controller);
+        for (auto it = named.first; it != named.second; ++it)
+            controllers[it->second].operations.push_back(volume.operation);
+    }
     for (TPublishedOperation& published : controllerOperations) {
         TStorageController& controller = controllers[published.controller];
         if (!controller.operations.empty()) continue;
         published.operation.volume = OperationVolume(controller, published, volumes);
         controller.operations.push_back(published.operation);
     }
-    for (TStorageController& controller : controllers)
-        controller.hasOperation = !controller.operations.empty();
 
     // The later SAS utilities print no target line: a device of their controllers has none,
     // whatever default TargetID carries.
-    for (TStorageDisk& disk : disks)
-        for (const TStorageController& controller : controllers)
-            if (controller.deviceID == disk.controller && controller.LaterSasLayout())
-                disk.target.clear();
+    for (TStorageDisk& disk : disks) {
+        const auto named = controllersByID.equal_range(disk.controller);
+        for (auto it = named.first; it != named.second; ++it)
+            if (controllers[it->second].LaterSasLayout()) disk.target.clear();
+    }
 
     // A MegaIDE array misses a member whose drive id is 255 or whose drive is not present.
+    std::set<std::pair<std::string, long long> > absentDrives;  // by controller and drive id
+    for (const TIdeDrive& drive : ideDrives)
+        if (drive.driveID.has_value() && !drive.Present())
+            absentDrives.emplace(drive.controller, *drive.driveID);
     for (TIdeArray& array : ideArrays)
-        for (long long member : array.members) {
-            bool missing = member == kNoIdeDrive;
-            for (const TIdeDrive& drive : ideDrives)
-                if (drive.controller == array.controller && drive.driveID.has_value() &&
-                    *drive.driveID == member && !drive.Present())
-                    missing = true;
-            if (missing) array.missingMembers.push_back(member);
-        }
+        for (long long member : array.members)
+            if (member == kNoIdeDrive ||
+                absentDrives.count(std::make_pair(array.controller, member)))
+                array.missingMembers.push_back(member);
 }

@@ -76,7 +76,6 @@ struct TStorageController {
     std::string model;           // ControllerType
     std::string firmware;
     std::string bios;
-    bool hasOperation = false;  // an operation runs: operations is not empty
     // Every operation that runs on the controller: those its volumes publish, else the one the
     // controller publishes (CurrentOperation set and not "None").
     std::vector<TBackgroundOperation> operations;
