@@ -22,15 +22,10 @@ std::string FormatNumber(double value) {
 
 // Appends a label value with \, " and newline escaped.
 void AppendLabelValue(std::string& out, const std::string& text) {
-    size_t plain = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\\' && c != '"' && c != '\n') continue;
-        out.append(text, plain, i - plain);
-        out += c == '\n' ? "\\n" : c == '"' ? "\\\"" : "\\\\";
-        plain = i + 1;
-    }
-    out.append(text, plain, std::string::npos);
+    static const TEscapeTable escapes([](char c, char*) -> const char* {
+        return c == '\\' || c == '"' || c == '\n' ? CommonEscape(c) : nullptr;
+    });
+    AppendEscaped(out, text, escapes);
 }
 
 // One gauge family. Its series keep the order they were first set in; setting a label set again
