@@ -7,7 +7,6 @@
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,6 +83,14 @@ LSIIDEHelper::TPause& PauseSeam() {
 unsigned int& RunBoundSeconds() {
     static unsigned int bound = kDefaultRunBoundSeconds;
     return bound;
+}
+
+// Starts the bound of the run of runCommand: its start and the host's bound for it. False when
+// no run may start.
+bool BeginBoundedRun() {
+    runStart = TClock::now();
+    return NZORVYN20::TOSSpecific::BeginRun(runCommand, static_cast<int>(RunBoundSeconds()),
+                                            runBound);
 }
 
 void CloseLogged(int& fd) {
@@ -208,10 +215,7 @@ std::string LSIIDEHelper::SpawnProcess(int mode, std::string extra) {
     for (size_t i = 1; i < words.size(); ++i) runCommand += " " + words[i];
     runStopped = false;
     // Past the inventory's bound no run starts; the host records it.
-    runStart = TClock::now();
-    if (!NZORVYN20::TOSSpecific::BeginRun(runCommand, static_cast<int>(RunBoundSeconds()),
-                                          runBound))
-        return result;
+    if (!BeginBoundedRun()) return result;
 
     if (::pipe(pipeout) != 0) {
         pipeout[0] = pipeout[1] = -1;
@@ -254,12 +258,7 @@ std::string LSIIDEHelper::SpawnProcess(int mode, std::string extra) {
 std::string LSIIDEHelper::readLinuxPipe(int mode) {
     std::string result;
     // Outside a run (reading alone) the bound is taken as a run would take it.
-    if (runChild <= 0) {
-        runStart = TClock::now();
-        if (!NZORVYN20::TOSSpecific::BeginRun(runCommand, static_cast<int>(RunBoundSeconds()),
-                                              runBound))
-            return result;
-    }
+    if (runChild <= 0 && !BeginBoundedRun()) return result;
     const TClock::time_point start = runStart;
     // To the nearest millisecond: the bound was set a moment after the start.
     const TMs bound = std::chrono::round<TMs>(runBound.deadline - start);

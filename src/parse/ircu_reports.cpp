@@ -33,8 +33,12 @@ std::vector<TStatusBlock> statusBlocks(const std::string& report) {
         const size_t next = text.find(kStatusVolume, start + kStatusVolume.size());
         TStatusBlock block;
         block.text = text.substr(start, next == std::string::npos ? next : next - start);
-        TLSIWorkingText heading(block.text);
-        block.number = parseValue(heading, kStatusVolume);
+        // N: the rest of the heading line the block starts with, read in place.
+        const size_t headingEnd = block.text.find(endLine);
+        if (headingEnd != std::string::npos)
+            block.number =
+                cleanValue(std::string_view(block.text)
+                               .substr(kStatusVolume.size(), headingEnd - kStatusVolume.size()));
         blocks.push_back(std::move(block));
         start = next;
     }
