@@ -147,11 +147,6 @@ std::string TAuthFile::GivenUser(const std::string& authorization) {
     return credentials.text.substr(0, colon);
 }
 
-bool TAuthFile::Accepts(const std::string& authorization) const {
-    std::string user;
-    return Verify(authorization, user) == eAccepted;
-}
-
 TVerifiedCredentials::TVerifiedCredentials(std::chrono::seconds lifetime, size_t maxEntries,
                                            TClock clock)
     : fLifetime(lifetime), fMaxEntries(maxEntries), fClock(std::move(clock)) {

@@ -25,9 +25,6 @@ class TAuthFile {
     // Checks an Authorization header value; user is the user name it gives (also when refused).
     // An unknown user costs the same hashing as a known one.
     EVerdict Verify(const std::string& authorization, std::string& user) const;
-    // True when the Authorization header value carries Basic credentials of a listed user with
-    // the right password.
-    bool Accepts(const std::string& authorization) const;
     bool Check(const std::string& user, const std::string& password) const;
 
     bool Empty() const { return fHashes.empty(); }

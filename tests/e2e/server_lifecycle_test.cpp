@@ -5,7 +5,6 @@
 // root's files.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,6 +15,7 @@
 
 #include "support/e2e_support.h"
 #include "support/fault_machine.h"
+#include "support/serve_process.h"
 #include "support/wbemcli_run.h"
 
 namespace {
@@ -26,71 +26,47 @@ class TServed {
   public:
     TServed(const TFaultMachine& machine, const std::vector<std::string>& options,
             const std::vector<std::string>& environment = {})
-        : fMachine(machine) {
-        int ready[2];
-        if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        std::vector<std::string> argv = {LSI_INVENTORY_HOST, "--workdir",     machine.Path(),
-                                         "--plugin",         LSI_PLUGIN_PATH, "--schema",
-                                         LSI_SCHEMA_PATH,    "--serve",       "127.0.0.1:0"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        std::vector<std::string> settings = {
-            "LSI_SIM_MACHINE=" + machine.Path(), "LSI_SIM_LOG=" + machine.Path() + "/sim-log",
-            "PATH=" + machine.Path() + "/bin:" + LSI_SIM_DIR + "/bin:" + getenv("PATH")};
-        settings.insert(settings.end(), environment.begin(), environment.end());
-        const std::string log = machine.Path() + "/log";
-        const pid_t parent = getpid();
-        fPid = fork();
-        if (fPid < 0) throw std::runtime_error("fork failed");
-        if (fPid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != parent) _exit(1);
-            dup2(ready[1], 1);
-            const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (logFd >= 0) dup2(logFd, 2);
-            for (std::string& setting : settings) putenv(&setting[0]);
-            std::vector<char*> args;
-            for (std::string& word : argv) args.push_back(&word[0]);
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-        close(ready[1]);
-        // The first line names the URL; a server that fails to start closes the pipe instead.
-        char c;
-        pollfd fd = {ready[0], POLLIN, 0};
-        while (poll(&fd, 1, 30000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') fLine += c;
-        close(ready[0]);
-        const size_t scheme = fLine.find("://");
-        const size_t slash = fLine.find('/', scheme + 3), colon = fLine.rfind(':', slash);
+        : fMachine(machine),
+          fProcess(Arguments(machine, options), Settings(machine, environment),
+                   machine.Path() + "/log", SIGKILL) {
+        const std::string& line = fProcess.Line();
+        const size_t scheme = line.find("://");
+        const size_t slash = line.find('/', scheme + 3), colon = line.rfind(':', slash);
         if (scheme != std::string::npos && slash != std::string::npos && colon > scheme)
-            fPort = fLine.substr(colon + 1, slash - colon - 1);
+            fPort = line.substr(colon + 1, slash - colon - 1);
     }
-    ~TServed() { Stop(SIGTERM); }
 
     bool Serving() const { return !fPort.empty(); }
     // Signals the server (0: none) and waits for its end; its exit status.
-    int Stop(int signal) {
-        if (fPid <= 0) return fStatus;
-        if (signal) kill(fPid, signal);
-        int status = 0;
-        while (waitpid(fPid, &status, 0) < 0 && errno == EINTR) {
-        }
-        fPid = 0;
-        fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return fStatus;
-    }
+    int Stop(int signal) { return fProcess.Stop(signal); }
     std::string Url(const std::string& className, const std::string& credentials = "") const {
         return "http://" + (credentials.empty() ? "" : credentials + "@") + "localhost:" + fPort +
                "/root/cimv2:" + className;
     }
-    pid_t Pid() const { return fPid; }
+    pid_t Pid() const { return fProcess.Pid(); }
     std::string Log() const { return fMachine.Read("log"); }
 
   private:
+    static std::vector<std::string> Arguments(const TFaultMachine& machine,
+                                              const std::vector<std::string>& options) {
+        std::vector<std::string> argv = {LSI_INVENTORY_HOST, "--workdir",     machine.Path(),
+                                         "--plugin",         LSI_PLUGIN_PATH, "--schema",
+                                         LSI_SCHEMA_PATH,    "--serve",       "127.0.0.1:0"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        return argv;
+    }
+    static std::vector<std::string> Settings(const TFaultMachine& machine,
+                                             const std::vector<std::string>& environment) {
+        std::vector<std::string> settings = {
+            "LSI_SIM_MACHINE=" + machine.Path(), "LSI_SIM_LOG=" + machine.Path() + "/sim-log",
+            "PATH=" + machine.Path() + "/bin:" + LSI_SIM_DIR + "/bin:" + getenv("PATH")};
+        settings.insert(settings.end(), environment.begin(), environment.end());
+        return settings;
+    }
+
     const TFaultMachine& fMachine;
-    pid_t fPid = 0;
-    int fStatus = -1;
-    std::string fLine, fPort;
+    TServeProcess fProcess;
+    std::string fPort;
 };
 
 size_t Lines(const std::string& text) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 
 #include <boost/asio/connect.hpp>
@@ -18,6 +17,7 @@
 
 #include "support/e2e_support.h"
 #include "support/plugin_classes.h"
+#include "support/serve_process.h"
 #include "support/wbemcli_run.h"
 #include "vyn/cim_schema.h"
 
@@ -34,47 +34,15 @@ std::string TempDirectory() {
 // process ends in any way, and at the latest when this object goes.
 class TServer {
   public:
-    TServer(const std::string& machine, const std::vector<std::string>& options) {
-        fDirectory = TempDirectory();
-        fLog = fDirectory + "/server.log";
-        int ready[2];
-        if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        std::vector<std::string> argv = {std::string(LSI_SIM_DIR) + "/run",
-                                         machine,
-                                         "--plugin",
-                                         LSI_PLUGIN_PATH,
-                                         "--schema",
-                                         LSI_SCHEMA_PATH,
-                                         "--serve",
-                                         "127.0.0.1:0"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        const std::string tool = std::string("INVENTORY_HOST=") + LSI_INVENTORY_HOST;
-        const pid_t parent = getpid();
-        fPid = fork();
-        if (fPid < 0) throw std::runtime_error("fork failed");
-        if (fPid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent) _exit(1);
-            dup2(ready[1], 1);
-            int log = open(fLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (log >= 0) dup2(log, 2);
-            putenv(const_cast<char*>(tool.c_str()));
-            std::vector<char*> args;
-            for (std::string& word : argv) args.push_back(&word[0]);
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-        close(ready[1]);
-        // The first line names the URL; a server that fails to start closes the pipe instead.
-        std::string line;
-        char c;
-        pollfd fd = {ready[0], POLLIN, 0};
-        while (poll(&fd, 1, 30000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') line += c;
-        close(ready[0]);
+    TServer(const std::string& machine, const std::vector<std::string>& options)
+        : fDirectory(TempDirectory()),
+          fLog(fDirectory + "/server.log"),
+          fProcess(Arguments(machine, options),
+                   {std::string("INVENTORY_HOST=") + LSI_INVENTORY_HOST}, fLog, SIGTERM) {
+        const std::string& line = fProcess.Line();
         const size_t scheme = line.find("://"), slash = line.find('/', scheme + 3);
         if (scheme == std::string::npos || slash == std::string::npos) {
-            Stop(SIGKILL);
+            fProcess.Stop(SIGKILL);
             throw std::runtime_error("the server did not start: " + line + "\n" + Log());
         }
         fScheme = line.substr(line.find(' ') + 1, scheme - line.find(' ') - 1);
@@ -87,16 +55,7 @@ class TServer {
     }
 
     // Signals the server and reaps it; its exit status (128 + signal when killed).
-    int Stop(int signal) {
-        if (fPid <= 0) return fStatus;
-        kill(fPid, signal);
-        int status = 0;
-        while (waitpid(fPid, &status, 0) < 0 && errno == EINTR) {
-        }
-        fPid = 0;
-        fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return fStatus;
-    }
+    int Stop(int signal) { return fProcess.Stop(signal); }
 
     // scheme://[credentials@]localhost:port/root/cimv2[:object]
     std::string Url(const std::string& object = "", const std::string& credentials = "") const {
@@ -106,13 +65,27 @@ class TServer {
     // How wbemcli prints the start of an object path of this server.
     std::string PathPrefix() const { return "localhost:" + fPort + "/root/cimv2:"; }
     unsigned short Port() const { return static_cast<unsigned short>(std::stoi(fPort)); }
-    pid_t Pid() const { return fPid; }
+    pid_t Pid() const { return fProcess.Pid(); }
     std::string Log() const { return e2e_detail::ReadWhole(fLog); }
 
   private:
-    pid_t fPid = 0;
-    int fStatus = -1;
-    std::string fDirectory, fLog, fScheme, fPort;
+    static std::vector<std::string> Arguments(const std::string& machine,
+                                              const std::vector<std::string>& options) {
+        std::vector<std::string> argv = {std::string(LSI_SIM_DIR) + "/run",
+                                         machine,
+                                         "--plugin",
+                                         LSI_PLUGIN_PATH,
+                                         "--schema",
+                                         LSI_SCHEMA_PATH,
+                                         "--serve",
+                                         "127.0.0.1:0"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        return argv;
+    }
+
+    const std::string fDirectory, fLog;
+    TServeProcess fProcess;
+    std::string fScheme, fPort;
 };
 
 // An instance as wbemcli -nl prints it: the path after the namespace, then "Name=value" lines.

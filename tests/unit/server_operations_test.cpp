@@ -9,6 +9,7 @@
 
 #include "cim_operations.h"
 #include "interop_inventory.h"
+#include "support/cimxml_namespace.h"
 #include "support/plugin_classes.h"
 #include "support/served_instances.h"
 
@@ -70,13 +71,7 @@ class ServerOperations : public ::testing::Test {
     // The answer's document, and the IRETURNVALUE or ERROR it holds.
     pugi::xml_node Answer(const std::string& method, const std::string& parameters,
                           const std::string& nameSpace = "root/cimv2") {
-        std::string namespaces;
-        for (size_t start = 0;;) {
-            const size_t slash = nameSpace.find('/', start);
-            namespaces += "<NAMESPACE NAME=\"" + nameSpace.substr(start, slash - start) + "\"/>";
-            if (slash == std::string::npos) break;
-            start = slash + 1;
-        }
+        const std::string namespaces = NamespaceElements(nameSpace);
         fText = AnswerCimRequest(Body(method, namespaces, parameters), Context(), &fSummary);
         EXPECT_EQ(fText.compare(0, 5, "<?xml"), 0);
         EXPECT_TRUE(fDocument.load_string(fText.c_str())) << fText;

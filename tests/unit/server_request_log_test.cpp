@@ -3,6 +3,7 @@
 
 #include "cim_server.h"
 #include "interop_inventory.h"
+#include "support/cimxml_namespace.h"
 
 namespace {
 
@@ -34,13 +35,7 @@ class ServerRequestLog : public ::testing::Test {
     // Answers an intrinsic call in namespace; the line it logged.
     std::string Call(const std::string& method, const std::string& parameters,
                      const std::string& nameSpace = "root/interop") {
-        std::string namespaces;
-        for (size_t start = 0;;) {
-            const size_t slash = nameSpace.find('/', start);
-            namespaces += "<NAMESPACE NAME=\"" + nameSpace.substr(start, slash - start) + "\"/>";
-            if (slash == std::string::npos) break;
-            start = slash + 1;
-        }
+        const std::string namespaces = NamespaceElements(nameSpace);
         std::shared_ptr<TCimCall> call = std::make_shared<TCimCall>();
         call->verb = "POST";
         call->headers = {{"Content-Type", "application/xml"},
