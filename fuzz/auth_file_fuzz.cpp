@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (users.Empty()) abort();
-    users.Accepts("Basic YWxpY2U6c2VjcmV0");  // alice:secret
+    std::string user;
+    users.Verify("Basic YWxpY2U6c2VjcmV0", user);  // alice:secret
     return 0;
 }
